@@ -1,0 +1,73 @@
+#include "testsupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace testsupport {
+
+QString sourceDir()
+{
+    const QByteArray env = qgetenv("DRAVIN_SOURCE_DIR");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QStringLiteral(DRAVIN_SOURCE_DIR);
+}
+
+QString sampleResourcesDir()
+{
+    return sourceDir() + QStringLiteral("/resources");
+}
+
+bool copyTree(const QString &from, const QString &to)
+{
+    QDir src(from);
+    if (!src.exists())
+        return false;
+    if (!QDir().mkpath(to))
+        return false;
+    bool ok = true;
+    QDirIterator it(from, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString rel = src.relativeFilePath(path);
+        const QString target = to + QLatin1Char('/') + rel;
+        if (it.fileInfo().isDir()) {
+            ok = QDir().mkpath(target) && ok;
+        } else {
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::remove(target);
+            ok = QFile::copy(path, target) && ok;
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                              | QFile::ReadOther);
+        }
+    }
+    return ok;
+}
+
+bool copySampleResources(const QString &destDir)
+{
+    const QString dest = destDir.isEmpty() ? QDir::currentPath() : destDir;
+    return copyTree(sampleResourcesDir(), dest + QStringLiteral("/resources"));
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+} // namespace testsupport

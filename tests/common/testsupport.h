@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Helpers shared by the test programs. Tests run in a temporary working directory
+// (see run-in-tmpdir.sh); these helpers bring the sample data into it.
+namespace testsupport {
+
+// The repository's top directory (from DRAVIN_SOURCE_DIR in the environment, else the
+// directory the build was configured from).
+QString sourceDir();
+
+// The repository's sample resources directory ("<source>/resources").
+QString sampleResourcesDir();
+
+// Copies the sample resources tree into <destDir>/resources (the current working directory
+// by default) and returns true when every file was copied.
+bool copySampleResources(const QString &destDir = QString());
+
+// Recursively copies a directory tree; existing files are replaced.
+bool copyTree(const QString &from, const QString &to);
+
+// Writes bytes to a file, creating its directory; returns true on success.
+bool writeFile(const QString &path, const QByteArray &bytes);
+
+// Reads a whole file; an empty array when it cannot be read.
+QByteArray readFile(const QString &path);
+
+} // namespace testsupport
