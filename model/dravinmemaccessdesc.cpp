@@ -1,0 +1,5 @@
+#include "dravinmemaccessdesc.h"
+
+DravinMemAccessDesc::DravinMemAccessDesc(QObject *parent) : QObject(parent) {}
+
+DravinMemAccessDesc::~DravinMemAccessDesc() = default;

@@ -1,0 +1,5 @@
+#include "dravinmemorydesc.h"
+
+DravinMemoryDesc::DravinMemoryDesc(QObject *parent) : QObject(parent) {}
+
+DravinMemoryDesc::~DravinMemoryDesc() = default;
