@@ -1,0 +1,31 @@
+#pragma once
+
+// The process-wide Qt message handler. Every diagnostic becomes one time-stamped line that is
+// appended to the error log (when one is open), shown in the message window (when one is set)
+// and then handed, unformatted, to the handler that was installed before.
+//
+// The handler may run in any thread: error-log writes are serialised, and the message window
+// is only ever touched in its own thread (lines from other threads are queued to it).
+
+#include <QString>
+#include <QtGlobal>
+
+class ScrollMessageDlg;
+
+void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &msg);
+
+// Start-up: makes `box` the message window and installs messageOutput as Qt's message
+// handler, keeping the handler it replaces. A second call only changes the window.
+void installMessageOutput(ScrollMessageDlg *box);
+
+// Start-up: opens `fileName` for appending in text mode and writes the line
+// "Application started at " followed by the UTC date and time. Returns false, and leaves no
+// error log open, when the file cannot be opened (an empty name included).
+bool openErrorLog(const QString &fileName);
+
+// Shutdown: reinstalls the handler that messageOutput replaced, forgets the message window
+// and closes the error log. Call it before the window is released.
+void detachMessageOutput();
+
+// Forgets `box` when it is the message window; the window calls this as it is destroyed.
+void forgetMessageWindow(ScrollMessageDlg *box);

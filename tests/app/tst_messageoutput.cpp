@@ -1,0 +1,263 @@
+#include "guitestsupport.h"
+#include "messageoutput.h"
+#include "scrollmessagedlg.h"
+#include "testsupport.h"
+
+#include <QAtomicInt>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+const QString kLogName = "errors.log";
+
+QStringList visibleLines(QWidget &window)
+{
+    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    QStringList lines;
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+QStringList logLines()
+{
+    QStringList lines = QString::fromUtf8(testsupport::readFile(kLogName)).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void emitMessage(QtMsgType type, const QString &text)
+{
+    QMessageLogger logger(__FILE__, __LINE__, Q_FUNC_INFO);
+    const QByteArray bytes = text.toUtf8();
+    switch (type) {
+    case QtDebugMsg:
+        logger.debug("%s", bytes.constData());
+        break;
+    case QtInfoMsg:
+        logger.info("%s", bytes.constData());
+        break;
+    case QtWarningMsg:
+        logger.warning("%s", bytes.constData());
+        break;
+    default:
+        logger.critical("%s", bytes.constData());
+        break;
+    }
+}
+
+QtMessageHandler currentHandler()
+{
+    const QtMessageHandler h = qInstallMessageHandler(nullptr);
+    qInstallMessageHandler(h);
+    return h;
+}
+
+QAtomicInt silentCount;
+void silentHandler(QtMsgType, const QMessageLogContext &, const QString &)
+{
+    silentCount.ref();
+}
+
+} // namespace
+
+class TestMessageOutput : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void formatsLogsAndShows_data();
+    void formatsLogsAndShows();
+    void noErrorLogWithoutName();
+    void detachRestoresPreviousHandler();
+    void destroyedWindowIsForgotten();
+    void messagesFromOtherThreads();
+};
+
+void TestMessageOutput::initTestCase()
+{
+    testsupport::keepScreensReachable();
+}
+
+void TestMessageOutput::init()
+{
+    QFile::remove(kLogName);
+}
+
+void TestMessageOutput::cleanup()
+{
+    detachMessageOutput();
+}
+
+void TestMessageOutput::formatsLogsAndShows_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("colour");
+
+    const QString time = R"(^\d\d:\d\d:\d\d: )";
+    QTest::newRow("warning") << int(QtWarningMsg) << "abc" << time + "WARNING: abc$"
+                             << "SaddleBrown";
+    QTest::newRow("info") << int(QtInfoMsg) << "abc" << time + "abc$" << "Black";
+    QTest::newRow("critical") << int(QtCriticalMsg) << "abc" << time + "ERROR: abc$" << "Red";
+    QTest::newRow("debug") << int(QtDebugMsg) << "abc" << time + "DEBUG: abc$" << "Green";
+    QTest::newRow("trailing newline")
+        << int(QtWarningMsg) << "abc\n" << time + "WARNING: abc$" << "SaddleBrown";
+    QTest::newRow("markup") << int(QtWarningMsg) << "<b>x</b>"
+                            << time + "WARNING: <b>x</b>$" << "SaddleBrown";
+    QTest::newRow("markup closing the colour")
+        << int(QtInfoMsg) << R"(</font><font color="Red">ERROR: y)"
+        << time + R"(</font><font color="Red">ERROR: y$)" << "Black";
+}
+
+void TestMessageOutput::formatsLogsAndShows()
+{
+    QFETCH(int, type);
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, colour);
+
+    const QtMessageHandler before = currentHandler();
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (QCheckBox *box : window.findChildren<QCheckBox *>()) {
+        if (box->text() == "Debug")
+            box->click();
+    }
+    installMessageOutput(&window);
+    QVERIFY(openErrorLog(kLogName));
+
+    // The message still reaches the handler installed before (here the test framework's).
+    QTest::ignoreMessage(QtMsgType(type), text.toUtf8().constData());
+    emitMessage(QtMsgType(type), text);
+    detachMessageOutput();
+    QVERIFY(currentHandler() == before);
+
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 2);
+    QVERIFY(lines[0].startsWith("Application started at "));
+    QVERIFY2(QRegularExpression(pattern).match(lines[1]).hasMatch(), qPrintable(lines[1]));
+
+    // The window shows the same text, literally, in the level's colour.
+    QCOMPARE(visibleLines(window), QStringList{lines[1]});
+    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    QCOMPARE(doc->begin().begin().fragment().charFormat().foreground().color(), QColor(colour));
+    QCOMPARE(window.windowTitle(), QString("Messages < 1 Message(s) >"));
+}
+
+void TestMessageOutput::noErrorLogWithoutName()
+{
+    QVERIFY(!openErrorLog(QString()));
+    QVERIFY(!openErrorLog("no-such-dir/errors.log"));
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    installMessageOutput(&window);
+    QTest::ignoreMessage(QtWarningMsg, "still shown");
+    qWarning("still shown");
+    QCOMPARE(visibleLines(window).size(), 1);
+    QVERIFY(visibleLines(window).first().endsWith("WARNING: still shown"));
+}
+
+void TestMessageOutput::detachRestoresPreviousHandler()
+{
+    const QtMessageHandler before = currentHandler();
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    installMessageOutput(&window);
+    installMessageOutput(&window); // a second install must not chain the handler to itself
+    QVERIFY(openErrorLog(kLogName));
+    QVERIFY(currentHandler() == &messageOutput);
+
+    detachMessageOutput();
+    QVERIFY(currentHandler() == before);
+
+    QTest::ignoreMessage(QtWarningMsg, "after detach");
+    qWarning("after detach");
+    QVERIFY(visibleLines(window).isEmpty());
+    QCOMPARE(logLines().size(), 1);
+}
+
+void TestMessageOutput::destroyedWindowIsForgotten()
+{
+    {
+        ScrollMessageDlg window(nullptr, "Messages", QString());
+        installMessageOutput(&window);
+    }
+    QTest::ignoreMessage(QtWarningMsg, "window gone");
+    qWarning("window gone");
+
+    std::unique_ptr<ScrollMessageDlg> window(new ScrollMessageDlg(nullptr, "Messages", QString()));
+    installMessageOutput(window.get());
+    QThread *worker = QThread::create([] { qWarning("queued to a window that goes"); });
+    QTest::ignoreMessage(QtWarningMsg, "queued to a window that goes");
+    worker->start();
+    QVERIFY(worker->wait(10000));
+    delete worker;
+    window.reset();
+    QCoreApplication::processEvents();
+}
+
+void TestMessageOutput::messagesFromOtherThreads()
+{
+    const QtMessageHandler framework = qInstallMessageHandler(silentHandler);
+    auto restore = qScopeGuard([framework] {
+        detachMessageOutput();
+        qInstallMessageHandler(framework);
+    });
+    silentCount.storeRelaxed(0);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    installMessageOutput(&window);
+    QVERIFY(openErrorLog(kLogName));
+
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 50;
+    std::vector<std::unique_ptr<QThread>> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back(QThread::create([t] {
+            for (int i = 0; i < kPerThread; ++i)
+                qWarning("worker %d line %d", t, i);
+        }));
+    }
+    for (auto &t : threads)
+        t->start();
+    for (auto &t : threads)
+        QVERIFY(t->wait(10000));
+
+    // Queued to the window's thread: nothing shows before the event loop runs.
+    QVERIFY(visibleLines(window).isEmpty());
+    QTRY_COMPARE(visibleLines(window).size(), kThreads * kPerThread);
+    QCOMPARE(window.windowTitle(), QString("Messages < 200 Message(s) >"));
+    QCOMPARE(silentCount.loadRelaxed(), kThreads * kPerThread);
+
+    restore.dismiss();
+    detachMessageOutput();
+    qInstallMessageHandler(framework);
+
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1 + kThreads * kPerThread);
+    const QRegularExpression whole(R"(^\d\d:\d\d:\d\d: WARNING: worker (\d) line (\d+)$)");
+    QSet<QString> seen;
+    for (int i = 1; i < lines.size(); ++i) {
+        const QRegularExpressionMatch m = whole.match(lines[i]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[i]));
+        seen.insert(m.captured(1) + "/" + m.captured(2));
+    }
+    QCOMPARE(seen.size(), kThreads * kPerThread);
+}
+
+QTEST_MAIN(TestMessageOutput)
+#include "tst_messageoutput.moc"

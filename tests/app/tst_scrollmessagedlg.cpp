@@ -1,0 +1,221 @@
+#include "guitestsupport.h"
+#include "scrollmessagedlg.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QtTest>
+
+namespace {
+
+QCheckBox *checkBox(QWidget &window, const QString &text)
+{
+    const QList<QCheckBox *> boxes = window.findChildren<QCheckBox *>();
+    for (QCheckBox *box : boxes) {
+        if (box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+// The paragraphs the window shows, as plain text.
+QStringList visibleLines(QWidget &window)
+{
+    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    QStringList lines;
+    if (doc->isEmpty())
+        return lines;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+        lines << b.text();
+    return lines;
+}
+
+// Toggling "Debug" twice rebuilds the view from the history under the same filter.
+void rebuild(ScrollMessageDlg &window)
+{
+    checkBox(window, "Debug")->click();
+    checkBox(window, "Debug")->click();
+}
+
+} // namespace
+
+class TestScrollMessageDlg : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void filters_data();
+    void filters();
+    void hiddenLinesStayInHistory();
+    void colours_data();
+    void colours();
+    void trimsToBoundedLength_data();
+    void trimsToBoundedLength();
+    void clearKeepsTitleUntilNextMessage();
+};
+
+void TestScrollMessageDlg::initTestCase()
+{
+    testsupport::keepScreensReachable();
+}
+
+void TestScrollMessageDlg::filters_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QStringList>("shownWhenAdded");
+    QTest::addColumn<QStringList>("shownAfterRebuild");
+
+    const QString warnings = "Errors and warnings only";
+    const QString errors = "Errors only";
+    const QStringList all = {"i", "w", "c", "ERROR: fake", "m1 m2"};
+    const QStringList allRebuilt = {"i", "w", "c", "ERROR: fake", "m1", "m2"};
+
+    QTest::newRow("all but debug") << QStringList() << all << allRebuilt;
+    QTest::newRow("errors and warnings") << QStringList{warnings} << QStringList{"w", "c", "m1 m2"}
+                                         << QStringList{"w", "c", "m1", "m2"};
+    QTest::newRow("errors") << QStringList{errors} << QStringList{"c"} << QStringList{"c"};
+    QTest::newRow("debug") << QStringList{"Debug"} << (QStringList{"d"} + all)
+                           << (QStringList{"d"} + allRebuilt);
+    QTest::newRow("errors with debug")
+        << QStringList{errors, "Debug"} << QStringList{"d", "c"} << QStringList{"d", "c"};
+    QTest::newRow("warnings then errors")
+        << QStringList{warnings, errors} << QStringList{"c"} << QStringList{"c"};
+    QTest::newRow("errors then warnings")
+        << QStringList{errors, warnings} << QStringList{"w", "c", "m1 m2"}
+        << QStringList{"w", "c", "m1", "m2"};
+    QTest::newRow("errors on and off") << QStringList{errors, errors} << all << allRebuilt;
+}
+
+void TestScrollMessageDlg::filters()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QStringList, shownWhenAdded);
+    QFETCH(QStringList, shownAfterRebuild);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (const QString &text : clicks)
+        checkBox(window, text)->click();
+    QVERIFY(!(checkBox(window, "Errors and warnings only")->isChecked()
+              && checkBox(window, "Errors only")->isChecked()));
+
+    window.addMsg(QString(), "d", QtDebugMsg);
+    window.addMsg(QString(), "i", QtInfoMsg);
+    window.addMsg(QString(), "w", QtWarningMsg);
+    window.addMsg(QString(), "c", QtCriticalMsg);
+    // Filed by its level, not by what its text says.
+    window.addMsg(QString(), "ERROR: fake", QtInfoMsg);
+    // One paragraph when added; two history lines, both of the message's level.
+    window.addMsg(QString(), "m1\nm2", QtWarningMsg);
+
+    QCOMPARE(visibleLines(window), shownWhenAdded);
+    rebuild(window);
+    QCOMPARE(visibleLines(window), shownAfterRebuild);
+}
+
+void TestScrollMessageDlg::hiddenLinesStayInHistory()
+{
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    QCheckBox *errorsOnly = checkBox(window, "Errors only");
+    errorsOnly->click();
+    window.addMsg(QString(), "i", QtInfoMsg);
+    window.addMsg(QString(), "w", QtWarningMsg);
+    window.addMsg(QString(), "c", QtCriticalMsg);
+    QCOMPARE(visibleLines(window), QStringList{"c"});
+
+    errorsOnly->click();
+    QCOMPARE(visibleLines(window), (QStringList{"i", "w", "c"}));
+}
+
+void TestScrollMessageDlg::colours_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("colour");
+
+    QTest::newRow("critical") << int(QtCriticalMsg) << "Red";
+    QTest::newRow("fatal") << int(QtFatalMsg) << "Red";
+    QTest::newRow("warning") << int(QtWarningMsg) << "SaddleBrown";
+    QTest::newRow("info") << int(QtInfoMsg) << "Black";
+    QTest::newRow("debug") << int(QtDebugMsg) << "Green";
+}
+
+void TestScrollMessageDlg::colours()
+{
+    QFETCH(int, level);
+    QFETCH(QString, colour);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    checkBox(window, "Debug")->click();
+    window.addMsg(QString(), "text", QtMsgType(level));
+    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    const QTextCharFormat format = doc->begin().begin().fragment().charFormat();
+    QCOMPARE(format.foreground().color(), QColor(colour));
+
+    // A rebuild keeps the colour.
+    rebuild(window);
+    QCOMPARE(doc->begin().begin().fragment().charFormat().foreground().color(), QColor(colour));
+}
+
+void TestScrollMessageDlg::trimsToBoundedLength_data()
+{
+    QTest::addColumn<int>("singles");
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QStringList>("expectedTail");
+    QTest::addColumn<int>("expectedLines");
+    QTest::addColumn<QString>("expectedFirst");
+    QTest::addColumn<QString>("expectedTitle");
+
+    // Message 1001 drops the oldest 333 lines before it is added.
+    QTest::newRow("1001 messages") << 1000 << "m1001" << QStringList{"m1001"} << 668 << "m334"
+                                   << "Messages < 1001 Message(s) >";
+    // The 1000 lines held after message 1333 overflow again with message 1334.
+    QTest::newRow("1334 messages") << 1333 << "m1334" << QStringList{"m1334"} << 668 << "m667"
+                                   << "Messages < 1334 Message(s) >";
+    QTest::newRow("1333 messages") << 1332 << "m1333" << QStringList{"m1333"} << 1000 << "m334"
+                                   << "Messages < 1333 Message(s) >";
+    // Every line of a multi-line message counts toward the limit.
+    QTest::newRow("three-line message") << 998 << "x\ny\nz" << QStringList{"x", "y", "z"} << 668
+                                        << "m334" << "Messages < 999 Message(s) >";
+}
+
+void TestScrollMessageDlg::trimsToBoundedLength()
+{
+    QFETCH(int, singles);
+    QFETCH(QString, last);
+    QFETCH(QStringList, expectedTail);
+    QFETCH(int, expectedLines);
+    QFETCH(QString, expectedFirst);
+    QFETCH(QString, expectedTitle);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (int i = 1; i <= singles; ++i)
+        window.addMsg(QString(), QString("m%1").arg(i), QtInfoMsg);
+    window.addMsg(QString(), last, QtInfoMsg);
+    rebuild(window);
+
+    const QStringList lines = visibleLines(window);
+    QCOMPARE(lines.size(), expectedLines);
+    QCOMPARE(lines.first(), expectedFirst);
+    QCOMPARE(lines.mid(lines.size() - expectedTail.size()), expectedTail);
+    QCOMPARE(window.windowTitle(), expectedTitle);
+}
+
+void TestScrollMessageDlg::clearKeepsTitleUntilNextMessage()
+{
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    window.addMsg(QString(), "a", QtInfoMsg);
+    window.addMsg(QString(), "b", QtInfoMsg);
+    QCOMPARE(window.windowTitle(), QString("Messages < 2 Message(s) >"));
+
+    window.findChild<QPushButton *>()->click();
+    QVERIFY(visibleLines(window).isEmpty());
+    QCOMPARE(window.windowTitle(), QString("Messages < 2 Message(s) >"));
+
+    window.addMsg(QString(), "c", QtInfoMsg);
+    QCOMPARE(window.windowTitle(), QString("Messages < 1 Message(s) >"));
+    rebuild(window);
+    QCOMPARE(visibleLines(window), QStringList{"c"});
+}
+
+QTEST_MAIN(TestScrollMessageDlg)
+#include "tst_scrollmessagedlg.moc"

@@ -1,0 +1,316 @@
+#include "guitestsupport.h"
+#include "TADockWidget.h"
+#include "tadock.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QAction *menuAction(TADockWidget *dock, const QString &text)
+{
+    const QList<QAction *> actions = dock->contextMenu->actions();
+    for (QAction *a : actions) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+QMenu *subMenu(TADockWidget *dock, const QString &title)
+{
+    QAction *a = menuAction(dock, title);
+    return a ? a->menu() : nullptr;
+}
+
+QStringList texts(const QMenu *menu)
+{
+    QStringList out;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *a : actions)
+        out << a->text();
+    return out;
+}
+
+void openMenu(TADockWidget *dock)
+{
+    emit dock->contextMenu->aboutToShow();
+}
+
+// A main window with dock "A" on the left and dock "B" on the right.
+struct TwoDocks {
+    QMainWindow window;
+    TADockWidget *a;
+    TADockWidget *b;
+
+    TwoDocks()
+    {
+        window.setCentralWidget(new QWidget);
+        a = new TADockWidget("A", &window);
+        b = new TADockWidget("B", &window);
+        window.addDockWidget(Qt::LeftDockWidgetArea, a);
+        window.addDockWidget(Qt::RightDockWidgetArea, b);
+        window.resize(800, 600);
+        window.show();
+    }
+};
+
+} // namespace
+
+class TestTADockWidget : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void nameTitleAndAddAction_data();
+    void nameTitleAndAddAction();
+    void menuReflectsPlacement();
+    void tabAndSplit_data();
+    void tabAndSplit();
+    void actionCoupling_data();
+    void actionCoupling();
+    void sizeHintDialog_data();
+    void sizeHintDialog();
+};
+
+void TestTADockWidget::initTestCase()
+{
+    testsupport::keepScreensReachable();
+}
+
+void TestTADockWidget::nameTitleAndAddAction_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("addText");
+
+    QTest::newRow("numbered") << "Queue.2" << "Close";
+    QTest::newRow("numbered twice") << "Command Schedule.1.12" << "Close";
+    QTest::newRow("base name") << "Queue" << "Add new dock...";
+    QTest::newRow("number zero") << "Queue.0" << "Add new dock...";
+    QTest::newRow("not a number") << "Queue.x" << "Add new dock...";
+    QTest::newRow("negative") << "A.-3" << "Add new dock...";
+    QTest::newRow("trailing dot") << "Queue." << "Add new dock...";
+    QTest::newRow("space") << "Hex View" << "Add new dock...";
+}
+
+void TestTADockWidget::nameTitleAndAddAction()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, addText);
+
+    TADockWidget dock(name);
+    QCOMPARE(dock.objectName(), name);
+    QCOMPARE(dock.windowTitle(), name + " [*]");
+    QCOMPARE(dock.actionShow->text(), name);
+    QCOMPARE(dock.contextMenu->title(), name);
+    QCOMPARE(dock.actionAdd->text(), addText);
+    QVERIFY(!dock.actionAdd->isVisible());
+
+    QSignalSpy closed(&dock, &TADockWidget::onCloseWidget);
+    QSignalSpy added(&dock, &TADockWidget::onAddNewWidget);
+    dock.actionAdd->trigger();
+    if (addText == "Close") {
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().first().toString(), name);
+        QCOMPARE(added.count(), 0);
+    } else {
+        QCOMPARE(closed.count(), 0);
+        QCOMPARE(added.count(), 1);
+    }
+}
+
+void TestTADockWidget::menuReflectsPlacement()
+{
+    TwoDocks f;
+    const QStringList sides = {"Left", "Right", "Top", "Bottom"};
+    const struct {
+        TADockWidget *dock;
+        QString side;
+    } cases[] = {{f.a, "Left"}, {f.b, "Right"}};
+    for (const auto &c : cases) {
+        openMenu(c.dock);
+        for (const QString &side : sides) {
+            QAction *place = menuAction(c.dock, "Place on " + side);
+            QAction *allow = menuAction(c.dock, "Allow on " + side);
+            QCOMPARE(place->isChecked(), side == c.side);
+            QVERIFY(place->isEnabled());
+            QVERIFY(allow->isChecked());
+            QCOMPARE(allow->isEnabled(), side != c.side);
+        }
+        for (const char *title :
+             {"Tab into", "Split horizontally into", "Split vertically into"})
+            QCOMPARE(texts(subMenu(c.dock, title)), (QStringList{"A", "B"}));
+    }
+}
+
+void TestTADockWidget::tabAndSplit_data()
+{
+    QTest::addColumn<QString>("menu");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("tab into itself") << "Tab into" << "A" << "unchanged";
+    QTest::newRow("split horizontally into itself") << "Split horizontally into" << "A"
+                                                    << "unchanged";
+    QTest::newRow("split vertically into itself") << "Split vertically into" << "A"
+                                                  << "unchanged";
+    QTest::newRow("tab into other") << "Tab into" << "B" << "tabbed";
+    QTest::newRow("split horizontally into other") << "Split horizontally into" << "B"
+                                                   << "beside";
+    QTest::newRow("split vertically into other") << "Split vertically into" << "B" << "below";
+}
+
+void TestTADockWidget::tabAndSplit()
+{
+    QFETCH(QString, menu);
+    QFETCH(QString, target);
+    QFETCH(QString, outcome);
+
+    TwoDocks f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    const QByteArray before = f.window.saveState();
+
+    openMenu(f.a);
+    QAction *choice = nullptr;
+    for (QAction *a : subMenu(f.a, menu)->actions()) {
+        if (a->text() == target)
+            choice = a;
+    }
+    QVERIFY(choice);
+    choice->trigger();
+    QCoreApplication::processEvents();
+
+    if (outcome == "unchanged") {
+        QCOMPARE(f.window.saveState(), before);
+        QCOMPARE(f.window.dockWidgetArea(f.a), Qt::LeftDockWidgetArea);
+        QVERIFY(f.window.tabifiedDockWidgets(f.a).isEmpty());
+        return;
+    }
+    QCOMPARE(f.window.dockWidgetArea(f.a), Qt::RightDockWidgetArea);
+    if (outcome == "tabbed") {
+        QCOMPARE(f.window.tabifiedDockWidgets(f.a), QList<QDockWidget *>{f.b});
+    } else {
+        QVERIFY(f.window.tabifiedDockWidgets(f.a).isEmpty());
+        if (outcome == "beside")
+            QTRY_VERIFY(f.a->geometry().left() >= f.b->geometry().right());
+        else
+            QTRY_VERIFY(f.a->geometry().top() >= f.b->geometry().bottom());
+    }
+}
+
+void TestTADockWidget::actionCoupling_data()
+{
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<bool>("checkedAfter");
+    QTest::addColumn<QStringList>("disabled");
+
+    QTest::newRow("disallow right") << "Allow on Right" << false << QStringList{"Place on Right"};
+    QTest::newRow("not floatable") << "Floatable" << false << QStringList{"Floating"};
+    QTest::newRow("floating") << "Floating" << true << QStringList{"Floatable"};
+    QTest::newRow("not movable")
+        << "Movable" << false
+        << QStringList{"Floatable", "Place on Top", "Place on Right", "Allow on Top",
+                       "Allow on Left"};
+    QTest::newRow("place at bottom") << "Place on Bottom" << true
+                                     << QStringList{"Allow on Bottom"};
+}
+
+void TestTADockWidget::actionCoupling()
+{
+    QFETCH(QString, trigger);
+    QFETCH(bool, checkedAfter);
+    QFETCH(QStringList, disabled);
+
+    TwoDocks f;
+    openMenu(f.a);
+    QAction *action = menuAction(f.a, trigger);
+    QVERIFY(action);
+    action->trigger();
+
+    // Opening the menu again reads the dock's state back.
+    openMenu(f.a);
+    QCOMPARE(action->isChecked(), checkedAfter);
+    for (const QString &text : disabled)
+        QVERIFY2(!menuAction(f.a, text)->isEnabled(), qPrintable(text));
+
+    if (trigger == "Allow on Right")
+        QVERIFY(!(f.a->allowedAreas() & Qt::RightDockWidgetArea));
+    if (trigger == "Floating")
+        QVERIFY(f.a->isFloating());
+    if (trigger == "Place on Bottom")
+        QCOMPARE(f.window.dockWidgetArea(f.a), Qt::BottomDockWidgetArea);
+}
+
+void TestTADockWidget::sizeHintDialog_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QSize>("sizeHint");
+    QTest::addColumn<QSize>("dockMax");
+    QTest::addColumn<QSize>("expectedSizeHint");
+    QTest::addColumn<QSize>("expectedDockMax");
+
+    const QSize noMax(16777215, 16777215);
+    QTest::newRow("ok") << "Ok" << QSize(300, 200) << QSize(400, 500) << QSize(300, 200)
+                        << QSize(400, 500);
+    QTest::newRow("ok back to layout's choice")
+        << "Ok" << QSize(-1, -1) << noMax << QSize(-1, -1) << noMax;
+    QTest::newRow("cancel") << "Cancel" << QSize(300, 200) << QSize(400, 500) << QSize(50, 40)
+                            << noMax;
+}
+
+void TestTADockWidget::sizeHintDialog()
+{
+    QFETCH(QString, button);
+    QFETCH(QSize, sizeHint);
+    QFETCH(QSize, dockMax);
+    QFETCH(QSize, expectedSizeHint);
+    QFETCH(QSize, expectedDockMax);
+
+    QMainWindow window;
+    auto *dock = new TADockWidget("Tree", &window);
+    window.addDockWidget(Qt::LeftDockWidgetArea, dock);
+    dock->setCustomSizeHint(QSize(50, 40));
+    QCOMPARE(dock->innerDock->sizeHint(), QSize(50, 40));
+
+    QList<int> shown;
+    QString title;
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        poll->stop();
+        title = dialog->windowTitle();
+        const QList<QSpinBox *> spins = dialog->findChildren<QSpinBox *>();
+        for (const QSpinBox *s : spins)
+            shown << s->value();
+        spins[0]->setValue(sizeHint.width());
+        spins[1]->setValue(sizeHint.height());
+        spins[6]->setValue(dockMax.width());
+        spins[7]->setValue(dockMax.height());
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == button)
+                b->click();
+        }
+    });
+    poll->start(10);
+
+    menuAction(dock, "Change Size Hints")->trigger();
+    delete poll;
+
+    QCOMPARE(title, QString("Tree"));
+    QCOMPARE(shown.size(), 8);
+    QCOMPARE(shown.mid(0, 4), (QList<int>{50, 40, 125, 75}));
+    QCOMPARE(dock->innerDock->sizeHint(), expectedSizeHint);
+    QCOMPARE(dock->maximumSize(), expectedDockMax);
+}
+
+QTEST_MAIN(TestTADockWidget)
+#include "tst_tadockwidget.moc"

@@ -1,0 +1,21 @@
+#pragma once
+
+// Support for test programs that create a QGuiApplication or QApplication.
+
+#include <QGuiApplication>
+#include <QList>
+#include <QScreen>
+
+namespace testsupport {
+
+// Qt 5.15's offscreen platform plugin never frees the screens it creates, which the leak
+// checker reports at exit. Call once the application object exists (initTestCase): a global
+// reference keeps those screens reachable, so that only real leaks are reported.
+inline void keepScreensReachable()
+{
+    static QList<QScreen *> *screens = nullptr;
+    if (!screens)
+        screens = new QList<QScreen *>(QGuiApplication::screens());
+}
+
+} // namespace testsupport
