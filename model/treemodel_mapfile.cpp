@@ -347,7 +347,9 @@ int TreeModel::toXMLfile(QString *path, bool all)
     if (wrap)
         writer.writeEndElement();
     writer.writeEndDocument();
-    if (writer.hasError() || !file.commit()) {
+    // The file buffers what the writer writes: a failed write shows only when the buffer is
+    // flushed, which commit() alone does not report.
+    if (writer.hasError() || !file.flush() || !file.commit()) {
         qCritical() << QStringLiteral("Can't create file %1").arg(name);
         return -1;
     }
