@@ -80,6 +80,7 @@ void TestTreeModel::itemTextsAndRoles()
     QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
     QCOMPARE(dump(*tree), mapFileDump());
     QCOMPARE(tree->getDataModel(), m_data.get());
+    QVERIFY(!tree->filterUnknown);
 
     const QModelIndex sat = tree->index(0, 0);
     QCOMPARE(itemOf(sat)->data(1).toString(), QStringLiteral("First satellite"));
