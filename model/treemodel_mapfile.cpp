@@ -164,7 +164,8 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
         if (!deviceOpen)
             return;
         deviceOpen = false;
-        const bool wanted = !filter || filter->isEmpty() || filter->contains(int(current.DevAddress));
+        const bool wanted =
+            !filter || filter->isEmpty() || filter->contains(int(current.DevAddress));
         if (!complete || !wanted) {
             delete device;
             device = nullptr;
@@ -314,7 +315,8 @@ void TreeModel::fromDravinDevice(QString *devModel, TreeItem *deviceItem,
          p = dataModel->nextPacketDevModel(devModel, false)) {
         const QString id = hexText(p->PacId);
         const bool command = p->PacType == DravinPacketRecord::COMMAND;
-        const QString text = (command ? tr("%1-%2 %3") : tr("~%1-%2 %3")).arg(address, id, p->PacName);
+        const QString text =
+            (command ? tr("%1-%2 %3") : tr("~%1-%2 %3")).arg(address, id, p->PacName);
         const QString key = (command ? tr("%1-%2") : tr("~%1-%2")).arg(address, id);
 
         auto *item = new TreeItem(QList<QVariant>(), p, deviceItem);

@@ -68,6 +68,7 @@ private slots:
     void mapFileProblems_data();
     void mapFileProblems();
     void writeFailureKeepsOldFile();
+    void emptyTreeWritesWellFormedMap();
 
 private:
     std::unique_ptr<TreeModel> makeTree(const QStringList &files);
@@ -292,6 +293,18 @@ void TestTreeMapFile::writeFailureKeepsOldFile()
     QCOMPARE(messagesContaining(QStringLiteral("C: \"Can't create file old.xml\"")).size(), 1);
     QCOMPARE(QDir().entryList(QDir::Files).filter(QStringLiteral("old.xml")),
              QStringList({QStringLiteral("old.xml")}));
+}
+
+void TestTreeMapFile::emptyTreeWritesWellFormedMap()
+{
+    auto tree = makeTree({QStringLiteral("nope.xml")});
+    QCOMPARE(tree->rowCount(), 0);
+    QString out = QStringLiteral("empty.xml");
+    QCOMPARE(tree->toXMLfile(&out, true), 0);
+    QCOMPARE(xmllintErrors(out), QString());
+    g_messages.clear();
+    QCOMPARE(makeTree({out})->rowCount(), 0);
+    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTreeMapFile)
