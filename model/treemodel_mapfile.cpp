@@ -1,0 +1,411 @@
+// Reading the satellite map files into the tree and writing the tree back.
+
+#include "dravindatamodel.h"
+#include "treemodel.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+// Unsigned 32-bit number in C syntax (0x hexadecimal, leading 0 octal, else decimal);
+// anything else gives 0.
+quint32 cNumber(const QString &text)
+{
+    bool ok = false;
+    const quint32 n = text.trimmed().toUInt(&ok, 0);
+    return ok ? n : 0;
+}
+
+// Upper-case hexadecimal without prefix or leading zeros, as the tree shows addresses and ids.
+QString hexText(quint32 value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+void warn(const QString &text)
+{
+    qWarning() << text;
+}
+
+enum class MapTag {
+    Other,
+    Korvel,
+    KorvelName,
+    KorvelDesc,
+    CenterAddr,
+    System,
+    SysName,
+    SysDesc,
+    Module,
+    ModName,
+    ModDesc,
+    Device,
+    DevName,
+    DevDesc,
+    DevModel,
+    DevAddress
+};
+
+MapTag mapTagOf(const QStringRef &name)
+{
+    static const struct {
+        const char *name;
+        MapTag tag;
+    } kTags[] = {
+        {"Korvel", MapTag::Korvel},         {"KorvelName", MapTag::KorvelName},
+        {"KorvelDesc", MapTag::KorvelDesc}, {"CenterAddr", MapTag::CenterAddr},
+        {"System", MapTag::System},         {"SysName", MapTag::SysName},
+        {"SysDesc", MapTag::SysDesc},       {"Module", MapTag::Module},
+        {"ModName", MapTag::ModName},       {"ModDesc", MapTag::ModDesc},
+        {"Device", MapTag::Device},         {"DevName", MapTag::DevName},
+        {"DevDesc", MapTag::DevDesc},       {"DevModel", MapTag::DevModel},
+        {"DevAddress", MapTag::DevAddress},
+    };
+    for (const auto &t : kTags) {
+        if (name == QLatin1String(t.name))
+            return t.tag;
+    }
+    return MapTag::Other;
+}
+
+// A map with more than one satellite (or none) holds them in this element, which the reader
+// passes over like any element it does not know.
+const char kSatelliteContainer[] = "KorvelMap";
+
+} // namespace
+
+void TreeModel::setupModelData(const QStringList *files, const QStringList *disabledKeys,
+                               const QList<int> *filter)
+{
+    if (!files || files->isEmpty()) {
+        QString path = QStringLiteral("resources/maps/map.xml");
+        fromXMLfile(&path, rootItem, disabledKeys, filter);
+    }
+    if (files) {
+        for (QString path : *files)
+            fromXMLfile(&path, rootItem, disabledKeys, filter);
+    }
+    disabledPacketKeys = disabledKeys;
+    deviceFilter = filter;
+}
+
+void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *disabledKeys,
+                            const QList<int> *filter)
+{
+    if (!root)
+        return;
+    if (!path) {
+        warn(QStringLiteral("Usage: xmlstreamlint <path to XML file>\n"));
+        return;
+    }
+    if (!QFileInfo::exists(*path)) {
+        warn(QStringLiteral("File %1 does not exist.\n").arg(*path));
+        return;
+    }
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        warn(QStringLiteral("Failed to open file %1.\n").arg(*path));
+        return;
+    }
+    moduleItem = nullptr;
+    QXmlStreamReader xml(&file);
+
+    // Values of the satellite being read and of the file's current device. Device values
+    // carry over from one device to the next; each satellite starts with an empty name and
+    // description.
+    QString korvelName;
+    QString korvelDesc;
+    quint32 centerAddr = 0;
+    device_map_tag current;
+
+    // The item of each level started last, and whether it still waits for its end tag. An
+    // item is attached to its parent when it is finished, so every item that was started is
+    // either attached or (a device not finished) deleted.
+    TreeItem *korvel = nullptr;
+    TreeItem *system = nullptr;
+    TreeItem *module = nullptr;
+    TreeItem *device = nullptr;
+    bool korvelOpen = false;
+    bool systemOpen = false;
+    bool moduleOpen = false;
+    bool deviceOpen = false;
+
+    auto finishKorvel = [&]() {
+        if (!korvelOpen)
+            return;
+        korvelOpen = false;
+        korvel->korvelName = korvelName;
+        korvel->korvelCenterAddr = centerAddr;
+        korvel->setData({korvelName + tr(" (Base address %1)").arg(centerAddr), korvelDesc,
+                         tr("%1").arg(centerAddr)});
+        korvel->parentItem()->appendChild(korvel);
+    };
+    auto finishSystem = [&]() {
+        if (!systemOpen)
+            return;
+        systemOpen = false;
+        system->parentItem()->appendChild(system);
+    };
+    auto finishModule = [&]() {
+        if (!moduleOpen)
+            return;
+        moduleOpen = false;
+        module->parentItem()->appendChild(module);
+        moduleItem = module;
+    };
+    // `complete`: the device's end tag was read. A device cut short, or one the device
+    // filter leaves out, is deleted; it is in no list yet.
+    auto finishDevice = [&](bool complete) {
+        if (!deviceOpen)
+            return;
+        deviceOpen = false;
+        const bool wanted =
+            !filter || filter->isEmpty() || filter->contains(int(current.DevAddress));
+        if (!complete || !wanted) {
+            delete device;
+            device = nullptr;
+            return;
+        }
+        device->setData({tr("%1 %2 (%3)").arg(hexText(current.DevAddress), current.DevName,
+                                              current.DevModel),
+                         current.DevDesc});
+        device->mapTag = current;
+        device->mapTag.CenterAddr = centerAddr;
+        device->parentItem()->appendChild(device);
+        QString model = current.DevModel;
+        fromDravinDevice(&model, device, disabledKeys);
+        deviceMap.insert(current.DevAddress, device);
+    };
+
+    // The first piece of text after the current start tag (comments passed over); empty when
+    // a tag comes first, which is then handled by the main loop.
+    bool pending = false;
+    auto elementText = [&]() {
+        do {
+            xml.readNext();
+        } while (xml.isComment() || xml.isProcessingInstruction());
+        if (xml.isCharacters())
+            return xml.text().toString();
+        pending = true;
+        return QString();
+    };
+
+    for (;;) {
+        if (!pending) {
+            if (xml.atEnd())
+                break;
+            xml.readNext();
+        }
+        pending = false;
+        if (xml.hasError()) {
+            warn(QStringLiteral("File read error: %1 in file %2 at line %3, column %4.\n")
+                     .arg(xml.errorString(), *path)
+                     .arg(xml.lineNumber())
+                     .arg(xml.columnNumber()));
+            break;
+        }
+        if (xml.isStartElement()) {
+            switch (mapTagOf(xml.name())) {
+            case MapTag::Other:
+                break;
+            case MapTag::Korvel:
+                finishKorvel();
+                korvel = new TreeItem(root);
+                korvel->korvelAttributes = xml.attributes();
+                korvelOpen = true;
+                korvelName.clear();
+                korvelDesc.clear();
+                break;
+            case MapTag::KorvelName:
+                korvelName += elementText();
+                break;
+            case MapTag::KorvelDesc:
+                korvelDesc += elementText();
+                break;
+            case MapTag::CenterAddr:
+                centerAddr = cNumber(elementText());
+                break;
+            case MapTag::System:
+                if (!korvel)
+                    break;
+                finishSystem();
+                system = new TreeItem(korvel);
+                systemOpen = true;
+                break;
+            case MapTag::SysName:
+            case MapTag::SysDesc: {
+                const QString text = elementText();
+                if (system)
+                    system->itemData.append(text);
+                break;
+            }
+            case MapTag::Module:
+                if (!system)
+                    break;
+                finishModule();
+                module = new TreeItem(system);
+                moduleOpen = true;
+                break;
+            case MapTag::ModName:
+            case MapTag::ModDesc: {
+                const QString text = elementText();
+                if (module)
+                    module->itemData.append(text);
+                break;
+            }
+            case MapTag::Device:
+                if (!module)
+                    break;
+                finishDevice(true);
+                device = new TreeItem(module);
+                deviceOpen = true;
+                break;
+            case MapTag::DevName:
+                current.DevName = elementText();
+                break;
+            case MapTag::DevDesc:
+                current.DevDesc = elementText();
+                break;
+            case MapTag::DevModel:
+                current.DevModel = elementText();
+                break;
+            case MapTag::DevAddress:
+                current.DevAddress = cNumber(elementText());
+                break;
+            }
+        } else if (xml.isEndElement()) {
+            switch (mapTagOf(xml.name())) {
+            case MapTag::Korvel:
+                finishKorvel();
+                break;
+            case MapTag::System:
+                finishSystem();
+                break;
+            case MapTag::Module:
+                finishModule();
+                break;
+            case MapTag::Device:
+                finishDevice(true);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    // After a read error: what was read of the open satellite, system and module stays in
+    // the tree; a device cut short is dropped.
+    finishDevice(false);
+    finishModule();
+    finishSystem();
+    finishKorvel();
+}
+
+void TreeModel::fromDravinDevice(QString *devModel, TreeItem *deviceItem,
+                                 const QStringList *disabledKeys)
+{
+    if (!dataModel || !deviceItem)
+        return;
+    const QString address = hexText(deviceItem->mapTag.DevAddress);
+    for (DravinPacketRecord *p = dataModel->nextPacketDevModel(devModel, true); p;
+         p = dataModel->nextPacketDevModel(devModel, false)) {
+        const QString id = hexText(p->PacId);
+        const bool command = p->PacType == DravinPacketRecord::COMMAND;
+        const QString text =
+            (command ? tr("%1-%2 %3") : tr("~%1-%2 %3")).arg(address, id, p->PacName);
+        const QString key = (command ? tr("%1-%2") : tr("~%1-%2")).arg(address, id);
+
+        auto *item = new TreeItem(QList<QVariant>(), p, deviceItem);
+        item->mapTag = deviceItem->mapTag;
+        int mark = 0;
+        if (disabledKeys && disabledKeys->contains(key)) {
+            mark = -1;
+            item->validRxAddress = Qt::Unchecked;
+        }
+        item->setData({text, p->PacDesc, mark});
+        deviceItem->appendChild(item);
+    }
+}
+
+int TreeModel::toXMLfile(QString *path, bool all)
+{
+    const QString name = path ? *path : QString();
+    QSaveFile file(name);
+    if (name.isEmpty() || !file.open(QIODevice::WriteOnly)) {
+        qCritical() << QStringLiteral("Can't create file %1").arg(name);
+        return -1;
+    }
+    QXmlStreamWriter writer(&file);
+    writer.setAutoFormatting(true);
+    writer.writeStartDocument();
+    const bool wrap = rootItem->childCount() != 1;
+    if (wrap)
+        writer.writeStartElement(QLatin1String(kSatelliteContainer));
+    toXMLfileNode(&file, rootItem, QStringLiteral("Korvel"), writer, all);
+    if (wrap)
+        writer.writeEndElement();
+    writer.writeEndDocument();
+    // The file buffers what the writer writes: a failed write shows only when the buffer is
+    // flushed, which commit() alone does not report.
+    if (writer.hasError() || !file.flush() || !file.commit()) {
+        qCritical() << QStringLiteral("Can't create file %1").arg(name);
+        return -1;
+    }
+    return 0;
+}
+
+void TreeModel::toXMLfileNode(QFileDevice *file, TreeItem *parent, QString level,
+                              QXmlStreamWriter &writer, bool all)
+{
+    if (!parent)
+        return;
+    QString nextLevel;
+    QString prefix;
+    if (level == QLatin1String("Korvel")) {
+        nextLevel = QStringLiteral("System");
+    } else if (level == QLatin1String("System")) {
+        nextLevel = QStringLiteral("Module");
+        prefix = QStringLiteral("Sys");
+    } else if (level == QLatin1String("Module")) {
+        nextLevel = QStringLiteral("Device");
+        prefix = QStringLiteral("Mod");
+    } else if (level != QLatin1String("Device")) {
+        return;
+    }
+
+    for (TreeItem *child : qAsConst(parent->childItems)) {
+        const device_map_tag &tag = child->mapTag;
+        warn(QStringLiteral("Name %1, Desc %2, Model %3, Desc %4, type %5\n")
+                 .arg(tag.DevName, tag.DevDesc, tag.DevModel, child->data(0).toString(),
+                      child->packet ? QStringLiteral("packet") : QStringLiteral("map node")));
+
+        if (level == QLatin1String("Device")) {
+            if (!all && child->isValidRxAddress() == Qt::Unchecked)
+                continue;
+            writer.writeStartElement(level);
+            writer.writeTextElement(QStringLiteral("DevModel"), tag.DevModel);
+            writer.writeTextElement(QStringLiteral("DevName"), tag.DevName);
+            writer.writeTextElement(QStringLiteral("DevDesc"), tag.DevDesc);
+            writer.writeTextElement(QStringLiteral("DevAddress"),
+                                    QString::asprintf("0x%x", tag.DevAddress));
+        } else if (level == QLatin1String("Korvel")) {
+            writer.writeStartElement(level);
+            writer.writeAttributes(child->korvelAttributes);
+            writer.writeTextElement(QStringLiteral("KorvelName"), child->korvelName);
+            writer.writeTextElement(QStringLiteral("KorvelDesc"), child->data(1).toString());
+            writer.writeTextElement(QStringLiteral("CenterAddr"),
+                                    QString::asprintf("0x%02x", child->korvelCenterAddr));
+        } else {
+            writer.writeStartElement(level);
+            writer.writeTextElement(prefix + QStringLiteral("Name"), child->data(0).toString());
+            writer.writeTextElement(prefix + QStringLiteral("Desc"), child->data(1).toString());
+        }
+        if (child->childCount() > 0 && !nextLevel.isEmpty())
+            toXMLfileNode(file, child, nextLevel, writer, all);
+        writer.writeEndElement();
+    }
+}
