@@ -1,0 +1,280 @@
+#include "dravintablerecord.h"
+
+#include "treeitem.h"
+#include "treemodel.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The user name from USER; a null text when USER is not set.
+QString userName()
+{
+    if (!qEnvironmentVariableIsSet("USER"))
+        return QString();
+    const QByteArray value = qgetenv("USER");
+    return QString::fromUtf8(value.constData());
+}
+
+} // namespace
+
+DravinTableRecord::DravinTableRecord() : QObject()
+{
+    commonInit();
+}
+
+DravinTableRecord::DravinTableRecord(TreeItem *item) : QObject()
+{
+    commonInit();
+    fromDravinTreeItem(item);
+}
+
+DravinTableRecord::DravinTableRecord(const DravinTableRecord &other) : QObject()
+{
+    commonInit();
+    copyFromPacketTable(other);
+}
+
+DravinTableRecord::~DravinTableRecord()
+{
+    freeData();
+}
+
+void DravinTableRecord::commonInit()
+{
+    std::free(message.data);
+    message = tag_dravin_message();
+    dataBytes.clear();
+    treeItem = nullptr;
+    direction = DIR_UNDEFINED;
+    status = CREATED;
+    sendTime = 0;
+    timeShift = 0;
+    absTime = 0;
+    isAbsTime = false;
+    timeValid = true;
+    directionValid = true;
+    createdBy.clear();
+    created = QDateTime();
+    recId = 0;
+    sender = 0;
+    receiver = 0;
+    notes.clear();
+    stamp = 0;
+}
+
+void DravinTableRecord::fromDravinTreeItem(TreeItem *item)
+{
+    if (!item)
+        return;
+    treeItem = item;
+    recId = 0;
+    if (!created.isValid())
+        created = QDateTime::currentDateTimeUtc();
+    createdBy = userName();
+    status = CREATED;
+    sender = item->mapTag.CenterAddr;
+    receiver = item->mapTag.DevAddress;
+    sendTime = 0;
+    packet = item->packet;
+    header.copyHeader(packet);
+    if (direction == DIR_UNDEFINED)
+        direction = header.PacType == DravinPacketRecord::COMMAND ? DIR_OUT : DIR_IN;
+    initFieldValues();
+}
+
+void DravinTableRecord::initFieldValues()
+{
+    fieldValues.clear();
+    if (!packet)
+        return;
+    for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
+        if (field)
+            fieldValues.insert(field->number, field->value);
+    }
+}
+
+void DravinTableRecord::copyFieldValues(const DravinTableRecord &other)
+{
+    const QMap<quint32, QVariant> values = other.fieldValues;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        fieldValues.insert(it.key(), it.value());
+}
+
+void DravinTableRecord::copyFromPacketTable(const DravinTableRecord &other)
+{
+    if (&other == this)
+        return;
+    if (message.data)
+        freeData();
+    recId = other.recId;
+    created = other.created.isValid() ? other.created : QDateTime::currentDateTimeUtc();
+    createdBy = other.createdBy;
+    status = other.status;
+    direction = other.direction;
+    receiver = other.receiver;
+    sender = other.sender;
+    if (other.packet)
+        packet = other.packet;
+    header.copyHeader(other.header);
+    if (other.treeItem)
+        treeItem = other.treeItem;
+
+    // The head's id and addresses come from the other record; the block and the length from
+    // its data bytes, so that no reader of the block can be sent past what was copied.
+    message.msgId = other.message.msgId;
+    message.source = other.message.source;
+    message.destination = other.message.destination;
+    dataBytes = other.dataBytes;
+    m_setBlock(dataBytes);
+
+    initFieldValues();
+    copyFieldValues(other);
+    timeShift = other.timeShift;
+    absTime = other.absTime;
+    isAbsTime = other.isAbsTime;
+    sendTime = other.sendTime;
+    notes = other.notes;
+    stamp = other.stamp;
+}
+
+void DravinTableRecord::blankCopyFromPacketTable(const DravinTableRecord &other)
+{
+    copyFromPacketTable(other);
+    recId = 0;
+}
+
+void DravinTableRecord::copyDravinMessage(const tag_dravin_message &msg)
+{
+    uint8_t *block = nullptr;
+    uint16_t length = 0;
+    if (msg.data && msg.length) {
+        block = static_cast<uint8_t *>(std::malloc(msg.length));
+        if (block) {
+            std::memcpy(block, msg.data, msg.length);
+            length = msg.length;
+        }
+    }
+    std::free(message.data);
+    message.msgId = msg.msgId;
+    message.source = msg.source;
+    message.destination = msg.destination;
+    message.length = length;
+    message.data = block;
+}
+
+void DravinTableRecord::deleteDravinMessage()
+{
+    if (message.data) {
+        std::free(message.data);
+        message.data = nullptr;
+        message.length = 0;
+    }
+    if (!dataBytes.isEmpty())
+        dataBytes.clear();
+}
+
+void DravinTableRecord::freeData()
+{
+    deleteDravinMessage();
+    header.clearAll();
+    fieldValues.clear();
+}
+
+void DravinTableRecord::resetTimeShifts()
+{
+    timeShift = 0;
+    isAbsTime = false;
+    sendTime = 0;
+    absTime = 0;
+}
+
+int DravinTableRecord::direction_from_address(TreeModel *tree)
+{
+    if (receiver == 1)
+        return DIR_IN;
+    const quint32 id = message.msgId;
+    if (tree && tree->findDevMsg(receiver, id))
+        return DIR_OUT;
+    if (tree && tree->findDevMsg(sender, id))
+        return DIR_IN;
+    return DIR_UNDEFINED;
+}
+
+QString DravinTableRecord::fillFromDravinMsg(TreeModel *tree, bool quiet)
+{
+    QString result;
+    // The block and the head's length follow the data bytes the record holds.
+    m_setBlock(dataBytes);
+
+    receiver = message.destination;
+    sender = message.source;
+    header.DevModel.clear();
+    header.PacName.clear();
+    header.PacDesc.clear();
+    header.PacId = message.msgId;
+    header.DataLen = message.length;
+
+    if (direction == DIR_UNDEFINED) {
+        direction = direction_from_address(tree);
+        if (direction == DIR_UNDEFINED)
+            direction = header.PacType == DravinPacketRecord::COMMAND ? DIR_OUT : DIR_IN;
+    }
+
+    const quint32 id = message.msgId;
+    if (tree) {
+        if (direction == DIR_IN) {
+            treeItem = tree->findDevMsg(sender, id);
+            if (!treeItem)
+                treeItem = tree->findDevMsg(receiver, id);
+        } else if (direction == DIR_OUT) {
+            treeItem = tree->findDevMsg(receiver, id);
+        }
+    }
+
+    TreeItem *item = treeItem;
+    if (!item) {
+        if (!quiet)
+            result = QStringLiteral("Undefined msgid");
+        status = MAPERR;
+        packet.reset();
+    } else {
+        packet = item->packet;
+        fromDravinTreeItem(item);
+        const QString decodeError = decomposeDravinMessage();
+        if (!quiet)
+            result = decodeError;
+        const quint32 describedLength = packet ? packet->DataLen : 0;
+        if (describedLength == message.length) {
+            // A good reception; a record that failed to decode keeps decoding's status.
+            if (decodeError.isEmpty())
+                status = RXOK;
+        } else {
+            header.DataLen = describedLength;
+            if (!quiet)
+                result = QStringLiteral("Invalid packet length");
+            status = RXERR;
+        }
+    }
+
+    if (!created.isValid())
+        created = QDateTime::currentDateTimeUtc();
+    createdBy = userName();
+    return result;
+}
+
+void DravinTableRecord::m_setBlock(const QByteArray &bytes)
+{
+    std::free(message.data);
+    message.data = nullptr;
+    message.length = quint16(bytes.size());
+    if (message.length == 0)
+        return;
+    message.data = static_cast<uint8_t *>(std::malloc(message.length));
+    if (!message.data) {
+        message.length = 0;
+        return;
+    }
+    std::memcpy(message.data, bytes.constData(), message.length);
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+// A small spacecraft for the message record tests: the ground station at base address 0x05, the
+// power unit EPS at 0x1A and the camera CAM at 0x20. Both devices describe message id 0x10; only
+// EPS describes 0x01 and 0x2B.
+
+#include "dravindatamodel.h"
+#include "testsupport.h"
+#include "treemodel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace recordfixtures {
+
+inline QByteArray deviceFile()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Devices>\n"
+           "<Device><DevModel>EPS</DevModel>\n"
+           " <Packet><PacType>command</PacType><PacId>0x2b</PacId><PacName>SetMode</PacName>"
+           "<PacDesc>Set the power mode</PacDesc><DataLen>3</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>mode</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>8</FldLen><FldValue>3</FldValue></Field>"
+           "<Field><FldType>uint</FldType><FldName>limit</FldName><FldOffset>8</FldOffset>"
+           "<FldLen>16</FldLen><FldByteOrder>BE</FldByteOrder><FldValue>0x1234</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>datain</PacType><PacId>0x10</PacId><PacName>Telemetry</PacName>"
+           "<PacDesc>Power telemetry</PacDesc><DataLen>4</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>voltage</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>16</FldLen><FldByteOrder>LE</FldByteOrder><FldValue>0</FldValue></Field>"
+           "<Field><FldType>int</FldType><FldName>current</FldName><FldOffset>16</FldOffset>"
+           "<FldLen>16</FldLen><FldByteOrder>LE</FldByteOrder><FldValue>0</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>command</PacType><PacId>1</PacId><PacName>Reset</PacName>"
+           "<DataLen>0</DataLen></Packet>\n"
+           " <Packet><PacType>command</PacType><PacId>0x1f</PacId><PacName>Echo</PacName>"
+           "<DataLen>2</DataLen>"
+           "<Field><FldType>data</FldType><FldName>payload</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>16</FldLen><FldValue>0000</FldValue></Field>"
+           "</Packet>\n"
+           "</Device>\n"
+           "<Device><DevModel>CAM</DevModel>\n"
+           " <Packet><PacType>datain</PacType><PacId>0x10</PacId><PacName>Frame</PacName>"
+           "<DataLen>1</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>count</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>8</FldLen><FldValue>0</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>datain</PacType><PacId>0x30</PacId><PacName>Broken</PacName>"
+           "<DataLen>1</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>wide</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>16</FldLen><FldValue>0</FldValue></Field>"
+           "</Packet>\n"
+           "</Device>\n"
+           "</Devices>\n";
+}
+
+inline QByteArray mapFile()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Korvel>\n"
+           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
+           " <CenterAddr>0x05</CenterAddr>\n"
+           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
+           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
+           "   <Device><DevModel>EPS</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
+           "<DevAddress>0x1a</DevAddress></Device>\n"
+           "   <Device><DevModel>CAM</DevModel><DevName>Camera</DevName><DevDesc>Camera</DevDesc>"
+           "<DevAddress>0x20</DevAddress></Device>\n"
+           "  </Module>\n"
+           " </System>\n"
+           "</Korvel>\n";
+}
+
+// The device data model and the map tree built from the files above (written into the
+// current directory).
+struct Spacecraft {
+    std::unique_ptr<DravinDataModel> data;
+    std::unique_ptr<TreeModel> tree;
+
+    bool load()
+    {
+        if (!testsupport::writeFile(QStringLiteral("devices.xml"), deviceFile())
+            || !testsupport::writeFile(QStringLiteral("map.xml"), mapFile()))
+            return false;
+        data.reset(new DravinDataModel);
+        QString path = QStringLiteral("devices.xml");
+        if (data->fromXMLFile(&path) != 0)
+            return false;
+        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
+        return tree->findDevMsg(0x1A, 0x2B) != nullptr;
+    }
+};
+
+} // namespace recordfixtures
