@@ -1,0 +1,195 @@
+#include "agwpe.h"
+#include "agwpe_connector.h"
+#include "messagelog.h"
+#include "rxcapture.h"
+#include "tcppeer.h"
+
+#include <QSignalSpy>
+#include <QtEndian>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(QList<QByteArray>)
+
+namespace {
+const QByteArray kHeader = QByteArray::fromHex("00A266B4B0AC4062A266B4B0AC406100F0");
+const QByteArray kRawOn = QByteArray::fromHex("00000000 6B") + QByteArray(31, '\0');
+
+// An API frame from the engine: header of the given kind and data.
+QByteArray apiFrame(char kind, const QByteArray &data, quint32 announced)
+{
+    QByteArray h(36, '\0');
+    h[4] = kind;
+    qToLittleEndian<quint32>(announced, h.data() + 28);
+    return h + data;
+}
+
+QByteArray apiFrame(char kind, const QByteArray &data)
+{
+    return apiFrame(kind, data, static_cast<quint32>(data.size()));
+}
+
+QList<QByteArray> frames(const QSignalSpy &spy)
+{
+    QList<QByteArray> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toByteArray();
+    return out;
+}
+} // namespace
+
+class TestAgwpe : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+
+    void rawModeOnEveryConnection();
+    void sendFrame();
+    void receive_data();
+    void receive();
+    void oversizedLengthClosesLink();
+    void dropInMidFrameThenReconnect();
+};
+
+void TestAgwpe::init()
+{
+    rxCalls().clear();
+}
+
+void TestAgwpe::rawModeOnEveryConnection()
+{
+    MessageLog log;
+    TcpPeer peer;
+    AGWPE_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
+    QVERIFY(peer.waitForBytes(36));
+    QCOMPARE(peer.received.toHex(' '), kRawOn.toHex(' '));
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+    QCOMPARE(log.count(QtInfoMsg, "Connected to AGWPE server!\n"), 1);
+
+    peer.dropClient();
+    QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
+    connector.HW_init();
+    QVERIFY(peer.waitForConnections(2));
+    QVERIFY(peer.waitForBytes(36));
+    QCOMPARE(peer.received.toHex(' '), kRawOn.toHex(' '));
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+    QCOMPARE(log.count(QtInfoMsg, "Connected to AGWPE server!\n"), 2);
+}
+
+void TestAgwpe::sendFrame()
+{
+    TcpPeer peer;
+    // Configured call signs reach the AX.25 addresses; the API's call fields stay fixed.
+    AGWPE_connector connector("127.0.0.1", peer.port(), "GRND1", "BOARD", 0, 1);
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+
+    tag_dravin_message msg;
+    msg.msgId = 0x0201;
+    msg.source = 3;
+    msg.destination = 4;
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(0));
+
+    AX25Header ax25;
+    AX25_interface::fill_ax25_header(ax25, "GRND1", "BOARD", 0, 1);
+    const QByteArray expected =
+        kRawOn + QByteArray::fromHex("00000000 4B000000") + QByteArray("Q3ZXV-0\0\0\0", 10)
+        + QByteArray("Q3ZXV-1\0\0\0", 10) + QByteArray::fromHex("19000000 00000000")
+        + QByteArray(reinterpret_cast<const char *>(&ax25), 17)
+        + QByteArray::fromHex("0102030004000000");
+    QVERIFY(peer.waitForBytes(expected.size()));
+    QCOMPARE(peer.received.toHex(' '), expected.toHex(' '));
+    QCOMPARE(peer.received.at(36 + 36), '\0');
+}
+
+void TestAgwpe::receive_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("expected");
+
+    const QByteArray d1 = kHeader + QByteArray::fromHex("0100020003000100AA");
+    const QByteArray d2 = kHeader + QByteArray::fromHex("0200020003000000");
+    const QByteArray k1 = apiFrame('K', d1);
+
+    QTest::newRow("header split 20/16, then the data")
+        << QList<QByteArray>{k1.left(20), k1.mid(20, 16), k1.mid(36)} << QList<QByteArray>{d1};
+    QTest::newRow("K, X, K in one read")
+        << QList<QByteArray>{k1 + apiFrame('X', "skip me") + apiFrame('K', d2)}
+        << QList<QByteArray>{d1, d2};
+    QTest::newRow("other kinds only")
+        << QList<QByteArray>{apiFrame('y', {}) + apiFrame('U', "text")} << QList<QByteArray>{};
+    QTest::newRow("K with length 0") << QList<QByteArray>{apiFrame('K', {})}
+                                     << QList<QByteArray>{QByteArray()};
+    QTest::newRow("data in two reads, next frame after")
+        << QList<QByteArray>{k1.left(40), k1.mid(40) + apiFrame('K', d2)}
+        << QList<QByteArray>{d1, d2};
+}
+
+void TestAgwpe::receive()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, expected);
+
+    TcpPeer peer;
+    AGWPE link("Q3ZXV", "Q3ZXV", 0, 1);
+    QSignalSpy arrived(&link, &AX25_interface::PacketArrived);
+    link.Connect("127.0.0.1", peer.port());
+    QVERIFY(peer.waitForBytes(36));
+
+    for (int i = 0; i < chunks.size(); ++i) {
+        peer.send(chunks.at(i));
+        if (i + 1 < chunks.size())
+            QCOMPARE(arrived.size(), 0);
+    }
+    QVERIFY(QTest::qWaitFor([&] { return arrived.size() >= expected.size(); }, 2000));
+    QTest::qWait(30);
+    QCOMPARE(frames(arrived), expected);
+}
+
+void TestAgwpe::oversizedLengthClosesLink()
+{
+    TcpPeer peer;
+    AGWPE_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+
+    QTest::ignoreMessage(QtWarningMsg,
+                         "AGWPE link: the engine announced 1048577 data bytes, more than 1048576; "
+                         "closing the connection");
+    peer.send(apiFrame('K', QByteArray(64, 'x'), AGWPE::kMaxDataLength + 1));
+    QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
+    QVERIFY(peer.waitForClientGone());
+    QVERIFY(rxCalls().empty());
+
+    // A fresh connection reads frames from their start again.
+    connector.HW_init();
+    QVERIFY(peer.waitForConnections(2));
+    QVERIFY(peer.waitForBytes(36));
+    peer.send(apiFrame('K', kHeader + QByteArray::fromHex("0700080009000000")));
+    QVERIFY(QTest::qWaitFor([&] { return rxCalls().size() >= 1; }, 2000));
+    QCOMPARE(rxCalls().front().msg.msgId, uint16_t(7));
+}
+
+void TestAgwpe::dropInMidFrameThenReconnect()
+{
+    TcpPeer peer;
+    AGWPE_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+
+    const QByteArray frame = kHeader + QByteArray::fromHex("0500060007000200BBCC");
+    peer.send(apiFrame('K', frame).left(36 + 10));
+    peer.dropClient();
+    QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
+
+    connector.HW_init();
+    QVERIFY(peer.waitForConnections(2));
+    QVERIFY(peer.waitForBytes(36));
+    peer.send(apiFrame('K', frame));
+    QVERIFY(QTest::qWaitFor([&] { return rxCalls().size() >= 1; }, 2000));
+    QTest::qWait(30);
+    QCOMPARE(int(rxCalls().size()), 1);
+    QCOMPARE(rxCalls().front().msg.msgId, uint16_t(5));
+    QCOMPARE(rxCalls().front().data, QByteArray::fromHex("BBCC"));
+    QCOMPARE(connector.receiveCount(), quint64(frame.size()));
+}
+
+QTEST_GUILESS_MAIN(TestAgwpe)
+#include "tst_agwpe.moc"

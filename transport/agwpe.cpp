@@ -1,0 +1,110 @@
+#include "agwpe.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+// The API's call fields of raw frames name the built-in station, whatever call signs are
+// configured: the AX.25 frame inside carries the addresses that count.
+constexpr char kRawCallFrom[] = "Q3ZXV-0";
+constexpr char kRawCallTo[] = "Q3ZXV-1";
+} // namespace
+
+QByteArray AGWPE_Header::toBytes() const
+{
+    QByteArray out(kSize, '\0');
+    char *p = out.data();
+    p[0] = static_cast<char>(port);
+    p[4] = kind;
+    p[6] = static_cast<char>(pid);
+    std::memcpy(p + 8, callFrom, sizeof callFrom);
+    std::memcpy(p + 18, callTo, sizeof callTo);
+    qToLittleEndian<quint32>(dataLen, p + 28);
+    qToLittleEndian<quint32>(user, p + 32);
+    return out;
+}
+
+AGWPE_Header AGWPE_Header::fromBytes(const char *bytes)
+{
+    AGWPE_Header h;
+    h.port = static_cast<uint8_t>(bytes[0]);
+    h.kind = bytes[4];
+    h.pid = static_cast<uint8_t>(bytes[6]);
+    std::memcpy(h.callFrom, bytes + 8, sizeof h.callFrom);
+    std::memcpy(h.callTo, bytes + 18, sizeof h.callTo);
+    h.dataLen = qFromLittleEndian<quint32>(bytes + 28);
+    h.user = qFromLittleEndian<quint32>(bytes + 32);
+    return h;
+}
+
+AGWPE::AGWPE(const QByteArray &groundCallSign, const QByteArray &boardCallSign,
+             quint8 groundSsid, quint8 boardSsid, QObject *parent)
+    : AX25_interface(groundCallSign, boardCallSign, groundSsid, boardSsid, parent)
+{
+    connect(socket, &QTcpSocket::disconnected, this, &AGWPE::m_resetReceive);
+}
+
+void AGWPE::OnConnected()
+{
+    m_resetReceive();
+    AGWPE_Header raw;
+    raw.kind = 'k';
+    m_write(raw.toBytes());
+    emit Connected();
+}
+
+qint64 AGWPE::send_packet(QByteArray &payload)
+{
+    AX25Header hdr;
+    fill_ax25_header(hdr, m_groundCallSign, m_boardCallSign, kGroundSsid, kBoardSsid);
+
+    AGWPE_Header api;
+    api.kind = 'K';
+    std::memcpy(api.callFrom, kRawCallFrom, sizeof kRawCallFrom);
+    std::memcpy(api.callTo, kRawCallTo, sizeof kRawCallTo);
+    api.dataLen = static_cast<uint32_t>(sizeof hdr) + static_cast<uint32_t>(payload.size());
+
+    QByteArray frame = api.toBytes();
+    frame.reserve(AGWPE_Header::kSize + static_cast<int>(api.dataLen));
+    frame.append(reinterpret_cast<const char *>(&hdr), static_cast<int>(sizeof hdr));
+    frame.append(payload);
+    return m_write(frame);
+}
+
+void AGWPE::OnReadyRead()
+{
+    for (;;) {
+        if (!m_headerRead) {
+            if (socket->bytesAvailable() < AGWPE_Header::kSize)
+                return;
+            const QByteArray raw = socket->read(AGWPE_Header::kSize);
+            m_packet.header = AGWPE_Header::fromBytes(raw.constData());
+            m_packet.data.clear();
+            m_headerRead = true;
+            if (m_packet.header.dataLen > kMaxDataLength) {
+                qWarning("AGWPE link: the engine announced %u data bytes, more than %u; "
+                         "closing the connection",
+                         m_packet.header.dataLen, kMaxDataLength);
+                m_resetReceive();
+                socket->abort();
+                emit Error(QAbstractSocket::UnknownSocketError);
+                return;
+            }
+        }
+        if (socket->bytesAvailable() < static_cast<qint64>(m_packet.header.dataLen))
+            return;
+        m_packet.data = socket->read(static_cast<qint64>(m_packet.header.dataLen));
+        m_headerRead = false;
+        if (m_packet.header.kind == 'K')
+            emit PacketArrived(m_packet.data);
+    }
+}
+
+void AGWPE::m_resetReceive()
+{
+    m_packet = AGWPE_Packet();
+    m_headerRead = false;
+}

@@ -1,0 +1,86 @@
+#include "ax25_interface.h"
+
+#include <QDebug>
+#include <QTcpSocket>
+
+AX25_interface::AX25_interface(const QByteArray &groundCallSign, const QByteArray &boardCallSign,
+                               quint8 groundSsid, quint8 boardSsid, QObject *parent)
+    : QObject(parent)
+    , socket(new QTcpSocket())
+    , m_groundCallSign(groundCallSign)
+    , m_boardCallSign(boardCallSign)
+    , m_groundSsid(groundSsid)
+    , m_boardSsid(boardSsid)
+{
+    connect(socket, &QTcpSocket::connected, this, &AX25_interface::OnConnected);
+    connect(socket, &QTcpSocket::readyRead, this, &AX25_interface::OnReadyRead);
+    connect(socket, &QTcpSocket::errorOccurred, this, &AX25_interface::error);
+}
+
+AX25_interface::~AX25_interface()
+{
+    // The socket may still report while it closes; nothing of this object may run then.
+    socket->disconnect(this);
+    delete socket;
+}
+
+void AX25_interface::Connect(const QString &host, quint16 port)
+{
+    switch (socket->state()) {
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+    case QAbstractSocket::ConnectedState:
+        return;
+    default:
+        break;
+    }
+    qInfo().noquote() << QStringLiteral("Connecting to ") + host + QStringLiteral(":")
+                             + QString::number(port) + QStringLiteral("...\n");
+    socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
+}
+
+void AX25_interface::Disconnect()
+{
+    socket->disconnectFromHost();
+}
+
+void AX25_interface::error(QAbstractSocket::SocketError socketError)
+{
+    qInfo() << "Socket error" << socketError;
+    emit Error(socketError);
+}
+
+void AX25_interface::OnConnected()
+{
+    emit Connected();
+}
+
+qint64 AX25_interface::m_write(const QByteArray &bytes)
+{
+    if (!socket->isWritable())
+        return -1;
+    const qint64 written = socket->write(bytes);
+    socket->flush();
+    return written == bytes.size() ? written : -1;
+}
+
+void AX25_interface::fill_ax25_header(AX25Header &hdr, const QByteArray &source,
+                                      const QByteArray &destination, quint8 sourceSsid,
+                                      quint8 destinationSsid)
+{
+    auto callSignByte = [](const QByteArray &callSign, int i) {
+        const char c = i < callSign.size() ? callSign.at(i) : ' ';
+        return static_cast<uint8_t>(static_cast<uint8_t>(c) << 1);
+    };
+    hdr.port = 0x00;
+    for (int i = 0; i < 5; ++i)
+        hdr.destination[i] = callSignByte(destination, i);
+    hdr.destination[5] = 0x40;
+    hdr.destinationSsid = static_cast<uint8_t>(0x60 | ((destinationSsid & 0x0F) << 1));
+    for (int i = 0; i < 5; ++i)
+        hdr.source[i] = callSignByte(source, i);
+    hdr.source[5] = 0x40;
+    hdr.sourceSsid = static_cast<uint8_t>(0x61 | ((sourceSsid & 0x0F) << 1));
+    hdr.control = 0x00;
+    hdr.pid = 0xF0;
+}
