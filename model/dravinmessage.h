@@ -66,3 +66,28 @@ std::vector<dravin_message> cutPayload(const uint8_t *payload, std::size_t size)
 
 Q_DECLARE_METATYPE(dravin_message)
 Q_DECLARE_METATYPE(can_message)
+
+#pragma pack(push, 1)
+// What a message server reports with every message it delivers to an application: the
+// message's fate and a copy of its head. 40 bytes, in this order on the wire as in memory.
+struct dcs_dravin_to_app_t {
+    uint32_t dir = 0;        // a PacketDirection: 0 in (from the spacecraft side), 1 out
+    uint32_t status = 0;     // taken as a PacketStatus; 1: handed on without error
+    int64_t serverTime = 0;  // milliseconds since 1970-01-01 00:00 UTC; 0 when not set
+    uint64_t stampId = 0;    // the server's running message stamp
+    uint32_t tag = 0;        // id of the application's own record of the message; 0 for none
+    uint16_t msgId = 0;      // copy of the message head
+    uint16_t source = 0;
+    uint16_t destination = 0;
+    uint16_t length = 0;
+    uint32_t reserved = 0;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(dcs_dravin_to_app_t) == 40, "a server message record is 40 bytes");
+static_assert(offsetof(dcs_dravin_to_app_t, serverTime) == 8 &&
+                  offsetof(dcs_dravin_to_app_t, tag) == 24 &&
+                  offsetof(dcs_dravin_to_app_t, msgId) == 28,
+              "server message record layout");
+
+Q_DECLARE_METATYPE(dcs_dravin_to_app_t)
