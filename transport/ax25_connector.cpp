@@ -1,5 +1,7 @@
 #include "ax25_connector.h"
 
+#include "DravinTcpClient.h"
+
 #include "dravinexchangeinterface.h"
 
 #include <QDebug>
@@ -64,14 +66,7 @@ std::vector<tag_dravin_message> AX25_connector::AX25_to_Dravin_vector(QByteArray
 
 QString AX25_connector::AX25_CallSignToStr(const uint8_t *address)
 {
-    QString text;
-    for (int i = 0; i < 6; ++i) {
-        const uint8_t b = address[i];
-        if ((b & 0xBF) == 0)
-            break;
-        text.append(QChar(b >> 1));
-    }
-    return text;
+    return ::AX25_CallSignToStr(address);
 }
 
 void AX25_connector::OnConnected()
