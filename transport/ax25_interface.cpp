@@ -34,8 +34,11 @@ void AX25_interface::Connect(const QString &host, quint16 port)
     default:
         break;
     }
-    qInfo().noquote() << QStringLiteral("Connecting to ") + host + QStringLiteral(":")
-                             + QString::number(port) + QStringLiteral("...\n");
+    // While a link stays down, the tool bar re-opens it every second: only the first attempt
+    // after a working connection (or the very first) is logged.
+    if (!m_failureLogged)
+        qInfo().noquote() << QStringLiteral("Connecting to ") + host + QStringLiteral(":")
+                                 + QString::number(port) + QStringLiteral("...\n");
     socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 
@@ -46,12 +49,15 @@ void AX25_interface::Disconnect()
 
 void AX25_interface::error(QAbstractSocket::SocketError socketError)
 {
-    qInfo() << "Socket error" << socketError;
+    if (!m_failureLogged)
+        qInfo() << "Socket error" << socketError;
+    m_failureLogged = true;
     emit Error(socketError);
 }
 
 void AX25_interface::OnConnected()
 {
+    m_failureLogged = false;
     emit Connected();
 }
 

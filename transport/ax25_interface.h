@@ -56,6 +56,8 @@ protected:
     QByteArray m_boardCallSign;
     quint8 m_groundSsid;
     quint8 m_boardSsid;
+    // Set once a socket error has been logged; cleared when a connection succeeds.
+    bool m_failureLogged = false;
 
     // Every frame goes from the ground station (SSID 0) to the board (SSID 1).
     static constexpr quint8 kGroundSsid = 0;
