@@ -35,14 +35,14 @@ void DravinCanTransport::sendMessage(tag_dravin_message *msg)
 {
     // TODO: cut the message into a single frame, or a start frame and data frames ending with
     // the CRC, and pass each to m_output.canSendFrame.
-    (void)msg;
+    Q_UNUSED(msg)
 }
 
 void DravinCanTransport::receiveFrame(const tag_can_message &frame)
 {
     // TODO: reassemble the frame into its source's buffer, queue complete messages and report
     // them with m_output.canMessageComplete; report refused frames with m_output.canError.
-    (void)frame;
+    Q_UNUSED(frame)
 }
 
 void DravinCanTransport::takeMessage()
@@ -99,7 +99,7 @@ public:
     void canSendFrame(tag_can_message *frame) override
     {
         // TODO: pass the frame to the installed CAN port.
-        (void)frame;
+        Q_UNUSED(frame)
     }
     void canMessageComplete(uint16_t msgId, uint16_t length) override
     {

@@ -34,8 +34,6 @@ public:
     explicit DravinExchangeInterface(AbstractConnector *connector, QObject *parent = nullptr);
     ~DravinExchangeInterface() override;
 
-    AbstractConnector *connector() const { return m_connector; }
-
     // Resets the interface's own CAN transport, then opens the link (the connector's HW_init).
     void dravin_init();
     // Closes the interface's own CAN transport and the link; the connector stays.
