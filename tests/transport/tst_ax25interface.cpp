@@ -2,7 +2,6 @@
 // error log gets the first failure only; a connection that worked and then broke is logged again.
 #include "kiss.h"
 #include "messagelog.h"
-#include "rxcapture.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
