@@ -14,7 +14,7 @@
 struct RxCall {
     tag_dravin_message msg;   // as passed, data pointer included
     QByteArray data;          // copy of the bytes at the data pointer
-    bool hadHeader = false;
+    bool hadHeader = false;   // called through dravin_RX_message_ex with a header
     AX25Header hdr;
 };
 
@@ -24,7 +24,7 @@ inline std::vector<RxCall> &rxCalls()
     return calls;
 }
 
-extern "C" void dravin_RX_message_ex(tag_dravin_message *msg, AX25Header *hdr)
+inline void recordRxCall(const tag_dravin_message *msg, const AX25Header *hdr)
 {
     RxCall call;
     call.msg = *msg;
@@ -34,4 +34,14 @@ extern "C" void dravin_RX_message_ex(tag_dravin_message *msg, AX25Header *hdr)
     if (hdr)
         call.hdr = *hdr;
     rxCalls().push_back(call);
+}
+
+extern "C" void dravin_RX_message_ex(tag_dravin_message *msg, AX25Header *hdr)
+{
+    recordRxCall(msg, hdr);
+}
+
+extern "C" void dravin_RX_message(tag_dravin_message *msg)
+{
+    recordRxCall(msg, nullptr);
 }
