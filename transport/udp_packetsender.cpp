@@ -5,6 +5,8 @@
 
 namespace {
 constexpr int kMulticastTtl = 128;
+// Room for a few thousand datagrams while the receiving side is busy (the system may cap it).
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 } // namespace
 
 UDP_PacketSender::UDP_PacketSender(QObject *parent)
@@ -39,8 +41,11 @@ void UDP_PacketSender::Connect(const QString &host, quint16 port)
         m_socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DefaultForPlatform);
     }
     // Socket options apply only to a socket that exists, that is once it is bound.
-    if (m_socket->state() == QAbstractSocket::BoundState)
+    if (m_socket->state() == QAbstractSocket::BoundState) {
         m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                  kReceiveBufferBytes);
+    }
 }
 
 void UDP_PacketSender::Disconnect()
