@@ -121,8 +121,9 @@ void read_connector_parms(const DravinConfigData &config, AbstractConnectorParms
     parms->sidsLatitude = value("SiDS_latitude");
     parms->sidsLongitude = value("SiDS_longitude");
     for (int i = 0; i < 2; ++i) {
-        parms->sidsSatCallSign[i] = config.getParameter(QStringLiteral("SiDS_SatCallSign%1").arg(i));
-        parms->sidsNoradId[i] = config.getParameter(QStringLiteral("SiDS_NORAD_id%1").arg(i));
+        const QString index = QString::number(i);
+        parms->sidsSatCallSign[i] = config.getParameter(QStringLiteral("SiDS_SatCallSign") + index);
+        parms->sidsNoradId[i] = config.getParameter(QStringLiteral("SiDS_NORAD_id") + index);
     }
     parms->sidsUrlMain = value("SiDS_URL_main");
     parms->sidsUrlReserve = value("SiDS_URL_reserve");

@@ -85,8 +85,10 @@ public:
             r.target = o.value(QStringLiteral("target")).toString();
             r.contentType = o.value(QStringLiteral("contentType")).toString();
             r.body = QByteArray::fromHex(o.value(QStringLiteral("body")).toString().toLatin1());
-            for (const QJsonValue &pair : o.value(QStringLiteral("form")).toArray())
-                r.form << qMakePair(pair.toArray().at(0).toString(), pair.toArray().at(1).toString());
+            for (const QJsonValue &value : o.value(QStringLiteral("form")).toArray()) {
+                const QJsonArray pair = value.toArray();
+                r.form << qMakePair(pair.at(0).toString(), pair.at(1).toString());
+            }
             m_requests << r;
         }
         return m_requests;

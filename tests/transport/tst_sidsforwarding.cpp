@@ -261,11 +261,15 @@ void TestSidsForwarding::receptionLogs()
     QVERIFY(m_http.waitFor(before + 4));
     QTest::qWait(200);
     QCOMPARE(m_http.requests().size(), before + 4);
-    for (int i = before; i < before + 4; ++i) {
-        const QByteArray hex = m_http.requests().at(i).body.split('=').last();
-        QVERIFY2(hex == frames[0].mid(1).toHex().toUpper() || hex == frames[2].mid(1).toHex().toUpper(),
-                 hex.constData());
-    }
+    QStringList posted;
+    for (int i = before; i < before + 4; ++i)
+        posted << QString::fromLatin1(m_http.requests().at(i).body.split('=').last());
+    posted.sort();
+    QStringList expectedPosts{QString::fromLatin1(frames[0].mid(1).toHex().toUpper()),
+                              QString::fromLatin1(frames[2].mid(1).toHex().toUpper())};
+    expectedPosts += expectedPosts;
+    expectedPosts.sort();
+    QCOMPARE(posted, expectedPosts);
 
     // One pair of files named by the time the logs were opened.
     const QStringList files = logFiles();
@@ -289,7 +293,8 @@ void TestSidsForwarding::receptionLogs()
     for (auto m = csvTime.globalMatch(QString::fromLatin1(csv)); m.hasNext();)
         csvTimes << m.next().captured(1);
     QStringList kssTimes;
-    for (auto m = kssTime.globalMatch(QString::fromLatin1(kss.constData(), kss.size())); m.hasNext();)
+    const QString kssText = QString::fromLatin1(kss.constData(), kss.size());
+    for (auto m = kssTime.globalMatch(kssText); m.hasNext();)
         kssTimes << m.next().captured(1);
     QCOMPARE(csvTimes.size(), 3);
     QCOMPARE(kssTimes.size(), 3);

@@ -191,15 +191,17 @@ void TestUdpConnector::receiveLogLine_data()
     QTest::newRow("text") << QByteArray("hello") << "Received IPv4 datagram: \"hello\"";
     QTest::newRow("ends at the first zero byte")
         << QByteArray("AB\0CD", 5) << "Received IPv4 datagram: \"AB\"";
-    QTest::newRow("zero byte first") << QByteArray::fromHex("0001") << "Received IPv4 datagram: \"\"";
+    QTest::newRow("zero byte first")
+        << QByteArray::fromHex("0001") << "Received IPv4 datagram: \"\"";
     QTest::newRow("forged line")
         << QByteArray("x\"\nCritical: Link lost\r")
         << "Received IPv4 datagram: \"x\"\\x0ACritical: Link lost\\x0D\"";
     QTest::newRow("terminal escape and DEL")
         << QByteArray("\x1b[2J\x7f") << "Received IPv4 datagram: \"\\x1B[2J\\x7F\"";
     QTest::newRow("backslash") << QByteArray("a\\x0A") << "Received IPv4 datagram: \"a\\\\x0A\"";
-    QTest::newRow("Latin-1") << QByteArray("\xe9\x85\xa0")
-                             << QString::fromUtf8("Received IPv4 datagram: \"\xc3\xa9\\x85\xc2\xa0\"");
+    QTest::newRow("Latin-1")
+        << QByteArray("\xe9\x85\xa0")
+        << QString::fromUtf8("Received IPv4 datagram: \"\xc3\xa9\\x85\xc2\xa0\"");
 }
 
 void TestUdpConnector::receiveLogLine()
@@ -277,8 +279,7 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
     MessageLog log;
     UDP_Connector connector(kLocal, port);
     QCOMPARE(connector.state(), AbstractConnector::HW_READY);
-    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("Socket error QAbstractSocket::AddressInUseError")),
-             1);
+    QCOMPARE(log.count(QtInfoMsg, "Socket error QAbstractSocket::AddressInUseError"), 1);
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPv4 failed. Ready to multicast datagrams to "
                                                  "group 127.0.0.1 on port %1")
                                       .arg(port)),

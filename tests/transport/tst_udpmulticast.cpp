@@ -168,8 +168,8 @@ void TestUdpMulticast::sendsToGroup()
 
     QProcess capture;
     if (!tcpdump.isEmpty()) {
-        capture.start(tcpdump, {"-i", "lo", "-n", "--immediate-mode", "-U", "-w", "-", "udp", "and", "port",
-                                QString::number(port)});
+        capture.start(tcpdump, {"-i", "lo", "-n", "--immediate-mode", "-U", "-w", "-", "udp",
+                                "and", "port", QString::number(port)});
         QVERIFY(capture.waitForStarted(5000));
         QByteArray status;
         QVERIFY2(QTest::qWaitFor(
