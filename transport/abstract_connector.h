@@ -41,6 +41,10 @@ public:
     HWState state() const { return m_state; }
     QString name() const { return m_name; }
     void setName(const QString &name) { m_name = name; }
+    // The object that does the link's socket work and emits its Connected() signal (the AX.25
+    // links' interface, the UDP link's sender); null for a connector without one.
+    virtual QObject *linkObject() const { return nullptr; }
+
     // The last CAN frame the link received.
     const tag_can_message &receivedCANMessage() const { return m_receivedCANMessage; }
 

@@ -5,6 +5,9 @@
 #include "dravinexchangeinterface.h"
 
 #include <QDebug>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 #include <algorithm>
 #include <cstring>
@@ -15,17 +18,25 @@ AX25_connector::AX25_connector(AX25_interface *link, const QString &host, quint1
     , m_interface(link)
     , m_host(host)
     , m_port(port)
+    , m_network(new QNetworkAccessManager(this))
 {
     connect(link, &AX25_interface::Connected, this, &AX25_connector::OnConnected);
     connect(link, &AX25_interface::Error, this, &AX25_connector::OnError);
     connect(link, &AX25_interface::PacketArrived, this, &AX25_connector::OnPacketArrived);
     link->Connect(m_host, m_port);
     AbstractConnector::changeState(HW_NOTINIT);
+    m_network->setTransferTimeout(kSidsTransferTimeoutMs);
+    connect(m_network, &QNetworkAccessManager::finished, this,
+            &AX25_connector::handleEndOfRequest);
+#ifndef QT_NO_SSL
+    connect(m_network, &QNetworkAccessManager::sslErrors, this, &AX25_connector::handleError);
+#endif
 }
 
 AX25_connector::~AX25_connector()
 {
     m_interface->disconnect(this);
+    m_network->disconnect(this);
 }
 
 void AX25_connector::HW_init()
@@ -91,6 +102,7 @@ void AX25_connector::OnPacketArrived(QByteArray pkt_data)
         dravin_RX_message_ex(&msg, &hdr);
     messages.clear();
 
-    // TODO: take the current UTC time once, hand the frame with it to telemetry forwarding
-    // (SiDS_submit) and write it to the reception logs when they are open.
+    const QDateTime received = QDateTime::currentDateTimeUtc();
+    SiDS_submit(pkt_data, received);
+    m_writeReceptionLogs(pkt_data, received);
 }

@@ -5,14 +5,29 @@
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSslError>
 #include <QString>
 
 #include <memory>
 #include <vector>
 
+class AbstractConnectorParms;
+class DravinConfigData;
+class QFile;
+class QNetworkAccessManager;
+class QNetworkReply;
+
 // The connector of both AX.25 links: every message sent becomes the payload of one frame;
 // every received frame is cut into the messages it holds, which go to the exchange interface.
 // The TCP and framing work is done by the AX25_interface it owns.
+//
+// Telemetry forwarding: once configured with the station's call sign and position, every
+// received frame from a listed satellite is posted to the configured telemetry services, and
+// every received frame is written to two reception logs under "logs/" (a CSV file
+// "<time>.satnogs.csv" and a KISS-framed file "<time>.kss").
 class AX25_connector : public AbstractConnector
 {
     Q_OBJECT
@@ -30,6 +45,7 @@ public:
 
     // The TCP end of the link; its Connected signal is what the connection tool bar follows.
     AX25_interface *interface() const { return m_interface.get(); }
+    QObject *linkObject() const override { return m_interface.get(); }
 
     // Copies the frame's first 17 bytes into `hdr` (zeros where the frame is shorter) and cuts
     // the rest into messages. The messages' data point into `frame`, which must stay unchanged
@@ -40,13 +56,50 @@ public:
     // zero byte or shifted blank.
     static QString AX25_CallSignToStr(const uint8_t *address);
 
+    // Configures forwarding and opens the reception logs. Nothing happens unless the station
+    // call sign, latitude and longitude are all set. Satellites are matched by their exact
+    // call sign. A failure to create "logs/" or open a log is reported once.
+    void SiDS_init(AbstractConnectorParms *parms);
+    // The same from the configuration store; a satellite is taken only when both its call
+    // sign and its NORAD id are present.
+    void SiDS_init(const DravinConfigData &config);
+
+    // Forwards one received frame (port byte first) when its source call sign names a
+    // configured satellite: posts it to the main and then to the reserve service, each when
+    // set. The frame itself is left unchanged.
+    void SiDS_submit(const QByteArray &frame, const QDateTime &time);
+    // Posts one AX.25 frame (without port byte) received at `time` to `url` for the satellite
+    // `noradId`. An empty frame is not posted.
+    void SiDS_submit(const QByteArray &frame, const QDateTime &time, const QString &url,
+                     const QString &noradId);
+
+    // Every post gives up when no data moves for this long.
+    static constexpr int kSidsTransferTimeoutMs = 30000;
+
 public slots:
     void OnConnected();
     void OnError(QAbstractSocket::SocketError error);
     void OnPacketArrived(QByteArray pkt_data);
+    void handleEndOfRequest(QNetworkReply *reply);
+    void handleError(QNetworkReply *reply, const QList<QSslError> &errors);
 
 private:
+    // Writes the frame (port byte first) received at `time` to the reception logs that are
+    // open.
+    void m_writeReceptionLogs(const QByteArray &frame, const QDateTime &time);
+    void m_openReceptionLogs();
+
     std::unique_ptr<AX25_interface> m_interface;
     QString m_host;
     quint16 m_port;
+    QNetworkAccessManager *m_network;
+    // Satellite call sign -> NORAD id.
+    QMap<QString, QString> m_satellites;
+    QString m_stationCallSign;
+    QString m_latitude;
+    QString m_longitude;
+    QString m_urlMain;
+    QString m_urlReserve;
+    std::unique_ptr<QFile> m_csvLog;
+    std::unique_ptr<QFile> m_kissLog;
 };

@@ -28,11 +28,21 @@ public:
                              calls.push_back(RxCall{msg, data});
                          });
         dravinIF = &m_interface;
+        current() = this;
     }
     ~RxCapture()
     {
         if (dravinIF == &m_interface)
             dravinIF = nullptr;
+        if (current() == this)
+            current() = nullptr;
+    }
+
+    // The capture made last (tests hold one as a member of the test object).
+    static RxCapture *&current()
+    {
+        static RxCapture *capture = nullptr;
+        return capture;
     }
 
     RxCapture(const RxCapture &) = delete;
@@ -44,3 +54,9 @@ private:
     NullReader m_reader;
     DravinExchangeInterface m_interface;
 };
+
+// What the current capture has recorded.
+inline std::vector<RxCall> &rxCalls()
+{
+    return RxCapture::current()->calls;
+}

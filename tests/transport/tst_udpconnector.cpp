@@ -1,0 +1,312 @@
+// The UDP link on 127.0.0.1: the link binds its port on every IPv4 address and sends to
+// 127.0.0.1 at that port, so what it sends comes back to it.
+
+#include "messagelog.h"
+#include "rxcapture.h"
+#include "udp_connector.h"
+
+#include <QSignalSpy>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString kLocal = QStringLiteral("127.0.0.1");
+
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
+    return probe.localPort();
+}
+
+struct Msg {
+    int id, src, dst;
+    QByteArray data;
+};
+
+tag_dravin_message message(uint16_t id, QByteArray &data)
+{
+    tag_dravin_message msg;
+    msg.msgId = id;
+    msg.source = 0x0102;
+    msg.destination = 0x0304;
+    msg.length = static_cast<uint16_t>(data.size());
+    msg.data = data.isEmpty() ? nullptr : reinterpret_cast<uint8_t *>(data.data());
+    return msg;
+}
+
+bool waitForCalls(int n, int ms = 3000)
+{
+    return QTest::qWaitFor([n] { return int(rxCalls().size()) >= n; }, ms);
+}
+
+QList<AbstractConnector::HWState> states(const QSignalSpy &spy)
+{
+    QList<AbstractConnector::HWState> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).value<AbstractConnector::HWState>();
+    return out;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Msg>)
+
+class TestUdpConnector : public QObject
+{
+    Q_OBJECT
+    RxCapture m_rx;
+
+private slots:
+    void init();
+
+    void receive_data();
+    void receive();
+    void sentMessageComesBack_data();
+    void sentMessageComesBack();
+    void datagramsPendingTogether();
+    void receiveLogLine_data();
+    void receiveLogLine();
+    void closeAndReopen();
+    void secondOpenWhileBound();
+    void portTakenFallsBackToSendOnly();
+    void refusesMessageWithoutData();
+};
+
+void TestUdpConnector::init()
+{
+    rxCalls().clear();
+}
+
+void TestUdpConnector::receive_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QList<Msg>>("expected");
+
+    const QByteArray m12 = QByteArray::fromHex("3412 0100 0200 0C00") + QByteArray(12, 'x');
+    const QByteArray m1 = QByteArray::fromHex("7856 0300 0400 0100 DD");
+    const QByteArray m0 = QByteArray::fromHex("0100 0500 0600 0000");
+    const Msg msg12{0x1234, 1, 2, QByteArray(12, 'x')};
+    const Msg msg1{0x5678, 3, 4, QByteArray::fromHex("DD")};
+    const Msg msg0{1, 5, 6, QByteArray()};
+
+    QTest::newRow("20 bytes, one message") << m12 << QList<Msg>{msg12};
+    QTest::newRow("19 bytes, data one short") << m12.left(19) << QList<Msg>{};
+    QTest::newRow("three messages") << m1 + m0 + m12 << QList<Msg>{msg1, msg0, msg12};
+    QTest::newRow("five stray bytes") << m1 + QByteArray::fromHex("0102030405")
+                                      << QList<Msg>{msg1};
+    QTest::newRow("second message cut short") << m1 + m12.left(10) << QList<Msg>{msg1};
+    QTest::newRow("shorter than a head") << m1.left(7) << QList<Msg>{};
+    QTest::newRow("empty datagram") << QByteArray() << QList<Msg>{};
+}
+
+void TestUdpConnector::receive()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QList<Msg>, expected);
+
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+
+    QUdpSocket peer;
+    QCOMPARE(peer.writeDatagram(datagram, QHostAddress(kLocal), port), qint64(datagram.size()));
+    QVERIFY(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 3000));
+
+    QCOMPARE(int(rxCalls().size()), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const RxCall &call = rxCalls()[std::size_t(i)];
+        QCOMPARE(int(call.msg.msgId), expected[i].id);
+        QCOMPARE(int(call.msg.source), expected[i].src);
+        QCOMPARE(int(call.msg.destination), expected[i].dst);
+        QCOMPARE(int(call.msg.length), expected[i].data.size());
+        QCOMPARE(call.data, expected[i].data);
+    }
+    QCOMPARE(connector.readerDataCount(), quint32(datagram.size()));
+    QCOMPARE(connector.receiveCount(), quint64(0));
+}
+
+void TestUdpConnector::sentMessageComesBack_data()
+{
+    QTest::addColumn<QByteArray>("data");
+
+    QTest::newRow("no data") << QByteArray();
+    QTest::newRow("three bytes") << QByteArray::fromHex("00FF10");
+    // Zeros keep the receive log line short: it shows the text up to the first zero byte.
+    QTest::newRow("large") << QByteArray(59999, '\0') + QByteArray("\x5A", 1);
+}
+
+void TestUdpConnector::sentMessageComesBack()
+{
+    QFETCH(QByteArray, data);
+
+    UDP_Connector connector(kLocal, freeUdpPort());
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    tag_dravin_message msg = message(0xF030, data);
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(8 + data.size()));
+
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(int(rxCalls().size()), 1);
+    const RxCall &call = rxCalls().front();
+    QCOMPARE(int(call.msg.msgId), 0xF030);
+    QCOMPARE(int(call.msg.source), 0x0102);
+    QCOMPARE(int(call.msg.destination), 0x0304);
+    QCOMPARE(int(call.msg.length), data.size());
+    QCOMPARE(call.data, data);
+    QCOMPARE(connector.readerDataCount(), quint32(8 + data.size()));
+    QCOMPARE(connector.transmitCount(), quint64(0));
+}
+
+void TestUdpConnector::datagramsPendingTogether()
+{
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+
+    // Both datagrams are queued before the event loop runs again: one readyRead for both.
+    const QByteArray first = QByteArray::fromHex("0100 0A00 0B00 0100 11 0200 0A00 0B00 0000");
+    const QByteArray second = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
+    QUdpSocket peer;
+    peer.writeDatagram(first, QHostAddress(kLocal), port);
+    peer.writeDatagram(second, QHostAddress(kLocal), port);
+    QVERIFY(QTest::qWaitFor([&] { return arrived.size() >= 2; }, 3000));
+
+    QCOMPARE(arrived.size(), 2);
+    QCOMPARE(arrived.at(0).at(0).toByteArray(), first);
+    QCOMPARE(arrived.at(1).at(0).toByteArray(), second);
+    QCOMPARE(int(rxCalls().size()), 3);
+    QCOMPARE(int(rxCalls()[0].msg.msgId), 1);
+    QCOMPARE(rxCalls()[0].data, QByteArray::fromHex("11"));
+    QCOMPARE(int(rxCalls()[1].msg.msgId), 2);
+    QCOMPARE(int(rxCalls()[2].msg.msgId), 3);
+    QCOMPARE(rxCalls()[2].data, QByteArray::fromHex("2233"));
+    QCOMPARE(connector.readerDataCount(), quint32(second.size()));
+}
+
+void TestUdpConnector::receiveLogLine_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("text") << QByteArray("hello") << "Received IPv4 datagram: \"hello\"";
+    QTest::newRow("ends at the first zero byte")
+        << QByteArray("AB\0CD", 5) << "Received IPv4 datagram: \"AB\"";
+    QTest::newRow("zero byte first")
+        << QByteArray::fromHex("0001") << "Received IPv4 datagram: \"\"";
+    QTest::newRow("forged line")
+        << QByteArray("x\"\nCritical: Link lost\r")
+        << "Received IPv4 datagram: \"x\"\\x0ACritical: Link lost\\x0D\"";
+    QTest::newRow("terminal escape and DEL")
+        << QByteArray("\x1b[2J\x7f") << "Received IPv4 datagram: \"\\x1B[2J\\x7F\"";
+    QTest::newRow("backslash") << QByteArray("a\\x0A") << "Received IPv4 datagram: \"a\\\\x0A\"";
+    QTest::newRow("Latin-1")
+        << QByteArray("\xe9\x85\xa0")
+        << QString::fromUtf8("Received IPv4 datagram: \"\xc3\xa9\\x85\xc2\xa0\"");
+}
+
+void TestUdpConnector::receiveLogLine()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, line);
+
+    MessageLog log;
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+    QUdpSocket peer;
+    peer.writeDatagram(datagram, QHostAddress(kLocal), port);
+    QVERIFY(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 3000));
+
+    QCOMPARE(log.count(QtInfoMsg, line), 1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("Received IPv4 datagram: ")), 1);
+}
+
+void TestUdpConnector::closeAndReopen()
+{
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy changes(&connector, &AbstractConnector::stateChanges);
+
+    connector.HW_close();
+    QCOMPARE(connector.state(), AbstractConnector::HW_NOTINIT);
+    QByteArray data = QByteArray::fromHex("AA");
+    tag_dravin_message msg = message(7, data);
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(-1));
+    // The port is free again while the link is closed.
+    QUdpSocket other;
+    QVERIFY(other.bind(QHostAddress::AnyIPv4, port));
+    other.close();
+
+    connector.HW_init();
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QCOMPARE(states(changes),
+             (QList<AbstractConnector::HWState>{AbstractConnector::HW_NOTINIT,
+                                                AbstractConnector::HW_READY}));
+
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(9));
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(int(rxCalls().size()), 1);
+    QCOMPARE(rxCalls().front().data, data);
+}
+
+void TestUdpConnector::secondOpenWhileBound()
+{
+    // Start-up opens the link once more right after building it: the socket is bound already.
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy changes(&connector, &AbstractConnector::stateChanges);
+    QSignalSpy connected(connector.sender(), &UDP_PacketSender::Connected);
+
+    connector.HW_init();
+    QCOMPARE(connected.size(), 1);
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QCOMPARE(changes.last().at(0).value<AbstractConnector::HWState>(),
+             AbstractConnector::HW_READY);
+
+    // Still bound to the port: a datagram to it arrives.
+    QUdpSocket peer;
+    peer.writeDatagram(QByteArray::fromHex("0900 0100 0200 0000"), QHostAddress(kLocal), port);
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(int(rxCalls().front().msg.msgId), 9);
+}
+
+void TestUdpConnector::portTakenFallsBackToSendOnly()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    const quint16 port = holder.localPort();
+
+    MessageLog log;
+    UDP_Connector connector(kLocal, port);
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QCOMPARE(log.count(QtInfoMsg, "Socket error QAbstractSocket::AddressInUseError"), 1);
+    QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPv4 failed. Ready to multicast datagrams to "
+                                                 "group 127.0.0.1 on port %1")
+                                      .arg(port)),
+             1);
+
+    // Sending still works, from a port the system picks; the holder of the port receives it.
+    QByteArray data = QByteArray::fromHex("0102");
+    tag_dravin_message msg = message(0x55, data);
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(10));
+    QVERIFY(QTest::qWaitFor([&] { return holder.hasPendingDatagrams(); }, 3000));
+    QByteArray got(int(holder.pendingDatagramSize()), '\0');
+    holder.readDatagram(got.data(), got.size());
+    QCOMPARE(got, dravin::toWire(msg));
+}
+
+void TestUdpConnector::refusesMessageWithoutData()
+{
+    UDP_Connector connector(kLocal, freeUdpPort());
+    tag_dravin_message msg;
+    msg.msgId = 1;
+    msg.length = 4;
+    QTest::ignoreMessage(QtWarningMsg, "UDP link: message refused, it has no data for its length");
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(-1));
+    QTest::qWait(100);
+    QVERIFY(rxCalls().empty());
+}
+
+QTEST_GUILESS_MAIN(TestUdpConnector)
+#include "tst_udpconnector.moc"

@@ -1,0 +1,201 @@
+// Telemetry forwarding and the reception logs of the AX.25 connector.
+
+#include "abstract_connector_parms.h"
+#include "ax25_connector.h"
+#include "dravinconfigdata.h"
+#include "kiss.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QString kLogDir = QStringLiteral("logs");
+
+// A query value as the query class takes it: the class reads "%" as the start of an escape and
+// leaves "+" as it is, which form decoders turn into a blank. Both are escaped here so that
+// the value arrives as it stands.
+QString queryValue(const QString &value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('%'), QLatin1String("%25"));
+    out.replace(QLatin1Char('+'), QLatin1String("%2B"));
+    return out;
+}
+
+} // namespace
+
+void AX25_connector::SiDS_init(AbstractConnectorParms *parms)
+{
+    m_satellites.clear();
+    m_urlMain.clear();
+    m_urlReserve.clear();
+    m_csvLog.reset();
+    m_kissLog.reset();
+
+    m_stationCallSign = parms->sidsCallSign;
+    m_latitude = parms->sidsLatitude;
+    m_longitude = parms->sidsLongitude;
+    if (m_stationCallSign.isEmpty() || m_latitude.isEmpty() || m_longitude.isEmpty())
+        return;
+
+    for (int i = 0; i < 2; ++i) {
+        if (parms->sidsSatCallSign[i].isEmpty() && parms->sidsNoradId[i].isEmpty())
+            continue;
+        m_satellites.insert(parms->sidsSatCallSign[i], parms->sidsNoradId[i]);
+    }
+    m_urlMain = parms->sidsUrlMain;
+    m_urlReserve = parms->sidsUrlReserve;
+    m_openReceptionLogs();
+}
+
+void AX25_connector::SiDS_init(const DravinConfigData &config)
+{
+    auto value = [&](const QString &key) {
+        return config.existParameter(key) ? config.getParameter(key) : QString();
+    };
+    AbstractConnectorParms parms;
+    parms.sidsCallSign = value(QStringLiteral("SiDS_CallSign"));
+    parms.sidsLatitude = value(QStringLiteral("SiDS_latitude"));
+    parms.sidsLongitude = value(QStringLiteral("SiDS_longitude"));
+    for (int i = 0; i < 2; ++i) {
+        const QString callSignKey = QStringLiteral("SiDS_SatCallSign%1").arg(i);
+        const QString noradKey = QStringLiteral("SiDS_NORAD_id%1").arg(i);
+        if (!config.existParameter(callSignKey) || !config.existParameter(noradKey))
+            continue;
+        parms.sidsSatCallSign[i] = config.getParameter(callSignKey);
+        parms.sidsNoradId[i] = config.getParameter(noradKey);
+    }
+    parms.sidsUrlMain = value(QStringLiteral("SiDS_URL_main"));
+    parms.sidsUrlReserve = value(QStringLiteral("SiDS_URL_reserve"));
+    SiDS_init(&parms);
+}
+
+void AX25_connector::m_openReceptionLogs()
+{
+    const QString base = kLogDir + QLatin1Char('/')
+                         + QDateTime::currentDateTimeUtc().toString(
+                             QStringLiteral("yyyy-MM-dd'T'hh-mm-ss"));
+    if (!QDir().mkpath(kLogDir)) {
+        qCritical().noquote() << QStringLiteral("AX25_connector: cannot create the reception "
+                                                "log directory %1")
+                                     .arg(QDir().absoluteFilePath(kLogDir));
+        return;
+    }
+    auto open = [](const QString &path, QIODevice::OpenMode mode) {
+        auto file = std::make_unique<QFile>(path);
+        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | mode)) {
+            qCritical().noquote() << QStringLiteral("AX25_connector: cannot open the reception "
+                                                    "log %1: %2")
+                                         .arg(QDir().absoluteFilePath(path), file->errorString());
+            file.reset();
+        }
+        return file;
+    };
+    m_csvLog = open(base + QStringLiteral(".satnogs.csv"), QIODevice::Text);
+    m_kissLog = open(base + QStringLiteral(".kss"), QIODevice::NotOpen);
+}
+
+void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
+{
+    // The source address field: bytes 8 to 13 of the frame, as far as the frame reaches.
+    uint8_t source[6] = {0, 0, 0, 0, 0, 0};
+    constexpr int kSourceOffset = 8;
+    const int available = std::clamp(frame.size() - kSourceOffset, 0, 6);
+    if (available > 0)
+        std::memcpy(source, frame.constData() + kSourceOffset, static_cast<std::size_t>(available));
+    const auto satellite = m_satellites.constFind(AX25_CallSignToStr(source));
+    if (satellite == m_satellites.constEnd())
+        return;
+
+    const QByteArray ax25 = frame.mid(1);
+    if (!m_urlMain.isEmpty())
+        SiDS_submit(ax25, time, m_urlMain, satellite.value());
+    if (!m_urlReserve.isEmpty())
+        SiDS_submit(ax25, time, m_urlReserve, satellite.value());
+}
+
+void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time,
+                                 const QString &url, const QString &noradId)
+{
+    if (frame.isEmpty())
+        return;
+
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("noradID"), queryValue(noradId));
+    query.addQueryItem(QStringLiteral("source"), queryValue(m_stationCallSign));
+    query.addQueryItem(QStringLiteral("locator"), QStringLiteral("longLat"));
+    query.addQueryItem(QStringLiteral("longitude"), queryValue(m_longitude));
+    query.addQueryItem(QStringLiteral("latitude"), queryValue(m_latitude));
+    query.addQueryItem(QStringLiteral("version"), QStringLiteral("1.6.6"));
+    query.addQueryItem(QStringLiteral("timestamp"), time.toUTC().toString(Qt::ISODateWithMs));
+    query.addQueryItem(QStringLiteral("frame"), QString::fromLatin1(frame.toHex().toUpper()));
+    const QString text = query.toString(QUrl::FullyEncoded);
+
+    QNetworkRequest request(QUrl(url + QLatin1Char('?') + text, QUrl::TolerantMode));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
+    QNetworkReply *reply = m_network->post(request, text.toUtf8());
+    if (reply->error() != QNetworkReply::NoError) {
+        qCritical().noquote()
+            << QStringLiteral("networkManager.post rised error with code: ")
+                   + QString::fromLatin1(
+                       QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
+                           reply->error()));
+    }
+}
+
+void AX25_connector::handleEndOfRequest(QNetworkReply *reply)
+{
+    reply->deleteLater();
+}
+
+void AX25_connector::handleError(QNetworkReply *reply, const QList<QSslError> &errors)
+{
+    Q_UNUSED(reply)
+    qCritical("AX25_connector::handleError: QNetworkReply's error list: ");
+#ifndef QT_NO_SSL
+    for (const QSslError &e : errors)
+        qCritical().noquote() << e.errorString();
+#else
+    Q_UNUSED(errors)
+#endif
+}
+
+void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTime &time)
+{
+    const QByteArray ax25 = frame.mid(1);
+    const QDateTime utc = time.toUTC();
+    if (m_csvLog) {
+        const QByteArray line = utc.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1()
+                                + '|' + ax25.toHex().toUpper() + '\n';
+        m_csvLog->write(line);
+        m_csvLog->flush();
+    }
+    if (m_kissLog) {
+        QByteArray records;
+        records.reserve(2 * ax25.size() + 40);
+        records += KISS::FEND;
+        records += '\x09';
+        records += utc.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8() + " UTC";
+        records += KISS::FEND;
+        records += KISS::FEND;
+        records += '\x00';
+        const int start = records.size();
+        records += ax25;
+        KISS::escape(records, static_cast<quint16>(start));
+        records += KISS::FEND;
+        if (m_kissLog->write(records) != records.size() || !m_kissLog->flush())
+            qCritical("AX25_connector: error while writing KSS log!");
+    }
+}

@@ -1,0 +1,111 @@
+#include "udp_packetsender.h"
+
+#include <QDebug>
+#include <QUdpSocket>
+
+namespace {
+constexpr int kMulticastTtl = 128;
+// Room for a few thousand datagrams while the receiving side is busy (the system may cap it).
+constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+} // namespace
+
+UDP_PacketSender::UDP_PacketSender(QObject *parent)
+    : QObject(parent)
+    , m_socket(new QUdpSocket(this))
+{
+    connect(m_socket, SIGNAL(connected()), this, SLOT(OnConnected()));
+    connect(m_socket, SIGNAL(readyRead()), this, SLOT(OnReadyRead()));
+    connect(m_socket, &QUdpSocket::errorOccurred, this, &UDP_PacketSender::error);
+}
+
+UDP_PacketSender::~UDP_PacketSender()
+{
+    // Closing the socket must not reach this half-destroyed object.
+    m_socket->disconnect(this);
+}
+
+void UDP_PacketSender::Connect(const QString &host, quint16 port)
+{
+    m_port = port;
+    m_group = QHostAddress(host);
+    m_socket->bind(QHostAddress::AnyIPv4, m_port, QAbstractSocket::DefaultForPlatform);
+    if (m_socket->state() == QAbstractSocket::BoundState)
+        m_socket->joinMulticastGroup(m_group);
+    emit Connected();
+    if (m_socket->state() != QAbstractSocket::BoundState) {
+        qInfo().noquote() << QStringLiteral("IPv4 failed. Ready to multicast datagrams to group "
+                                            "%1 on port %2")
+                                 .arg(m_group.toString())
+                                 .arg(m_port);
+        // Send only, from a port of the system's choosing.
+        m_socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DefaultForPlatform);
+    }
+    // Socket options apply only to a socket that exists, that is once it is bound.
+    if (m_socket->state() == QAbstractSocket::BoundState) {
+        m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
+        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                  kReceiveBufferBytes);
+    }
+}
+
+void UDP_PacketSender::Disconnect()
+{
+    m_socket->disconnectFromHost();
+}
+
+qint64 UDP_PacketSender::send_packet(const QByteArray &bytes)
+{
+    // A closed link sends nothing (the socket would otherwise bind itself anew, without the
+    // link's settings).
+    if (m_socket->state() != QAbstractSocket::BoundState)
+        return -1;
+    return m_socket->writeDatagram(bytes, m_group, m_port);
+}
+
+void UDP_PacketSender::OnConnected()
+{
+    emit Connected();
+}
+
+void UDP_PacketSender::error(QAbstractSocket::SocketError err)
+{
+    qInfo() << "Socket error" << err;
+    emit Error(err);
+}
+
+void UDP_PacketSender::OnReadyRead()
+{
+    while (m_socket->hasPendingDatagrams()) {
+        const qint64 pending = m_socket->pendingDatagramSize();
+        QByteArray datagram(static_cast<int>(qMax<qint64>(pending, 0)), '\0');
+        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size());
+        if (read < 0)
+            break;
+        datagram.truncate(static_cast<int>(read));
+        qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
+                                 .arg(printableText(datagram));
+        emit PacketArrived(datagram);
+    }
+}
+
+QString UDP_PacketSender::printableText(const QByteArray &datagram)
+{
+    const int end = datagram.indexOf('\0');
+    const QByteArray bytes = end < 0 ? datagram : datagram.left(end);
+    QString text;
+    text.reserve(bytes.size());
+    for (const char ch : bytes) {
+        const auto b = static_cast<uchar>(ch);
+        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
+            static const char digits[] = "0123456789ABCDEF";
+            text += QLatin1String("\\x");
+            text += QLatin1Char(digits[b >> 4]);
+            text += QLatin1Char(digits[b & 0x0F]);
+        } else if (b == '\\') {
+            text += QLatin1String("\\\\");
+        } else {
+            text += QChar(b);
+        }
+    }
+    return text;
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+class QUdpSocket;
+
+// The socket end of the UDP link: binds the link's port, joins the multicast group, sends
+// datagrams to the group and reports every datagram received.
+class UDP_PacketSender : public QObject
+{
+    Q_OBJECT
+public:
+    explicit UDP_PacketSender(QObject *parent = nullptr);
+    ~UDP_PacketSender() override;
+
+    // Sends the bytes as one datagram to the group and port (multicast TTL 128); returns the
+    // byte count written, or -1 (also while the link is closed).
+    virtual qint64 send_packet(const QByteArray &bytes);
+
+    // Binds the port on every IPv4 address (no address sharing) and joins the group, then
+    // emits Connected whatever the outcome. When the port cannot be bound the link can still
+    // send, from a port of the system's choosing.
+    void Connect(const QString &host, quint16 port);
+    void Disconnect();
+
+    // Logs the socket error and passes it on through Error.
+    void error(QAbstractSocket::SocketError err);
+
+    // The text of a received datagram as the receive log line shows it: the bytes up to the
+    // first zero byte as Latin-1, control characters and the backslash written as escapes
+    // (\xNN, \\), so that a datagram cannot end the line or forge another one.
+    static QString printableText(const QByteArray &datagram);
+
+public slots:
+    virtual void OnConnected();
+    virtual void OnReadyRead();
+
+signals:
+    void Connected();
+    void Error(QAbstractSocket::SocketError error);
+    void PacketArrived(const QByteArray &pkt_data);
+
+private:
+    QUdpSocket *m_socket;
+    QHostAddress m_group{QStringLiteral("127.0.0.1")};
+    quint16 m_port = 0;
+};
