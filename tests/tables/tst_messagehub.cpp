@@ -6,6 +6,7 @@
 #include "readonlytablemodel.h"
 #include "tablefixtures.h"
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void receivedRowsTrimmedToDepth();
     void blockTrimAnnouncesRowsAbout2Remove();
     void readsApplyRowsPutAside();
+    void nothingAppliedInsideAChange();
     void receivedProblems_data();
     void receivedProblems();
     void fillingOffStillSendsAndAnnounces();
@@ -182,6 +184,34 @@ void TestMessageHub::readsApplyRowsPutAside()
     model.setEnableDelayedDDS(false, 0);  // leaving the delayed mode applies what is aside
     QCOMPARE(model.m_pendingRecords.size(), 0);
     QCOMPARE(model.itemAtRow(0)->recId, 9u);
+}
+
+// Receivers of a change (a selection model, a view) read the table as it stands: nothing put
+// aside is applied between the announcement of a change and its end.
+void TestMessageHub::nothingAppliedInsideAChange()
+{
+    ReadOnlyTableModel model(m_craft.tree.get());
+    for (quint16 v = 1; v <= 3; ++v)
+        model.slotNewFromDravin(telemetryHead(), telemetryData(v));
+    model.setEnableDelayedDDS(true, 60000);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    model.slotNewFromDravin(telemetryHead(), telemetryData(4));
+
+    QStringList events;
+    auto note = [&](const char *what) {
+        return [&, what] { events << QStringLiteral("%1 %2").arg(what).arg(model.rowCount()); };
+    };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, note("removing"));
+    connect(&model, &QAbstractItemModel::rowsRemoved, note("removed"));
+    connect(&model, &QAbstractItemModel::rowsInserted, note("inserted"));
+    QVERIFY(model.removeRows(0, 1));
+
+    QCOMPARE(events, (QStringList{"removing 3", "removed 2"}));
+    QCOMPARE(selection.currentIndex(), model.index(0, 0));
+    QCOMPARE(model.m_pendingRecords.size(), 1);
+    QCOMPARE(rowIds(model), (QList<quint32>{2, 3, 4}));
+    QCOMPARE(events.last(), QStringLiteral("inserted 3"));
 }
 
 void TestMessageHub::receivedProblems_data()
