@@ -293,6 +293,16 @@ void TestMessageHub::insertedRowIsTheTablesOwnCopy()
     QVERIFY(!bare->created.isValid());
     QVERIFY(model.itemAtRow(2)->created.isValid());
     QCOMPARE(model.itemAtRow(2)->created.timeSpec(), Qt::UTC);
+
+    // A record re-entered from a table is stamped now, stored and not announced.
+    const auto old = setModeCommand(m_craft.tree.get());
+    old->created = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    model.slotInsertFromTable(old);
+    QCOMPARE(sent.count(), 3);
+    QCOMPARE(old->recId, 0u);
+    QVERIFY(old->created.secsTo(QDateTime::currentDateTimeUtc()) < 5);
+    QCOMPARE(model.itemAtRow(3)->recId, 4u);
+    QCOMPARE(model.itemAtRow(3)->created, old->created);
 }
 
 void TestMessageHub::nullRecordsOnlyDiagnose()
