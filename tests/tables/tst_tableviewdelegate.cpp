@@ -281,7 +281,6 @@ void TestTableViewDelegate::spinBoxStoresInt()
 
 void TestTableViewDelegate::editingFinishedCommits()
 {
-    qRegisterMetaType<QAbstractItemDelegate::EndEditHint>();
     QStandardItemModel model(1, 1);
     QWidget host;
     DoubleSpinBoxDelegate shift;
@@ -291,11 +290,12 @@ void TestTableViewDelegate::editingFinishedCommits()
     for (QAbstractItemDelegate *delegate : delegates) {
         QWidget *editor = delegate->createEditor(&host, QStyleOptionViewItem(), model.index(0, 0));
         QSignalSpy commits(delegate, &QAbstractItemDelegate::commitData);
-        QSignalSpy closes(delegate, &QAbstractItemDelegate::closeEditor);
+        int closes = 0;
+        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [&closes] { ++closes; });
         QVERIFY(QMetaObject::invokeMethod(editor, "editingFinished"));
         QCOMPARE(commits.count(), 1);
         QCOMPARE(commits.at(0).at(0).value<QWidget *>(), editor);
-        QCOMPARE(closes.count(), 0);
+        QCOMPARE(closes, 0);
     }
 }
 
