@@ -291,10 +291,12 @@ void TestTableViewDelegate::editingFinishedCommits()
         QWidget *editor = delegate->createEditor(&host, QStyleOptionViewItem(), model.index(0, 0));
         QSignalSpy commits(delegate, &QAbstractItemDelegate::commitData);
         int closes = 0;
-        connect(delegate, &QAbstractItemDelegate::closeEditor, this, [&closes] { ++closes; });
+        const QMetaObject::Connection closing = connect(
+            delegate, &QAbstractItemDelegate::closeEditor, this, [&closes] { ++closes; });
         QVERIFY(QMetaObject::invokeMethod(editor, "editingFinished"));
         QCOMPARE(commits.count(), 1);
         QCOMPARE(commits.at(0).at(0).value<QWidget *>(), editor);
+        disconnect(closing);
         QCOMPARE(closes, 0);
     }
 }
