@@ -1,0 +1,201 @@
+#pragma once
+
+// The item model behind every message table (history, command queue, command schedule, repeat
+// list) and the hub that every sent and received message passes. Each row is one message
+// record, shared as QSharedPointer<DravinTableRecord>. This base fixes the 15 columns, their
+// texts and colours, the signals and slots the rest of the program connects to, the insert and
+// receive paths and the virtual record-access interface; it stores no rows itself
+// (ReadOnlyTableModel and EditableTableModel do).
+//
+// Received rows in blocks: with the delayed mode on (setEnableDelayedDDS), a received message is
+// announced at once, while its row is put aside in m_pendingRecords and inserted together with
+// the other rows put aside (the top trimmed in the same block) on every tick of the delayed
+// mode's timer. Every read or change of the table through the record operations (row count,
+// itemAtRow, recordPtrAtRow, recordById, direct inserts, clearTable, setMaxDepth, switching
+// filling off, deleting rows) first applies the rows put aside, so what any caller sees is the
+// state that inserting row by row would have produced. Operations on model indexes (data,
+// itemPacket, getListFromSelection, selection announcements) address the rows a view shows
+// and apply nothing.
+
+#include "dravinmessage.h"
+#include "dravintablerecord.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QModelIndex>
+#include <QModelIndexList>
+#include <QSharedPointer>
+#include <QVariant>
+#include <QVector>
+
+class QTimer;
+class TreeModel;
+
+class DravinTableModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    enum Column : int {
+        COL_DIR = 0,
+        COL_STATUS,
+        COL_CREATED,
+        COL_RECEIVER,
+        COL_SENDER,
+        COL_MESSAGE,
+        COL_PACKET,
+        COL_SYSTEM,
+        COL_MODULE,
+        COL_RECORD_ID,
+        COL_CREATED_BY,
+        COL_DATA,
+        COL_TIME_TO_SEND,
+        COL_NOTES,
+        COL_ABS_TIME_TO_SEND,
+        COLUMN_COUNT
+    };
+
+    // The last id a model gives; once it is reached the model numbers no further record.
+    static constexpr quint32 kLastRecordId = 0xFFFFFFFEu;
+
+    // `tree` resolves received messages; it is not owned. The model has no QObject parent.
+    explicit DravinTableModel(TreeModel *tree);
+    ~DravinTableModel() override;
+
+    // ---- QAbstractItemModel -------------------------------------------------------------
+    // The number of rows, after applying the rows put aside; the parent is ignored.
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    // An index of a row the table holds now (nothing put aside is applied).
+    QModelIndex index(int row, int column,
+                      const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    bool insertRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // ---- Record access ----------------------------------------------------------------
+    virtual DravinTableRecord *itemPacket(const QModelIndex &index);
+    virtual DravinTableRecord *nextPacket(bool restart);
+    virtual DravinTableRecord *itemAtRow(unsigned int row);
+    virtual QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row);
+    virtual QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const;
+    virtual void swapRows(unsigned int idA, unsigned int idB);
+    virtual QSharedPointer<DravinTableRecord> recordById(unsigned int id);
+    virtual QSharedPointer<DravinTableRecord> recordById(unsigned int id, int &row);
+    // Send-time validation of the whole table; true when every row is in order.
+    virtual bool invalidate();
+    virtual bool invalidate(bool &ackOrderValid, bool &timeValid);
+    virtual void setStartTimeShiftSec(int seconds);
+    virtual bool checkIndexValidity(const QModelIndex &index) const;
+    // The cell of `index` for `record`: its text (column 9: the record id as a number) for the
+    // display and edit roles, its colour for the background role.
+    virtual QVariant getData(const QModelIndex &index, int role,
+                             const QSharedPointer<DravinTableRecord> &record) const;
+
+    quint32 getRecordCount() const;
+    quint32 maxDepth() const { return m_maxDepth; }
+    bool isEnabledHistory() const { return m_enableHistory; }
+    TreeModel *descriptorModelGet() { return m_pTreeModel; }
+    // Row 0 of a one-row table clears the table; otherwise removeRows(row, 1).
+    bool removeRowAt(int row);
+
+    // The delayed mode: on, received rows are put aside and applied in one block every `ms`
+    // milliseconds (0: on every pass of the event loop); off, the rows put aside are applied
+    // at once and every received row goes into the table as it arrives.
+    void setEnableDelayedDDS(bool enable, int ms);
+    int delayMs() const { return m_delayMs; }
+    // Inserts the rows put aside (m_pendingRecords) in one block, trimming the top as inserting
+    // them one by one would have; they get their ids in order. Called by the delayed mode's
+    // timer and before every read or change of the table.
+    void applyPendingRows();
+
+    // While isAbout2Remove1st is being emitted: how many rows from the top are about to be
+    // removed at once. Trimming row by row would have cleared a current row r <= this count
+    // (each removal clears a current row 0 or 1), so a view clears such a current row; 0 at
+    // any other time.
+    int rowsAbout2Remove() const { return m_rowsAbout2Remove; }
+
+    // Stores a copy of `rec` as the new last row and returns the copy's record id; 0 when
+    // nothing was stored (a null record, or no id left). Filling on or off is not tested.
+    quint32 insertPacket(const QSharedPointer<DravinTableRecord> &rec);
+
+    // The record of a message a message server reports (not inserted).
+    QSharedPointer<DravinTableRecord> DCS2TableRecord(const dcs_dravin_to_app_t &dcs,
+                                                      const QByteArray &data);
+
+    // ---- Members the table docks read and write ----------------------------------------
+    // Received rows put aside, in arrival order; they are stored as they are (shared, not
+    // copied again) when applied, and get their ids then.
+    QVector<QSharedPointer<DravinTableRecord>> m_pendingRecords;
+    QModelIndex *m_pSentIndex = nullptr;  // row removed by slotCommandSent; not owned
+    quint32 m_nextId = 1;                 // id of the next record placed in the table
+    QObject *m_pParent = nullptr;         // the dock that presents the model
+    bool m_delayedDDS = false;
+    bool m_enableHistory = true;          // table filling on
+    bool m_scrolled = true;               // false after an insertion until the view scrolled
+    bool m_repainted = true;              // false after an insertion until the view repainted
+
+signals:
+    void signalIncomingMsg(const QSharedPointer<DravinTableRecord> &msg_ptr);
+    void signalNewCmdPacketEdit(const QSharedPointer<DravinTableRecord> &msg_ptr);
+    void signalSendFromHistory(const QSharedPointer<DravinTableRecord> &msg_ptr);
+    void signalMaxDepthChanged(uint _maxDepth);
+    void changeTimeToSend(QVariant val, int row = -1, bool update_view = true);
+    void changeNotes(QVariant val, int row = -1, bool update_view = true);
+    void isAbout2Remove1st();
+
+public slots:
+    void setMaxDepth(uint _maxDepth);
+    void slotEnableHistory(bool _enable);
+    virtual void clearTable();
+    void slotDeleteFromBtn(QModelIndexList selection);
+    void slotUpdateFromCmdEditor(const QSharedPointer<DravinTableRecord> &rec);
+    void slotInsertFromQue(const QSharedPointer<DravinTableRecord> &cmd_ptr);
+    void slotSentFromTree(const QSharedPointer<DravinTableRecord> &cmd_ptr);
+    void slotInsertFromRepeatList(const QSharedPointer<DravinTableRecord> &cmd_ptr);
+    void slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr);
+    void slotCommandSent();
+    void slotNewFromDravin(const dravin_message &msg, const QByteArray &data);
+    virtual void slotCommandChanged(const QSharedPointer<DravinTableRecord> &cmd_ptr,
+                                    QObject *pSender);
+    virtual void slotNewCmdPacketEditFromSel(const QModelIndex &current,
+                                             const QModelIndex &previous);
+
+protected:
+    // Takes the next record id into `id`; false, with a critical diagnostic the first time,
+    // once the ids are used up.
+    bool m_takeId(quint32 &id);
+    bool m_idsLeft() const { return m_nextId != 0 && m_nextId <= kLastRecordId; }
+    // Inserts `records` (the model's own, not yet numbered) as the last rows, trimming the
+    // top as inserting them one by one would. The base inserts them one by one.
+    virtual void m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records);
+    // Emits isAbout2Remove1st announcing `count` rows about to go from the top.
+    void m_announceTopRemoval(int count);
+    // The copy of `rec` that a row stores: every value copied, a creation time when rec has
+    // none.
+    static QSharedPointer<DravinTableRecord> m_rowCopy(const QSharedPointer<DravinTableRecord> &rec);
+    // Rows put aside and not yet applied (cheap test for the const readers).
+    bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
+    void m_applyPending() const;
+    // The insert-and-announce path shared by the send slots.
+    void m_insertAndSend(const QSharedPointer<DravinTableRecord> &cmd_ptr, const char *who);
+
+    TreeModel *m_pTreeModel;
+    QSharedPointer<DravinTableRecord> m_lastRecord;  // placed by the next insertRows
+    QTimer *m_pDelayTimer;                           // owned
+    quint32 m_recordCount = 0;
+    int m_startTimeShiftSec = 10;
+    int m_delayMs = 50;
+    quint32 m_maxDepth = 0;                          // 0: unlimited
+
+private:
+    QString m_statusText(int status) const;
+    QVariant m_cellText(int column, const DravinTableRecord &record) const;
+
+    int m_rowsAbout2Remove = 0;
+    bool m_applying = false;
+    bool m_idsExhaustedReported = false;
+};
