@@ -1,0 +1,297 @@
+// The message log component and the regular history log.
+
+#include "dravinlog.h"
+
+#include "logappend.h"
+#include "logtime.h"
+#include "logworker.h"
+#include "structuredlogfile.h"
+#include "toolbar.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QThreadPool>
+
+const char regular_log_str_head[] =
+    "Date and time[ms]; Stamp; Direction[In, Out, Undefined]; Source; Destination; Message Id; "
+    "Length; Status for Tx; Data;\n";
+
+namespace {
+
+// Time suffix of the default history directory and of the regular log's file name.
+const QString logFileNameSuffix = QStringLiteral("_yyyy-MM-dd_hh-mm-ss");
+
+// Tries for a free name next to a generated log name that is taken.
+constexpr int kUniqueNameTries = 1000;
+
+QString upperHex(quint64 value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+// Field 9: the data bytes in lower-case hex, when the head's length matches them.
+QString dataText(quint16 length, const QByteArray &data)
+{
+    if (length == 0 || int(length) != data.size())
+        return QString();
+    return QString::fromLatin1(data.toHex());
+}
+
+} // namespace
+
+DravinLog::DravinLog(TreeModel *model, QString dir, bool structured, bool logging,
+                     unsigned int parallel, QObject *parent)
+    : QObject(parent),
+      treeModel(model),
+      loggingEnabled(logging),
+      structuredEnabled(structured),
+      parallelCount(parallel)
+{
+    m_startTimeSuffix = QDateTime::currentDateTimeUtc().toString(logFileNameSuffix);
+    historyDir = dir.isEmpty()
+                     ? QStringLiteral("logs") + QDir::separator() + QStringLiteral("history_log")
+                           + m_startTimeSuffix
+                     : dir;
+    threadPool = new QThreadPool;
+    initControls();
+    // A log told to start stopped stays stopped, and its button says so.
+    m_showLoggingState();
+}
+
+DravinLog::~DravinLog()
+{
+    // Every queued and running worker finishes before the workers are released.
+    threadPool->waitForDone();
+    delete threadPool;
+    threadPool = nullptr;
+    if (regularLogFile.isOpen())
+        regularLogFile.close();
+    logWorkers.clear();
+    m_openStructuredFiles.clear();
+    m_structuredFiles.clear();
+    m_structuredFileStore.clear();
+    // The main window owns the tool bar once it was added there; one never added goes here.
+    if (m_toolBarGuard && !m_toolBarGuard->parent())
+        delete m_toolBarGuard.data();
+}
+
+QString DravinLog::formRegularLogHead()
+{
+    return QString::fromLatin1(regular_log_str_head);
+}
+
+QString DravinLog::errorStatusFromRecord(int direction, int status, char *letter)
+{
+    switch (direction) {
+    case DravinTableRecord::DIR_OUT:
+        *letter = 'O';
+        return status == DravinTableRecord::SENTOK ? QStringLiteral("OK") : QStringLiteral("ERR");
+    case DravinTableRecord::DIR_IN:
+        *letter = 'I';
+        if (status == DravinTableRecord::RXOK)
+            return QStringLiteral("RXOK");
+        if (status == DravinTableRecord::RXERR || status == DravinTableRecord::CREATEERR)
+            return QStringLiteral("RXERR");
+        return QString();
+    default:
+        *letter = 'U';
+        return QString();
+    }
+}
+
+QString DravinLog::errorStatusFromRecord(const DravinTableRecord &record, char *letter)
+{
+    return errorStatusFromRecord(record.direction, record.status, letter);
+}
+
+QString DravinLog::errorStatusFromRecord(const dcs_dravin_to_app_t &dcdMsg, char *letter)
+{
+    return errorStatusFromRecord(int(dcdMsg.dir), int(dcdMsg.status), letter);
+}
+
+QString DravinLog::formCommonPartString(const DravinTableRecord &record, int msgId) const
+{
+    if (!loggingEnabled)
+        return QString();
+    char letter = 'U';
+    const QString status = errorStatusFromRecord(record, &letter);
+
+    QString text;
+    text.reserve(48);
+    text += QString::number(record.stamp);
+    text += QLatin1Char(';');
+    text += QLatin1Char(letter);
+    text += QLatin1Char(';');
+    if (msgId >= 0) {
+        text += upperHex(record.message.source);
+        text += QLatin1Char(';');
+        text += upperHex(record.message.destination);
+        text += QLatin1Char(';');
+        text += upperHex(quint32(msgId)).rightJustified(4, QLatin1Char(' '));
+        text += QLatin1Char(';');
+    } else {
+        text += QLatin1String("0x");
+        text += upperHex(record.message.source);
+        text += QLatin1String(";0x");
+        text += upperHex(record.message.destination);
+        text += QLatin1Char(';');
+    }
+    text += QString::number(record.message.length);
+    text += QLatin1Char(';');
+    text += status;
+    text += QLatin1Char(';');
+    return text;
+}
+
+QString DravinLog::formRegularLogString(const DravinTableRecord &record) const
+{
+    if (!loggingEnabled)
+        return QString();
+    // A record without a packet description (a command the map does not describe) is logged
+    // under its head's message id, so that no command leaves without a trace.
+    const int msgId = record.packet ? int(record.packet->PacId) : int(record.message.msgId);
+    return regularLogTimeText(QDateTime::currentMSecsSinceEpoch()) + QLatin1Char(';')
+           + formCommonPartString(record, msgId)
+           + dataText(record.message.length, record.dataBytes) + QLatin1Char('\n');
+}
+
+QString DravinLog::formRegularLogStringRaw(const dravin_message &msg, const QByteArray &data,
+                                           const dcs_dravin_to_app_t &dcdMsg) const
+{
+    if (!loggingEnabled)
+        return QString();
+    const qint64 time =
+        dcdMsg.serverTime != 0 ? qint64(dcdMsg.serverTime) : QDateTime::currentMSecsSinceEpoch();
+    char letter = 'U';
+    const QString status = errorStatusFromRecord(dcdMsg, &letter);
+    return regularLogTimeText(time) + QLatin1Char(';') + QString::number(dcdMsg.stampId)
+           + QLatin1Char(';') + QLatin1Char(letter) + QLatin1Char(';') + upperHex(msg.source)
+           + QLatin1Char(';') + upperHex(msg.destination) + QLatin1Char(';')
+           + upperHex(msg.msgId).rightJustified(4, QLatin1Char(' ')) + QLatin1Char(';')
+           + QString::number(msg.length) + QLatin1Char(';') + status + QLatin1Char(';')
+           + dataText(msg.length, data) + QLatin1Char('\n');
+}
+
+void DravinLog::slotAddDravinToRegularLog(const QSharedPointer<DravinTableRecord> &templateRecord_ptr)
+{
+    if (!loggingEnabled || !templateRecord_ptr)
+        return;
+    const QString line = formRegularLogString(*templateRecord_ptr);
+    if (line.isEmpty())
+        return;
+    addDravinToRegularLogSequential(line);
+}
+
+void DravinLog::slotAddDravinToRegularLogRaw(dravin_message msg, QByteArray data,
+                                             dcs_dravin_to_app_t dcdMsg)
+{
+    // Records the server reports about our own messages (a tag) were logged when sent.
+    if (!loggingEnabled || dcdMsg.tag != 0)
+        return;
+    const QString line = formRegularLogStringRaw(msg, data, dcdMsg);
+    if (line.isEmpty())
+        return;
+    addDravinToRegularLogSequential(line);
+}
+
+void DravinLog::toggleLogMsg()
+{
+    loggingEnabled = !loggingEnabled;
+}
+
+void DravinLog::m_regularLogFailed(const QString &text)
+{
+    ++m_regularLost;
+    if (m_regularFailing)
+        return;
+    m_regularFailing = true;
+    qCritical().noquote() << text;
+}
+
+bool DravinLog::m_openRegularLog()
+{
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
+    regularLogFile.setFileName(regularLogPath);
+    bool opened;
+    if (!m_regularPathGenerated) {
+        // A file the operator chose is started anew.
+        opened = regularLogFile.open(mode | QIODevice::Truncate);
+    } else {
+        // A generated name is never emptied: a file of that name with lines in it (a second
+        // start within the same second) makes the log pick a free name next to it.
+        opened = regularLogFile.open(mode | QIODevice::NewOnly);
+        const QFileInfo existing(regularLogPath);
+        if (!opened && existing.exists() && !existing.isDir()) {
+            if (existing.size() == 0) {
+                opened = regularLogFile.open(mode);
+            } else {
+                QString base = regularLogPath;
+                if (base.endsWith(QLatin1String(".csv")))
+                    base.chop(4);
+                for (int n = 2; !opened && n <= kUniqueNameTries; ++n) {
+                    const QString candidate = base + QStringLiteral("_%1.csv").arg(n);
+                    regularLogFile.setFileName(candidate);
+                    opened = regularLogFile.open(mode | QIODevice::NewOnly);
+                    if (!opened && !QFileInfo::exists(candidate))
+                        break;
+                }
+                if (opened) {
+                    const QString taken = regularLogPath;
+                    regularLogPath = regularLogFile.fileName();
+                    convertedLines = 0;
+                    qWarning().noquote() << QStringLiteral(
+                                                "DravinLog: %1 exists already; the regular log "
+                                                "goes to %2")
+                                                .arg(taken, regularLogPath);
+                    emit current_regular_history_log_file_changed(regularLogPath);
+                } else {
+                    regularLogFile.setFileName(regularLogPath);
+                }
+            }
+        }
+    }
+    if (!opened) {
+        m_regularLogFailed(QStringLiteral("DravinLog: Can't open log file: ") + regularLogPath);
+        return false;
+    }
+    m_regularNeedsHead = true;
+    return true;
+}
+
+void DravinLog::addDravinToRegularLogSequential(const QString &line)
+{
+    if (!regularLogFile.isOpen() && !m_openRegularLog())
+        return;
+    const QByteArray bytes =
+        m_regularNeedsHead ? (formRegularLogHead() + line).toLocal8Bit() : line.toLocal8Bit();
+    QString error;
+    if (!appendWholeLine(regularLogFile, bytes, &error)) {
+        m_regularLogFailed(
+            QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(regularLogPath, error));
+        return;
+    }
+    m_regularNeedsHead = false;
+    if (m_regularFailing) {
+        m_regularFailing = false;
+        qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
+                                    .arg(m_regularLost)
+                                    .arg(regularLogPath);
+    }
+    m_regularLost = 0;
+}
+
+void DravinLog::m_setRegularLogPath(const QString &path, bool chosenByOperator)
+{
+    // The next line opens the new file, head first.
+    if (regularLogFile.isOpen())
+        regularLogFile.close();
+    regularLogPath = path;
+    regularLogFile.setFileName(path);
+    m_regularPathGenerated = !chosenByOperator;
+    // The converter counts the lines of the file it reads.
+    convertedLines = 0;
+    emit current_regular_history_log_file_changed(regularLogPath);
+}

@@ -1,0 +1,208 @@
+// The structured logs: one ";"-separated file per device and message id, one column per field.
+
+#include "dravinlog.h"
+
+#include "logworker.h"
+#include "logtime.h"
+#include "structuredlogfile.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QTextStream>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace {
+
+// The sequential writer keeps at most this many structured files open.
+constexpr std::size_t kMaxOpenFiles = 64;
+
+const QLatin1String kHeadColumns(
+    "Time[ms]; Stamp; Direction[in, out, undefined]; Source; Destination; Length; Status for tx;");
+
+bool isControl(QChar c)
+{
+    return c.category() == QChar::Other_Control;
+}
+
+// A text from a device file or from received bytes as one column: ";" becomes ",", line
+// breaks and other control characters a blank.
+QString columnText(const QString &text)
+{
+    const auto unsafe = [](QChar c) { return c == QLatin1Char(';') || isControl(c); };
+    if (std::none_of(text.begin(), text.end(), unsafe))
+        return text;
+    QString clean = text;
+    for (QChar &c : clean) {
+        if (c == QLatin1Char(';'))
+            c = QLatin1Char(',');
+        else if (isControl(c))
+            c = QLatin1Char(' ');
+    }
+    return clean;
+}
+
+// The device model text as one path component: path separators, "..", NUL and control
+// characters become "_".
+QString pathComponent(const QString &text)
+{
+    QString clean = text;
+    for (QChar &c : clean) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || isControl(c))
+            c = QLatin1Char('_');
+    }
+    clean.replace(QLatin1String(".."), QLatin1String("_"));
+    return clean;
+}
+
+QString upperHex(quint64 value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+} // namespace
+
+QString DravinLog::m_deviceDirName(const DravinTableRecord &record) const
+{
+    const quint16 address = record.direction == DravinTableRecord::DIR_OUT
+                                ? record.message.destination
+                                : record.message.source;
+    return pathComponent(record.packet->DevModel) + QLatin1String("_0x") + upperHex(address);
+}
+
+QString DravinLog::structuredLogPath(const DravinTableRecord &record) const
+{
+    if (!record.packet)
+        return QString();
+    return m_historyDirAbsolute + QLatin1Char('/') + m_deviceDirName(record)
+           + QLatin1String("/History_log_msgID_0x") + upperHex(record.packet->PacId)
+           + QLatin1String(".ssv");
+}
+
+QByteArray DravinLog::m_headPrefix(const DravinTableRecord &record) const
+{
+    return (QLatin1String("Dravin message_id 0x") + upperHex(record.packet->PacId)
+            + QLatin1String(" log started at "))
+        .toLocal8Bit();
+}
+
+QByteArray DravinLog::m_headColumns(const DravinTableRecord &record) const
+{
+    QString columns = kHeadColumns;
+    for (const DravinFieldRecord *field : qAsConst(record.packet->fields)) {
+        columns += QLatin1Char(' ');
+        if (field)
+            columns += columnText(field->FldName);
+        columns += QLatin1Char(';');
+    }
+    columns += QLatin1Char('\n');
+    return columns.toLocal8Bit();
+}
+
+QString DravinLog::formStructuredLogHead(const DravinTableRecord &record) const
+{
+    if (!loggingEnabled || !record.packet)
+        return QString();
+    return QString::fromLocal8Bit(m_headPrefix(record)
+                                  + headTimeText(QDateTime::currentMSecsSinceEpoch()) + '\n'
+                                  + m_headColumns(record));
+}
+
+QString DravinLog::formStructuredLogString(const DravinTableRecord &record) const
+{
+    if (!loggingEnabled || !record.packet)
+        return QString();
+    const qint64 time = record.created.isValid() ? record.created.toMSecsSinceEpoch()
+                                                 : QDateTime::currentMSecsSinceEpoch();
+    QString line = QString::number(time) + QLatin1Char(';') + formCommonPartString(record, -1);
+    for (const DravinFieldRecord *field : qAsConst(record.packet->fields)) {
+        if (field) {
+            const QVariant value = record.fieldValues.value(field->number);
+            if (value.isValid()) {
+                // Hex data as the field editor shows it; texts made safe for one column.
+                if (field->FldType == DravinFieldRecord::DATA)
+                    line += field->valToStr(value);
+                else
+                    line += columnText(value.toString());
+            }
+        }
+        line += QLatin1Char(';');
+    }
+    line += QLatin1Char('\n');
+    return line;
+}
+
+void DravinLog::slotAddDravinToStructuredLog(
+    const QSharedPointer<DravinTableRecord> &templateRecord_ptr)
+{
+    addDravinToStructuredLog(templateRecord_ptr, nullptr);
+}
+
+void DravinLog::addDravinToStructuredLog(const QSharedPointer<DravinTableRecord> &record,
+                                         QTextStream *stream)
+{
+    if (!structuredEnabled || !loggingEnabled || !record || !record->packet)
+        return;
+    const QString line = formStructuredLogString(*record);
+    if (line.isEmpty())
+        return;
+    const QString path = structuredLogPath(*record);
+    if (stream) {
+        if (!QFileInfo::exists(path))
+            *stream << formStructuredLogHead(*record);
+        *stream << line;
+        return;
+    }
+    if (parallelCount != 0)
+        addDravinToStructuredLogParallel(line.toLocal8Bit(), path, m_deviceDirName(*record),
+                                         record->packet->PacId, *record);
+    else
+        addDravinToStructuredLogSequential(line.toLocal8Bit(), path, *record);
+}
+
+void DravinLog::addDravinToStructuredLogSequential(const QByteArray &line, const QString &path,
+                                                   const DravinTableRecord &record)
+{
+    StructuredLogFile *file = m_structuredFiles.value(path, nullptr);
+    if (!file) {
+        m_structuredFileStore.push_back(std::make_unique<StructuredLogFile>(
+            path, m_headPrefix(record), m_headColumns(record),
+            QStringLiteral("DravinLog: Can't open log file: ")));
+        file = m_structuredFileStore.back().get();
+        m_structuredFiles.insert(path, file);
+    }
+    file->lastUse = ++m_useCounter;
+
+    const bool wasOpen = file->isOpen();
+    if (!wasOpen && m_openStructuredFiles.size() >= kMaxOpenFiles) {
+        const auto oldest = std::min_element(
+            m_openStructuredFiles.begin(), m_openStructuredFiles.end(),
+            [](const StructuredLogFile *a, const StructuredLogFile *b) {
+                return a->lastUse < b->lastUse;
+            });
+        (*oldest)->close();
+        m_openStructuredFiles.erase(oldest);
+    }
+
+    file->write(line);
+
+    if (file->isOpen() && !wasOpen) {
+        m_openStructuredFiles.push_back(file);
+    } else if (!file->isOpen() && wasOpen) {
+        m_openStructuredFiles.erase(
+            std::find(m_openStructuredFiles.begin(), m_openStructuredFiles.end(), file));
+    }
+}
+
+void DravinLog::addDravinToStructuredLogParallel(const QByteArray &line, const QString &path,
+                                                 const QString &devAddr, uint pacId,
+                                                 const DravinTableRecord &record)
+{
+    QSharedPointer<LogWorker> &worker = logWorkers[qMakePair(devAddr, pacId)];
+    if (!worker)
+        worker = QSharedPointer<LogWorker>::create(path, m_headPrefix(record),
+                                                   m_headColumns(record));
+    if (worker->post(line))
+        threadPool->start(worker.data());
+}

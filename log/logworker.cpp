@@ -1,0 +1,43 @@
+#include "logworker.h"
+
+#include <QObject>
+
+LogWorker::LogWorker(const QString &path, const QByteArray &headPrefix,
+                     const QByteArray &headColumns)
+    : filePath(path),
+      file(path, headPrefix, headColumns,
+           QObject::tr("Dravin Messages log file creation failed: %1").arg(QString()))
+{
+    setAutoDelete(false);
+}
+
+LogWorker::~LogWorker() = default;
+
+bool LogWorker::post(const QByteArray &line)
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    queue.push_back(line);
+    if (scheduled)
+        return false;
+    scheduled = true;
+    return true;
+}
+
+void LogWorker::run()
+{
+    for (;;) {
+        std::deque<QByteArray> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (queue.empty()) {
+                // The file is closed before the next post may start another run.
+                scheduled = false;
+                return;
+            }
+            batch.swap(queue);
+        }
+        for (const QByteArray &line : batch)
+            file.write(line);
+        file.close();
+    }
+}

@@ -1,0 +1,102 @@
+#include "structuredlogfile.h"
+
+#include "logappend.h"
+#include "logtime.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &headPrefix,
+                                     const QByteArray &headColumns,
+                                     const QString &openFailureText)
+    : m_path(path),
+      m_nativePath(QFile::encodeName(path)),
+      m_headPrefix(headPrefix),
+      m_headColumns(headColumns),
+      m_openFailureText(openFailureText),
+      m_file(path)
+{
+}
+
+bool StructuredLogFile::m_stillInPlace() const
+{
+    struct stat st;
+    return ::stat(m_nativePath.constData(), &st) == 0 && st.st_dev == m_device
+           && st.st_ino == m_inode;
+}
+
+bool StructuredLogFile::m_open()
+{
+    // The device's sub-directory: looked up (and created, one level) only when the file has to
+    // be opened. Without it the line is dropped rather than written elsewhere.
+    const QString dir = QFileInfo(m_path).absolutePath();
+    if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
+        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir);
+        return false;
+    }
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        m_failed(m_openFailureText + m_path);
+        return false;
+    }
+    struct stat st;
+    if (::fstat(m_file.handle(), &st) != 0) {
+        m_file.close();
+        m_failed(m_openFailureText + m_path);
+        return false;
+    }
+    m_device = st.st_dev;
+    m_inode = st.st_ino;
+    m_needsHead = st.st_size == 0;
+    return true;
+}
+
+void StructuredLogFile::m_failed(const QString &text)
+{
+    ++m_lost;
+    if (m_failing)
+        return;
+    m_failing = true;
+    qCritical().noquote() << text;
+}
+
+bool StructuredLogFile::write(const QByteArray &line)
+{
+    // A file removed (or replaced) while open is written anew, head first.
+    if (m_file.isOpen() && !m_stillInPlace())
+        m_file.close();
+    if (!m_file.isOpen() && !m_open())
+        return false;
+
+    bool written;
+    QString error;
+    if (m_needsHead) {
+        QByteArray bytes;
+        bytes.reserve(m_headPrefix.size() + 20 + m_headColumns.size() + line.size());
+        bytes += m_headPrefix;
+        bytes += headTimeText(QDateTime::currentMSecsSinceEpoch());
+        bytes += '\n';
+        bytes += m_headColumns;
+        bytes += line;
+        written = appendWholeLine(m_file, bytes, &error);
+        if (written)
+            m_needsHead = false;
+    } else {
+        written = appendWholeLine(m_file, line, &error);
+    }
+    if (!written) {
+        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error));
+        return false;
+    }
+    if (m_failing) {
+        m_failing = false;
+        qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
+                                    .arg(m_lost)
+                                    .arg(m_path);
+    }
+    m_lost = 0;
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// One structured log file: opened on demand for appending, given its two-line head when it is
+// new (or empty), recreated with the head when it was removed while open, written one whole
+// line at a time. Failures (the directory cannot be created, the file cannot be opened, a
+// write fails on a full disk) are reported once per failure episode; the first line written
+// after an episode reports how many lines the episode lost.
+//
+// Not thread-safe: one thread at a time uses an object (the GUI thread for the sequential
+// writer, the owning worker's run for the parallel one).
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <sys/types.h>
+
+class StructuredLogFile
+{
+public:
+    // `headPrefix` is the head's first line up to the time ("Dravin message_id 0x2B log
+    // started at "), `headColumns` its whole second line with the line feed. `openFailureText`
+    // is the diagnostic for a file that cannot be opened; the path follows it.
+    StructuredLogFile(const QString &path, const QByteArray &headPrefix,
+                      const QByteArray &headColumns, const QString &openFailureText);
+
+    StructuredLogFile(const StructuredLogFile &) = delete;
+    StructuredLogFile &operator=(const StructuredLogFile &) = delete;
+
+    // Appends one line (head first when the file is new, empty or was removed). True when the
+    // line was handed to the operating system.
+    bool write(const QByteArray &line);
+
+    bool isOpen() const { return m_file.isOpen(); }
+    void close() { m_file.close(); }
+    const QString &path() const { return m_path; }
+
+    // Bookkeeping of the owner's bounded set of open files.
+    quint64 lastUse = 0;
+
+private:
+    bool m_stillInPlace() const;
+    bool m_open();
+    void m_failed(const QString &text);
+
+    QString m_path;
+    QByteArray m_nativePath;
+    QByteArray m_headPrefix;
+    QByteArray m_headColumns;
+    QString m_openFailureText;
+    QFile m_file;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    bool m_needsHead = false;
+    bool m_failing = false;
+    quint64 m_lost = 0;
+};

@@ -1,0 +1,300 @@
+#include "dravinlog.h"
+#include "logfixtures.h"
+#include "widgettestmain.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace logfixtures;
+using recordfixtures::Spacecraft;
+
+namespace {
+
+const QByteArray kHead = "Date and time[ms]; Stamp; Direction[In, Out, Undefined]; Source; "
+                         "Destination; Message Id; Length; Status for Tx; Data;\n";
+
+// The line without its time field; the time must be a "yy_MM_dd hh:mm:ss.zzz" UTC time of the
+// last minute.
+QByteArray withoutFreshTime(const QByteArray &line)
+{
+    const int cut = line.indexOf(';');
+    const QDateTime time = QDateTime::fromString(
+        "20" + QString::fromLatin1(line.left(cut)), QStringLiteral("yyyy_MM_dd hh:mm:ss.zzz"));
+    if (!time.isValid())
+        return "bad time: " + line;
+    QDateTime utc = time;
+    utc.setTimeSpec(Qt::UTC);
+    if (qAbs(utc.secsTo(QDateTime::currentDateTimeUtc())) > 60)
+        return "stale time: " + line;
+    return line.mid(cut + 1);
+}
+
+} // namespace
+
+class TestRegularLog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void defaultPaths();
+    void givenDirectory();
+    void headAndLines();
+    void lineFields_data();
+    void lineFields();
+    void statusWords_data();
+    void statusWords();
+    void nothingWhileLoggingOff();
+    void startedStopped();
+    void serverRecordLine();
+    void generatedNameNeverTruncated();
+    void openFailureReportedOncePerEpisode();
+    void fullDiskReportedOnce();
+
+private:
+    Spacecraft m_craft;
+};
+
+void TestRegularLog::initTestCase()
+{
+    QVERIFY(m_craft.load());
+}
+
+void TestRegularLog::init()
+{
+    QDir(QStringLiteral("logs")).removeRecursively();
+    QDir(QStringLiteral("given")).removeRecursively();
+}
+
+void TestRegularLog::defaultPaths()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    const QRegularExpression form(QStringLiteral(
+        "^logs/history_log_(\\d{4}-\\d\\d-\\d\\d_\\d\\d-\\d\\d-\\d\\d)/HistoryLog_\\1\\.csv$"));
+    QVERIFY2(form.match(log.regularLogPath).hasMatch(), qPrintable(log.regularLogPath));
+    const QString dir = QFileInfo(log.regularLogPath).path();
+    QVERIFY(QFileInfo(dir).isDir());
+    // Nothing sent, no file.
+    QCOMPARE(filesBelow(QStringLiteral("logs")), QStringList());
+}
+
+void TestRegularLog::givenDirectory()
+{
+    DravinLog log(m_craft.tree.get(), QStringLiteral("given/deeper"), false, true, 0);
+    QVERIFY(QFileInfo(QStringLiteral("given/deeper")).isDir());
+    QVERIFY(log.regularLogPath.startsWith(QStringLiteral("given/deeper/HistoryLog_")));
+    QVERIFY(log.regularLogPath.endsWith(QStringLiteral(".csv")));
+}
+
+void TestRegularLog::headAndLines()
+{
+    QCOMPARE(int(qstrlen(regular_log_str_head)), 119);
+    QCOMPARE(QByteArray(regular_log_str_head), kHead);
+    QCOMPARE(DravinLog::formRegularLogHead(), QString::fromLatin1(kHead));
+
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    Record first = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
+    QVERIFY(first);
+    log.slotAddDravinToRegularLog(first);
+
+    QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+    QCOMPARE(withoutFreshTime(lines.at(1)), QByteArray("0;O;5;1A;  2B;3;ERR;031234"));
+
+    // Later records add their line only; the stamp is the record's own.
+    Record second = sentRecord(m_craft.tree.get(), 0x1A, 0x2B, DravinTableRecord::SENTOK);
+    second->stamp = 12345678901ull;
+    log.slotAddDravinToRegularLog(second);
+    lines = linesOf(testsupport::readFile(log.regularLogPath));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(withoutFreshTime(lines.at(2)), QByteArray("12345678901;O;5;1A;  2B;3;OK;031234"));
+}
+
+void TestRegularLog::lineFields_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("no data bytes") << 0 << QByteArray("0;O;5;1A;   1;0;ERR;");
+    QTest::newRow("received") << 1 << QByteArray("0;I;1A;5;  10;4;RXOK;3412feff");
+    QTest::newRow("length differs from bytes") << 2 << QByteArray("0;I;1A;5;  10;4;RXOK;");
+    QTest::newRow("no description") << 3 << QByteArray("0;O;5;3A0;  77;2;ERR;0a0d");
+}
+
+void TestRegularLog::lineFields()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, expected);
+    TreeModel *tree = m_craft.tree.get();
+    Record record;
+    switch (kind) {
+    case 0:
+        record = sentRecord(tree, 0x1A, 0x01);
+        break;
+    case 1:
+        record = receivedRecord(tree, 0x1A, 0x05, 0x10, QByteArray::fromHex("3412feff"));
+        break;
+    case 2:
+        record = receivedRecord(tree, 0x1A, 0x05, 0x10, QByteArray::fromHex("3412feff"));
+        record->dataBytes.chop(2);
+        break;
+    case 3:
+        // A command the map does not describe still leaves a trace, under its head's id.
+        record = Record(new DravinTableRecord);
+        record->direction = DravinTableRecord::DIR_OUT;
+        record->message.msgId = 0x77;
+        record->message.source = 0x05;
+        record->message.destination = 0x3A0;
+        record->message.length = 2;
+        record->dataBytes = QByteArray::fromHex("0a0d");
+        break;
+    }
+    QVERIFY(record);
+    DravinLog log(tree, QString(), false, true, 0);
+    log.slotAddDravinToRegularLog(record);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(withoutFreshTime(lines.at(1)), expected);
+}
+
+void TestRegularLog::statusWords_data()
+{
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<char>("letter");
+    QTest::addColumn<QString>("word");
+    QTest::newRow("out sent") << 1 << 3 << 'O' << "OK";
+    QTest::newRow("out waiting") << 1 << 1 << 'O' << "ERR";
+    QTest::newRow("out failed") << 1 << 4 << 'O' << "ERR";
+    QTest::newRow("in ok") << 0 << 5 << 'I' << "RXOK";
+    QTest::newRow("in error") << 0 << 6 << 'I' << "RXERR";
+    QTest::newRow("in not built") << 0 << 7 << 'I' << "RXERR";
+    QTest::newRow("in unmapped") << 0 << 8 << 'I' << "";
+    QTest::newRow("undefined") << 2 << 3 << 'U' << "";
+    QTest::newRow("out of range") << 7 << 5 << 'U' << "";
+}
+
+void TestRegularLog::statusWords()
+{
+    QFETCH(int, direction);
+    QFETCH(int, status);
+    QFETCH(char, letter);
+    QFETCH(QString, word);
+    char got = 0;
+    QCOMPARE(DravinLog::errorStatusFromRecord(direction, status, &got), word);
+    QCOMPARE(got, letter);
+}
+
+void TestRegularLog::nothingWhileLoggingOff()
+{
+    DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
+    // As the reception-log import does it: straight on the flag.
+    log.loggingEnabled = false;
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    log.slotAddDravinToStructuredLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    dcs_dravin_to_app_t dcd;
+    dravin_message msg;
+    msg.msgId = 0x10;
+    log.slotAddDravinToRegularLogRaw(msg, QByteArray(), dcd);
+    QCOMPARE(filesBelow(QStringLiteral("logs")), QStringList());
+}
+
+void TestRegularLog::startedStopped()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, false, 0);
+    QVERIFY(!log.loggingEnabled);
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QVERIFY(!QFile::exists(log.regularLogPath));
+
+    log.slotStartStopLog();
+    QVERIFY(log.loggingEnabled);
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(linesOf(testsupport::readFile(log.regularLogPath)).size(), 2);
+}
+
+void TestRegularLog::serverRecordLine()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    dravin_message msg;
+    msg.msgId = 0x10;
+    msg.source = 0x1A;
+    msg.destination = 0x05;
+    msg.length = 2;
+    dcs_dravin_to_app_t dcd;
+    dcd.dir = 0;
+    dcd.status = DravinTableRecord::RXOK;
+    dcd.serverTime =
+        QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 123), Qt::UTC).toMSecsSinceEpoch();
+    dcd.stampId = 12345678901ull;
+
+    // A report about one of our own records (a tag) was logged when it was sent.
+    dcd.tag = 9;
+    log.slotAddDravinToRegularLogRaw(msg, QByteArray::fromHex("abcd"), dcd);
+    QVERIFY(!QFile::exists(log.regularLogPath));
+
+    dcd.tag = 0;
+    log.slotAddDravinToRegularLogRaw(msg, QByteArray::fromHex("abcd"), dcd);
+    QCOMPARE(testsupport::readFile(log.regularLogPath),
+             kHead + "24_03_05 14:07:09.123;12345678901;I;1A;5;  10;2;RXOK;abcd\n");
+}
+
+void TestRegularLog::generatedNameNeverTruncated()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    const QString taken = log.regularLogPath;
+    // Another start within the same second got there first.
+    QVERIFY(testsupport::writeFile(taken, kHead + "earlier line\n"));
+    QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
+
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(testsupport::readFile(taken), kHead + "earlier line\n");
+    QString expected = taken;
+    expected.replace(QStringLiteral(".csv"), QStringLiteral("_2.csv"));
+    QCOMPARE(log.regularLogPath, expected);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(changed.at(0).at(0).toString(), expected);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+}
+
+void TestRegularLog::openFailureReportedOncePerEpisode()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    // A directory in the file's place: the file cannot be opened.
+    QVERIFY(QDir().mkdir(log.regularLogPath));
+    MessageCapture capture;
+    for (int i = 0; i < 3; ++i)
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't open log file: ")), 1);
+
+    // Once the file can be made, the next line opens it, head first, and the loss is told.
+    QVERIFY(QDir().rmdir(log.regularLogPath));
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("3 line(s) could not be written")), 1);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+}
+
+void TestRegularLog::fullDiskReportedOnce()
+{
+    if (!QFile::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full");
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    QVERIFY(QFile::link(QStringLiteral("/dev/full"), log.regularLogPath));
+    MessageCapture capture;
+    for (int i = 0; i < 5; ++i)
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: ")), 1);
+    // (Qt also remarks that /dev/full cannot seek to its end.)
+    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
+    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("DravinLog:")), 0);
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestRegularLog)
+#include "tst_regularlog.moc"
