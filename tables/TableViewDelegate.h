@@ -1,0 +1,74 @@
+#pragma once
+
+// In-place editors of the editable tables: the send time as a relative shift in seconds or as a
+// calendar date-time, the notes, and a whole number in a spin box.
+
+#include <QItemDelegate>
+#include <QStyledItemDelegate>
+
+// Relative send shift in seconds; stores the value as text with 6 significant digits.
+class DoubleSpinBoxDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit DoubleSpinBoxDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+private slots:
+    void emitCommitData();
+};
+
+// Calendar send time in UTC, from yesterday up to ten years ahead; stores a QDateTime.
+class DateTimeEditDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit DateTimeEditDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+private slots:
+    void emitCommitData();
+};
+
+// Free text notes of a record.
+class LineEditDelegate : public QItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit LineEditDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+
+private slots:
+    void emitCommitData();
+};
+
+// A whole number edited in a spin box and stored as int (the fraction is cut off).
+class SpinBoxDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit SpinBoxDelegate(QObject *parent = nullptr);
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model,
+                      const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const override;
+};

@@ -1,0 +1,10 @@
+#include "i_readabletable.h"
+
+#include "dravintablemodel.h"
+
+i_ReadOnlyTableWidget::i_ReadOnlyTableWidget(const QString &name,
+                                             QSharedPointer<DravinTableModel> model,
+                                             QWidget *parent, Qt::WindowFlags flags)
+    : i_DravinTableWidget(name, std::move(model), parent, flags)
+{
+}

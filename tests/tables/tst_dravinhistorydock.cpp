@@ -1,0 +1,509 @@
+#include "dockfixtures.h"
+
+#include "dravinhistorydock.h"
+#include "dravintableview.h"
+#include "toolbar.h"
+#include "widgettestmain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QtTest>
+
+using namespace dockfixtures;
+
+namespace {
+
+struct Station {
+    History h;
+    QMainWindow window;
+    DravinHistoryDockWidget *dock = nullptr;
+
+    bool load(int rows = 0, uint depth = 0)
+    {
+        if (!h.load(rows))
+            return false;
+        h.model->setMaxDepth(depth);
+        window.setCentralWidget(new QWidget);
+        window.resize(1000, 500);
+        dock = new DravinHistoryDockWidget(QStringLiteral("History"), h.model, &window);
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        return true;
+    }
+
+    bool show()
+    {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+
+    // Waits for the dock's tick.
+    static void tick() { QTest::qWait(2 * DravinHistoryDockWidget::kTickMs); }
+
+    QString status(int row) const
+    {
+        return h.model->data(h.model->index(row, 1)).toString();
+    }
+};
+
+QString describe(QToolBar *bar, QAction *action)
+{
+    if (action->isSeparator())
+        return QStringLiteral("|");
+    QWidget *w = bar->widgetForAction(action);
+    if (auto *label = qobject_cast<QLabel *>(w))
+        return QStringLiteral("label:") + label->text();
+    if (qobject_cast<QLineEdit *>(w))
+        return QStringLiteral("edit");
+    if (auto *button = qobject_cast<QAbstractButton *>(w))
+        return button->text();
+    return QStringLiteral("?");
+}
+
+dravin_message head(quint16 id, quint16 src, quint16 dst, quint16 len)
+{
+    dravin_message msg;
+    msg.msgId = id;
+    msg.source = src;
+    msg.destination = dst;
+    msg.length = len;
+    return msg;
+}
+
+} // namespace
+
+class TestHistoryDock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void layout();
+    void counters();
+    void freeCounter_data();
+    void freeCounter();
+    void fillingSwitch();
+    void depthField_data();
+    void depthField();
+    void serverRecordFilter_data();
+    void serverRecordFilter();
+    void useLocalTime();
+    void serverReportOfSentRecord_data();
+    void serverReportOfSentRecord();
+    void autoscrollOnlyOnScreen();
+    void repaintVisibleBox();
+    void receivedRowsInBlocks();
+};
+
+void TestHistoryDock::layout()
+{
+    Station s;
+    QVERIFY(s.load(0, 7));
+    DravinHistoryDockWidget *dock = s.dock;
+
+    QCOMPARE(dock->widget(), dock->m_pInnerWindow);
+    QCOMPARE(dock->m_pInnerWindow->centralWidget(), dock->m_pTableBox);
+    QCOMPARE(dock->m_pTableView->parentWidget(), dock->m_pTableBox);
+
+    // Shown and hidden columns, widths, row height.
+    QList<int> hidden;
+    for (int column = 0; column < DravinTableModel::COLUMN_COUNT; ++column) {
+        if (dock->m_pTableView->isColumnHidden(column))
+            hidden << column;
+    }
+    QCOMPARE(hidden, (QList<int>{0, 1, 7, 8, 9, 10, 11, 12, 13}));
+    const QList<int> widths{180, 60, 60, 80, 260};
+    for (int column = 2; column <= 6; ++column)
+        QCOMPARE(dock->m_pTableView->columnWidth(column), widths.at(column - 2));
+    // 20 pixels, or the least height the header allows for its font.
+    QHeaderView *rows = dock->m_pTableView->verticalHeader();
+    QCOMPARE(rows->defaultSectionSize(), qMax(20, rows->minimumSectionSize()));
+
+    // Tool bars.
+    QStringList order;
+    for (QAction *a : dock->m_pActionsToolBar->actions())
+        order << describe(dock->m_pActionsToolBar, a);
+    QCOMPARE(order, (QStringList{"label:Depth:", "edit", "Apply", "|", "Off", "Show", "Clear", "|",
+                                 "Autoscroll", "Repaint visible"}));
+    QCOMPARE(dock->m_pActionsToolBar->windowTitle(), QStringLiteral("Actions"));
+    QCOMPARE(dock->m_pFiltersToolBar->windowTitle(), QStringLiteral("Filters"));
+    QVERIFY(dock->m_pFiltersToolBar->actions().isEmpty());
+    QCOMPARE(dock->m_pInnerWindow->toolBarArea(dock->m_pActionsToolBar), Qt::TopToolBarArea);
+    QCOMPARE(dock->m_pInnerWindow->toolBarArea(dock->m_pFiltersToolBar), Qt::TopToolBarArea);
+
+    // Controls.
+    for (QWidget *w : {static_cast<QWidget *>(dock->m_pEnableButton), static_cast<QWidget *>(dock->m_pShowButton),
+                       static_cast<QWidget *>(dock->m_pClearButton), static_cast<QWidget *>(dock->m_pApplyButton),
+                       static_cast<QWidget *>(dock->m_pDepthEdit)}) {
+        QCOMPARE(w->minimumSize(), QSize(40, 25));
+        QCOMPARE(w->maximumSize(), QSize(40, 25));
+    }
+    QVERIFY(!dock->m_pShowButton->isEnabled());
+    QVERIFY(!dock->m_pApplyButton->isEnabled());
+    QCOMPARE(dock->m_pDepthEdit->text(), QStringLiteral("7"));
+    QVERIFY(dock->m_pAutoscrollBox->isChecked());
+    QVERIFY(!dock->m_pRepaintVisibleBox->isChecked());
+    QVERIFY(!dock->m_useLocalTime);
+
+    // Status line: In, Out, Free from the left.
+    QVERIFY(s.show());
+    QCOMPARE(dock->m_pInLabel->text(), QStringLiteral("In: 0"));
+    QCOMPARE(dock->m_pOutLabel->text(), QStringLiteral("Out: 0"));
+    QCOMPARE(dock->m_pFreeLabel->text(), QStringLiteral("Free: 0"));
+    QCOMPARE(dock->m_pInLabel->parentWidget(), dock->m_pInnerWindow->statusBar());
+    QVERIFY(dock->m_pInLabel->x() < dock->m_pOutLabel->x());
+    QVERIFY(dock->m_pOutLabel->x() < dock->m_pFreeLabel->x());
+}
+
+void TestHistoryDock::counters()
+{
+    Station s;
+    QVERIFY(s.load(0, 10));
+    auto withDirection = [](int direction) {
+        Record rec(new DravinTableRecord);
+        rec->direction = direction;
+        return rec;
+    };
+    s.dock->slotIncreaseCounters(withDirection(DravinTableRecord::DIR_IN));
+    s.dock->slotIncreaseCounters(withDirection(DravinTableRecord::DIR_OUT));
+    s.dock->slotIncreaseCounters(withDirection(DravinTableRecord::DIR_UNDEFINED));
+    s.dock->slotIncreaseCounters(Record());
+    QCOMPARE(s.dock->inCount(), 1u);
+    QCOMPARE(s.dock->outCount(), 2u);
+    QTRY_COMPARE(s.dock->m_pInLabel->text(), QStringLiteral("In: 1"));
+    QCOMPARE(s.dock->m_pOutLabel->text(), QStringLiteral("Out: 2"));
+    QCOMPARE(s.dock->m_pFreeLabel->text(), QStringLiteral("Free: 10"));
+
+    // Received messages reach the counters through the model; sent ones are reported by the
+    // senders. Rows do not count: clearing leaves the counters.
+    const QByteArray data = QByteArray::fromHex("01020304");
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    QCOMPARE(s.dock->inCount(), 3u);
+    s.h.model->clearTable();
+    Station::tick();
+    QCOMPARE(s.dock->m_pInLabel->text(), QStringLiteral("In: 3"));
+}
+
+void TestHistoryDock::freeCounter_data()
+{
+    QTest::addColumn<uint>("depth");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("free");
+    QTest::newRow("room left") << 10u << 3 << "Free: 7";
+    QTest::newRow("unlimited") << 0u << 6 << "Free: 0";
+    QTest::newRow("over the depth") << 5u << 6 << "Free: 0";
+}
+
+void TestHistoryDock::freeCounter()
+{
+    QFETCH(uint, depth);
+    QFETCH(int, rows);
+    QFETCH(QString, free);
+    Station s;
+    QVERIFY(s.load(rows, depth));
+    Record rec(new DravinTableRecord);
+    s.dock->slotIncreaseCounters(rec);
+    QTRY_COMPARE(s.dock->m_pFreeLabel->text(), free);
+}
+
+void TestHistoryDock::fillingSwitch()
+{
+    Station s;
+    QVERIFY(s.load());
+    QVERIFY(s.show());
+    DravinHistoryDockWidget *dock = s.dock;
+
+    QTest::mouseClick(dock->m_pEnableButton, Qt::LeftButton);
+    QCOMPARE(dock->m_pEnableButton->text(), QStringLiteral("On"));
+    QVERIFY(!dock->m_pAutoscrollBox->isChecked());
+    QVERIFY(!s.h.model->isEnabledHistory());
+    QTest::mouseClick(dock->m_pEnableButton, Qt::LeftButton);
+    QCOMPARE(dock->m_pEnableButton->text(), QStringLiteral("Off"));
+    QVERIFY(dock->m_pAutoscrollBox->isChecked());
+    QVERIFY(s.h.model->isEnabledHistory());
+
+    // Space in the dock and in its table switches filling once per press.
+    QTest::keyClick(dock, Qt::Key_Space);
+    QVERIFY(!s.h.model->isEnabledHistory());
+    QTest::keyClick(dock->m_pTableView, Qt::Key_Space);
+    QVERIFY(s.h.model->isEnabledHistory());
+    QTest::keyClick(dock->m_pTableView, Qt::Key_Space, Qt::ShiftModifier);
+    QVERIFY(!s.h.model->isEnabledHistory());
+    QCOMPARE(dock->m_pEnableButton->text(), QStringLiteral("On"));
+
+    // Filling off: sent records are still counted, nothing is stored.
+    Record sent = packetRecord(s.h.craft.tree.get(), 0x1A, 0x2B);
+    s.h.model->slotSentFromTree(sent);
+    dock->slotIncreaseCounters(sent);
+    QCOMPARE(s.h.model->getRecordCount(), 0u);
+    QTRY_COMPARE(dock->m_pOutLabel->text(), QStringLiteral("Out: 1"));
+}
+
+void TestHistoryDock::depthField_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<uint>("depth");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("number") << "10" << 10u << false;
+    QTest::newRow("unchanged") << "5" << 5u << false;
+    QTest::newRow("zero is unlimited") << "0" << 0u << false;
+    QTest::newRow("not a number") << "abc" << 5u << true;
+    QTest::newRow("negative") << "-3" << 5u << true;
+    QTest::newRow("empty") << "" << 5u << true;
+}
+
+void TestHistoryDock::depthField()
+{
+    QFETCH(QString, typed);
+    QFETCH(uint, depth);
+    QFETCH(bool, refused);
+
+    Station s;
+    QVERIFY(s.load(0, 5));
+    QVERIFY(s.show());
+    DravinHistoryDockWidget *dock = s.dock;
+    QSignalSpy depthChanges(s.h.model.data(), &DravinTableModel::signalMaxDepthChanged);
+
+    dock->m_pDepthEdit->selectAll();
+    QTest::keyClick(dock->m_pDepthEdit, Qt::Key_Backspace);
+    QTest::keyClicks(dock->m_pDepthEdit, typed);
+    QVERIFY(dock->m_pApplyButton->isEnabled());
+
+    if (refused)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("is not a number; the depth stays 5")));
+    QTest::mouseClick(dock->m_pApplyButton, Qt::LeftButton);
+    QCOMPARE(s.h.model->maxDepth(), depth);
+    QCOMPARE(depthChanges.count(), refused ? 0 : 1);
+    QCOMPARE(dock->m_pDepthEdit->text(), QString::number(depth));
+    QVERIFY(!dock->m_pApplyButton->isEnabled());
+}
+
+void TestHistoryDock::serverRecordFilter_data()
+{
+    QTest::addColumn<quint16>("source");
+    QTest::addColumn<bool>("unchecked");
+    QTest::addColumn<bool>("filterUnknown");
+    QTest::addColumn<bool>("filling");
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("announced");
+
+    QTest::newRow("ticked device") << quint16(0x1A) << false << false << true << 1 << 1;
+    QTest::newRow("unticked device") << quint16(0x1A) << true << false << true << 0 << 0;
+    QTest::newRow("unknown device") << quint16(0x33) << false << false << true << 1 << 1;
+    QTest::newRow("unknown device, filtered") << quint16(0x33) << false << true << true << 0 << 0;
+    QTest::newRow("filling off") << quint16(0x1A) << false << false << false << 0 << 1;
+}
+
+void TestHistoryDock::serverRecordFilter()
+{
+    QFETCH(quint16, source);
+    QFETCH(bool, unchecked);
+    QFETCH(bool, filterUnknown);
+    QFETCH(bool, filling);
+    QFETCH(int, stored);
+    QFETCH(int, announced);
+
+    Station s;
+    QVERIFY(s.load());
+    TreeModel *tree = s.h.craft.tree.get();
+    if (unchecked)
+        tree->findDevMsg(0x1A, 0x10)->setValidRxAddress(Qt::Unchecked);
+    tree->filterUnknown = filterUnknown;
+    if (!filling)
+        s.h.model->slotEnableHistory(false);
+    QSignalSpy incoming(s.h.model.data(), &DravinTableModel::signalIncomingMsg);
+
+    const dcs_dravin_to_app_t dcs = report(0, 1, 0, 0x10, source, 0x05, 4);
+    s.dock->slotNewFromDDS(head(1, 2, 3, 0), QByteArray::fromHex("01020304"), dcs);
+
+    QCOMPARE(incoming.count(), announced);
+    QCOMPARE(s.dock->inCount(), quint32(announced));
+    QCOMPARE(int(s.h.model->getRecordCount()), stored);
+    if (stored) {
+        DravinTableRecord *row = s.h.model->itemAtRow(0);
+        QCOMPARE(row->message.source, source);
+        QCOMPARE(row->created, QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC));
+        // The row is the table's own copy of the announced record.
+        QVERIFY(row != incoming.at(0).at(0).value<Record>().data());
+    }
+
+    // A replayed frame takes the same way.
+    s.dock->slotNewFromFile(head(1, 2, 3, 0), QByteArray::fromHex("01020304"), dcs);
+    QCOMPARE(incoming.count(), 2 * announced);
+    QCOMPARE(int(s.h.model->getRecordCount()), 2 * stored);
+}
+
+void TestHistoryDock::useLocalTime()
+{
+    Station s;
+    QVERIFY(s.load());
+    const dcs_dravin_to_app_t dcs = report(0, 1, 0, 0x10, 0x1A, 0x05, 4);
+    const QByteArray data = QByteArray::fromHex("01020304");
+
+    s.dock->slotNewFromDDS(dravin_message(), data, dcs);
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    s.dock->m_useLocalTime = true;
+    s.dock->slotNewFromDDS(dravin_message(), data, dcs);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    QCOMPARE(s.h.model->getRecordCount(), 2u);
+    QCOMPARE(s.h.model->itemAtRow(0)->created,
+             QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC));
+    const QDateTime local = s.h.model->itemAtRow(1)->created;
+    QVERIFY(local >= before && local <= after);
+    QCOMPARE(local.timeSpec(), Qt::UTC);
+}
+
+void TestHistoryDock::serverReportOfSentRecord_data()
+{
+    QTest::addColumn<quint32>("dir");
+    QTest::addColumn<quint32>("status");
+    QTest::addColumn<quint32>("tag");
+    QTest::addColumn<quint16>("destination");
+    QTest::addColumn<QString>("sentStatus");   // status of the sent row afterwards
+    QTest::addColumn<int>("rows");             // rows afterwards (two before)
+
+    QTest::newRow("sent") << 1u << 1u << 1u << quint16(0x1A) << "Sent" << 2;
+    QTest::newRow("send failed") << 1u << 4u << 1u << quint16(0x1A) << "Error tx" << 2;
+    QTest::newRow("other head") << 1u << 1u << 1u << quint16(0x20) << "Ready" << 3;
+    QTest::newRow("received, same tag") << 0u << 1u << 1u << quint16(0x1A) << "Ready" << 3;
+    QTest::newRow("tag names the received row") << 1u << 1u << 2u << quint16(0x1A) << "Ready" << 3;
+    QTest::newRow("tag names no row") << 1u << 1u << 99u << quint16(0x1A) << "Ready" << 3;
+}
+
+void TestHistoryDock::serverReportOfSentRecord()
+{
+    QFETCH(quint32, dir);
+    QFETCH(quint32, status);
+    QFETCH(quint32, tag);
+    QFETCH(quint16, destination);
+    QFETCH(QString, sentStatus);
+    QFETCH(int, rows);
+
+    Station s;
+    QVERIFY(s.load());
+    // Row 0 (id 1): a command sent to EPS; row 1 (id 2): telemetry received from EPS.
+    Record sent = packetRecord(s.h.craft.tree.get(), 0x1A, 0x2B);
+    sent->status = DravinTableRecord::WAITSEND;
+    s.h.model->slotSentFromTree(sent);
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), QByteArray::fromHex("01020304"));
+    QCOMPARE(s.h.ids(), (QList<quint32>{1, 2}));
+    const QString receivedStatus = s.status(1);
+    const QDateTime sentCreated = s.h.model->itemAtRow(0)->created;
+    QSignalSpy changed(s.h.model.data(), &QAbstractItemModel::dataChanged);
+
+    const qint64 serverMs = 1710000000123LL;
+    s.dock->slotNewFromDDS(dravin_message(), sent->dataBytes,
+                           report(dir, status, tag, 0x2B, 0x05, destination, 3, serverMs));
+
+    QCOMPARE(int(s.h.model->getRecordCount()), rows);
+    QCOMPARE(s.status(0), sentStatus);
+    QCOMPARE(s.status(1), receivedStatus);
+    if (rows == 2) {
+        QCOMPARE(s.h.model->itemAtRow(0)->created, QDateTime::fromMSecsSinceEpoch(serverMs, Qt::UTC));
+        QCOMPARE(s.h.model->itemAtRow(0)->stamp, quint64(77));
+        QVERIFY(changed.count() >= 1);
+    } else {
+        QCOMPARE(s.h.model->itemAtRow(0)->created, sentCreated);
+        QCOMPARE(s.h.model->itemAtRow(0)->stamp, quint64(0));
+    }
+}
+
+void TestHistoryDock::autoscrollOnlyOnScreen()
+{
+    Station s;
+    QVERIFY(s.load());
+    auto *other = new TADockWidget(QStringLiteral("Other"), &s.window);
+    s.window.addDockWidget(Qt::RightDockWidgetArea, other);
+    QVERIFY(s.show());
+    QScrollBar *bar = s.dock->m_pTableView->verticalScrollBar();
+    const QByteArray data = QByteArray::fromHex("01020304");
+    auto receive = [&](int count) {
+        for (int i = 0; i < count; ++i)
+            s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    };
+
+    receive(200);
+    QTRY_VERIFY(bar->maximum() > 0);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+    QVERIFY(s.h.model->m_scrolled);
+
+    // Covered by another tab: no scrolling.
+    s.window.tabifyDockWidget(s.dock, other);
+    other->raise();
+    QTRY_VERIFY(!s.dock->dockVisible);
+    bar->setValue(0);
+    receive(50);
+    Station::tick();
+    Station::tick();
+    QVERIFY(!s.h.model->m_scrolled);
+    QCOMPARE(bar->value(), 0);
+
+    // Shown again: it scrolls at the next tick.
+    s.dock->raise();
+    QTRY_VERIFY(s.h.model->m_scrolled);
+    QTRY_COMPARE(bar->value(), bar->maximum());
+
+    // Autoscroll off: nothing scrolls.
+    s.dock->m_pAutoscrollBox->setChecked(false);
+    bar->setValue(0);
+    receive(10);
+    Station::tick();
+    QCOMPARE(bar->value(), 0);
+}
+
+void TestHistoryDock::repaintVisibleBox()
+{
+    Station s;
+    QVERIFY(s.load());
+    s.dock->setEnableDelayedRepaint(true, 100);
+    QVERIFY(s.dock->m_pRepaintVisibleBox->isChecked());
+    QVERIFY(s.dock->m_pRepaintTimer->isActive());
+    QCOMPARE(s.dock->m_pRepaintTimer->interval(), 100);
+
+    s.dock->m_pRepaintVisibleBox->setChecked(false);
+    QVERIFY(!s.dock->m_delayedRepaint);
+    QVERIFY(!s.dock->m_pRepaintTimer->isActive());
+    s.dock->m_pRepaintVisibleBox->setChecked(true);
+    QVERIFY(s.dock->m_delayedRepaint);
+    QCOMPARE(s.dock->m_pRepaintTimer->interval(), 100);
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("negative")));
+    s.dock->setEnableDelayedRepaint(true, -1);
+    QVERIFY(!s.dock->m_delayedRepaint);
+    QVERIFY(!s.dock->m_pRepaintVisibleBox->isChecked());
+    QVERIFY(s.dock->m_pTableView->updatesEnabled());
+}
+
+void TestHistoryDock::receivedRowsInBlocks()
+{
+    Station s;
+    QVERIFY(s.load(0, 100));
+    QSignalSpy incoming(s.h.model.data(), &DravinTableModel::signalIncomingMsg);
+    QSignalSpy inserted(s.h.model.data(), &QAbstractItemModel::rowsInserted);
+    const QByteArray data = QByteArray::fromHex("01020304");
+    for (int i = 0; i < 60; ++i)
+        s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+
+    // Every message is announced and counted at once; the rows follow in one block.
+    QCOMPARE(incoming.count(), 60);
+    QCOMPARE(s.dock->inCount(), 60u);
+    QCOMPARE(inserted.count(), 0);
+    QTRY_COMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 59);
+    QTRY_COMPARE(s.dock->m_pInLabel->text(), QStringLiteral("In: 60"));
+    QCOMPARE(s.dock->m_pFreeLabel->text(), QStringLiteral("Free: 40"));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestHistoryDock)
+#include "tst_dravinhistorydock.moc"
