@@ -1,0 +1,124 @@
+#pragma once
+
+// A small spacecraft for the editor tests: the ground station at base address 0x05 and the
+// unit ED at 0x1A with a command of two editable fields (SetMode), a telemetry packet (Status),
+// a command with one field of every type (AllTypes) and a command whose times are to be set
+// when sending (Later).
+
+#include "dravindatamodel.h"
+#include "testsupport.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+#include <QAbstractItemModel>
+#include <QByteArray>
+#include <QModelIndex>
+#include <QString>
+
+#include <memory>
+
+namespace editorfixtures {
+
+inline QByteArray deviceFile()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Devices>\n"
+           "<Device><DevModel>ED</DevModel>\n"
+           " <Packet><PacType>command</PacType><PacId>0x2b</PacId><PacName>SetMode</PacName>"
+           "<PacDesc>Set the power mode</PacDesc><DataLen>2</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>mode</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>8</FldLen><FldEdit>YES</FldEdit><FldValue>3</FldValue></Field>"
+           "<Field><FldType>int</FldType><FldName>trim</FldName><FldOffset>8</FldOffset>"
+           "<FldLen>8</FldLen><FldEdit>YES</FldEdit><FldValue>0</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>datain</PacType><PacId>0x10</PacId><PacName>Status</PacName>"
+           "<PacDesc>Power status</PacDesc><DataLen>1</DataLen>"
+           "<Field><FldType>uint</FldType><FldName>level</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>8</FldLen><FldValue>0</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>command</PacType><PacId>0x40</PacId><PacName>AllTypes</PacName>"
+           "<DataLen>0</DataLen>"
+           "<Field><FldType>int</FldType><FldName>offset</FldName><FldDesc>Signed offset</FldDesc>"
+           "<FldOffset>0</FldOffset><FldLen>8</FldLen><FldEdit>YES</FldEdit><FldValue>5</FldValue></Field>"
+           "<Field><FldType>uint</FldType><FldName>count</FldName><FldOffset>8</FldOffset>"
+           "<FldLen>16</FldLen><FldEdit>YES</FldEdit><FldValue>7</FldValue></Field>"
+           "<Field><FldType>float</FldType><FldName>gain</FldName><FldOffset>24</FldOffset>"
+           "<FldLen>32</FldLen><FldEdit>YES</FldEdit><FldValue>1.5</FldValue></Field>"
+           "<Field><FldType>string</FldType><FldName>label</FldName><FldOffset>56</FldOffset>"
+           "<FldLen>32</FldLen><FldEdit>YES</FldEdit><FldValue>abc</FldValue></Field>"
+           "<Field><FldType>data</FldType><FldName>blob</FldName><FldOffset>88</FldOffset>"
+           "<FldLen>16</FldLen><FldValue>0a0b</FldValue></Field>"
+           "<Field><FldType>bit</FldType><FldName>enable</FldName><FldOffset>104</FldOffset>"
+           "<FldLen>1</FldLen><FldEdit>YES</FldEdit><FldValue>1</FldValue></Field>"
+           "<Field><FldType>bit</FldType><FldName>locked</FldName><FldOffset>105</FldOffset>"
+           "<FldLen>1</FldLen><FldValue>1</FldValue></Field>"
+           "<Field><FldType>time_t</FldType><FldName>start</FldName><FldOffset>106</FldOffset>"
+           "<FldLen>32</FldLen><FldEdit>YES</FldEdit><FldValue>0</FldValue></Field>"
+           "<Field><FldType>time_t</FldType><FldName>stamp</FldName><FldOffset>138</FldOffset>"
+           "<FldLen>64</FldLen><FldEdit>YES</FldEdit><FldValue>1500000</FldValue></Field>"
+           "<Field><FldType>file</FldType><FldName>image</FldName><FldOffset>202</FldOffset>"
+           "<FldLen>0</FldLen><FldEdit>YES</FldEdit><FldValue>img.bin</FldValue></Field>"
+           "</Packet>\n"
+           " <Packet><PacType>command</PacType><PacId>0x41</PacId><PacName>Later</PacName>"
+           "<DataLen>12</DataLen>"
+           "<Field><FldType>time_t</FldType><FldName>at</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>32</FldLen><FldEdit>YES</FldEdit><FldValue>111</FldValue></Field>"
+           "<Field><FldType>time_t</FldType><FldName>atUs</FldName><FldOffset>32</FldOffset>"
+           "<FldLen>64</FldLen><FldEdit>YES</FldEdit><FldValue>111</FldValue></Field>"
+           "</Packet>\n"
+           "</Device>\n"
+           "</Devices>\n";
+}
+
+inline QByteArray mapFile()
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Korvel>\n"
+           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
+           " <CenterAddr>0x05</CenterAddr>\n"
+           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
+           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
+           "   <Device><DevModel>ED</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
+           "<DevAddress>0x1a</DevAddress></Device>\n"
+           "  </Module>\n"
+           " </System>\n"
+           "</Korvel>\n";
+}
+
+// The device data model and the map tree built from the files above (written into the
+// current directory).
+struct Spacecraft {
+    std::unique_ptr<DravinDataModel> data;
+    std::unique_ptr<TreeModel> tree;
+
+    bool load()
+    {
+        if (!testsupport::writeFile(QStringLiteral("devices.xml"), deviceFile())
+            || !testsupport::writeFile(QStringLiteral("map.xml"), mapFile()))
+            return false;
+        data.reset(new DravinDataModel);
+        QString path = QStringLiteral("devices.xml");
+        if (data->fromXMLFile(&path) != 0)
+            return false;
+        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
+        return packet(0x2B) && packet(0x10) && packet(0x40) && packet(0x41);
+    }
+
+    TreeItem *packet(quint32 id) const { return tree->findDevMsg(0x1A, id); }
+};
+
+// The index of the row whose display text is `text`, searched depth first.
+inline QModelIndex findRow(const QAbstractItemModel &model, const QString &text,
+                           const QModelIndex &parent = QModelIndex())
+{
+    for (int row = 0; row < model.rowCount(parent); ++row) {
+        const QModelIndex index = model.index(row, 0, parent);
+        if (model.data(index, Qt::DisplayRole).toString() == text)
+            return index;
+        const QModelIndex below = findRow(model, text, index);
+        if (below.isValid())
+            return below;
+    }
+    return QModelIndex();
+}
+
+} // namespace editorfixtures

@@ -1,0 +1,491 @@
+#include "dravinfieldsdock.h"
+#include "editorfixtures.h"
+#include "packeteditlayout.h"
+#include "qtmessages.h"
+#include "widgettestmain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+#include <memory>
+
+using RecordPtr = QSharedPointer<DravinTableRecord>;
+
+namespace {
+
+// The fields dock, shown, with a spy on each of its outgoing signals.
+struct FieldsDock {
+    editorfixtures::Spacecraft sc;
+    std::unique_ptr<DravinFieldsTADockWidget> dock;
+    std::unique_ptr<QSignalSpy> que, ack, schedule, server, update, button;
+
+    bool open()
+    {
+        if (!sc.load())
+            return false;
+        dock.reset(new DravinFieldsTADockWidget(QStringLiteral("Fields")));
+        dock->resize(600, 400);
+        dock->show();
+        DravinFieldsTADockWidget *d = dock.get();
+        que.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalCmd2QueSend));
+        ack.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalAck2QueAdd));
+        schedule.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalCmd2ScheduleSend));
+        server.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalCmd2ServerSend));
+        update.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalCmdInQueUpdate));
+        button.reset(new QSignalSpy(d, &DravinFieldsTADockWidget::signalAddCommand2Button));
+        return true;
+    }
+
+    // The signals emitted so far, by name.
+    QStringList emitted() const
+    {
+        QStringList out;
+        const QList<QPair<QString, QSignalSpy *>> spies = {
+            {"que", que.get()},       {"ack", ack.get()},       {"schedule", schedule.get()},
+            {"server", server.get()}, {"update", update.get()}, {"button", button.get()}};
+        for (const auto &s : spies) {
+            for (int i = 0; i < s.second->count(); ++i)
+                out << s.first;
+        }
+        return out;
+    }
+
+    PacketEditLayout *layout() const { return dock->findChild<PacketEditLayout *>(); }
+    QLineEdit *editor(uint field) const { return qobject_cast<QLineEdit *>(layout()->editors.value(field)); }
+    QLineEdit *header(const char *name) const { return dock->findChild<QLineEdit *>(name); }
+    QLineEdit *destination() const { return header("destinationAddress"); }
+    QLineEdit *source() const { return header("sourceAddress"); }
+    static RecordPtr recordAt(const QSignalSpy &spy, int i = 0)
+    {
+        return spy.at(i).at(0).value<RecordPtr>();
+    }
+};
+
+// A composed record of SetMode as a table holds it.
+RecordPtr tableRecord(TreeItem *item, quint32 mode = 3)
+{
+    RecordPtr rec(new DravinTableRecord(item));
+    rec->fieldValues[0] = mode;
+    rec->composeDravinMessage();
+    return rec;
+}
+
+// Closes the next popup menu once it is open, after handing its entries to `entries`.
+void closeNextPopup(QStringList *entries)
+{
+    QTimer::singleShot(0, [entries] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            *entries << a->text();
+        menu->close();
+    });
+}
+
+} // namespace
+
+class TestDravinFieldsDock : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        qRegisterMetaType<RecordPtr>();
+        qRegisterMetaType<TreeItem *>();
+        qRegisterMetaType<QList<DravinTableRecord *>>();
+        qRegisterMetaType<QMenu *>();
+    }
+
+    void headerShowsTheAddressesOfThePacket_data()
+    {
+        QTest::addColumn<uint>("packet");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("command") << 0x2Bu << "0X1A" << "0X5";
+        QTest::newRow("telemetry") << 0x10u << "0X5" << "0X1A";
+    }
+
+    void headerShowsTheAddressesOfThePacket()
+    {
+        QFETCH(uint, packet);
+        QFETCH(QString, destination);
+        QFETCH(QString, source);
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(packet));
+        QCOMPARE(f.destination()->text(), destination);
+        QCOMPARE(f.source()->text(), source);
+        QCOMPARE(f.header("messageId")->text(), QString("0X%1").arg(packet, 0, 16).toUpper());
+        QVERIFY(!f.header("messageId")->isVisible());
+        QVERIFY(f.destination()->isVisible());
+        QCOMPARE(f.layout()->record->treeItem, f.sc.packet(packet));
+    }
+
+    void enterSendsACommandReadyToSend()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        RecordPtr table = tableRecord(f.sc.packet(0x2B));
+        table->timeShift = 5;
+        table->absTime = 1000;
+        table->isAbsTime = true;
+        table->sendTime = 1005;
+        f.dock->slotUpdateFromTableRecord(table, true, nullptr);
+        f.editor(0)->setText("7");
+        f.editor(1)->setText("-2");
+
+        QTest::keyClick(f.dock.get(), Qt::Key_Return);
+        QCOMPARE(f.emitted(), QStringList{"que"});
+        const RecordPtr cmd = FieldsDock::recordAt(*f.que);
+        QVERIFY(cmd != table);
+        QCOMPARE(cmd->status, int(DravinTableRecord::WAITSEND));
+        QCOMPARE(cmd->direction, int(DravinTableRecord::DIR_OUT));
+        QCOMPARE(cmd->sender, 5u);
+        QCOMPARE(cmd->receiver, 0x1Au);
+        QCOMPARE(int(cmd->message.msgId), 0x2B);
+        QCOMPARE(int(cmd->message.source), 5);
+        QCOMPARE(int(cmd->message.destination), 0x1A);
+        QCOMPARE(int(cmd->message.length), 2);
+        QCOMPARE(cmd->dataBytes, QByteArray("\x07\xfe", 2));
+        QCOMPARE(cmd->timeShift, 0.0);
+        QCOMPARE(cmd->absTime, 0.0);
+        QCOMPARE(cmd->sendTime, 0.0);
+        QVERIFY(!cmd->isAbsTime);
+        // The table's own record is not touched.
+        QCOMPARE(table->timeShift, 5.0);
+        QCOMPARE(table->fieldValues.value(0), QVariant(3u));
+    }
+
+    void addressesAreReadAsSixteenBitNumbers_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("address");  // -1: refused
+        QTest::newRow("0x1f") << "destination" << "0x1f" << 31;
+        QTest::newRow("0X1F") << "destination" << "0X1F" << 31;
+        QTest::newRow("31") << "destination" << "31" << 31;
+        QTest::newRow("octal 037") << "destination" << "037" << 31;
+        QTest::newRow("0xFFFF") << "destination" << "0xFFFF" << 0xFFFF;
+        QTest::newRow("zz") << "destination" << "zz" << -1;
+        QTest::newRow("empty") << "destination" << "" << -1;
+        QTest::newRow("0x10000") << "destination" << "0x10000" << -1;
+        QTest::newRow("negative") << "destination" << "-1" << -1;
+        QTest::newRow("source 0x21") << "source" << "0x21" << 0x21;
+        QTest::newRow("source zz") << "source" << "zz" << -1;
+        QTest::newRow("source 70000") << "source" << "70000" << -1;
+    }
+
+    void addressesAreReadAsSixteenBitNumbers()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, text);
+        QFETCH(int, address);
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(0x2B));
+        QLineEdit *field = which == "source" ? f.source() : f.destination();
+        field->setText(text);
+
+        QtMessages messages;
+        QTest::keyClick(f.dock.get(), Qt::Key_Enter);
+        if (address < 0) {
+            QCOMPARE(f.emitted(), QStringList());
+            const QStringList critical = messages.texts(QtCriticalMsg);
+            QCOMPARE(critical.size(), 1);
+            QVERIFY2(critical.first().contains('"' + text + '"'), qPrintable(critical.first()));
+            QVERIFY(!field->styleSheet().isEmpty());
+            QCOMPARE(field->selectedText(), text);
+
+            field->setText("0x1f");
+            QTest::keyClick(f.dock.get(), Qt::Key_Enter);
+            QCOMPARE(f.emitted(), QStringList{"que"});
+            QVERIFY(field->styleSheet().isEmpty());
+            address = 31;
+        } else {
+            QCOMPARE(f.emitted(), QStringList{"que"});
+            QCOMPARE(messages.size(), 0);
+        }
+        const RecordPtr cmd = FieldsDock::recordAt(*f.que);
+        if (which == "source") {
+            QCOMPARE(cmd->sender, quint32(address));
+            QCOMPARE(int(cmd->message.source), address);
+        } else {
+            QCOMPARE(cmd->receiver, quint32(address));
+            QCOMPARE(int(cmd->message.destination), address);
+        }
+    }
+
+    void everyPreparationHonoursTheAddressCheck_data()
+    {
+        QTest::addColumn<uint>("packet");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<QStringList>("expected");
+        const struct {
+            const char *name;
+            uint packet;
+            int key;
+            int modifiers;
+            const char *signal;
+        } actions[] = {
+            {"Enter command", 0x2B, Qt::Key_Return, Qt::NoModifier, "que"},
+            {"Enter telemetry", 0x10, Qt::Key_Return, Qt::NoModifier, "ack"},
+            {"Shift+Right", 0x2B, Qt::Key_Right, Qt::ShiftModifier, "schedule"},
+            {"Shift+Right telemetry", 0x10, Qt::Key_Right, Qt::ShiftModifier, nullptr},
+            {"Ctrl+G", 0x2B, Qt::Key_G, Qt::ControlModifier, "server"},
+            {"Ctrl+G telemetry", 0x10, Qt::Key_G, Qt::ControlModifier, nullptr},
+            {"other key", 0x2B, Qt::Key_A, Qt::NoModifier, nullptr},
+        };
+        for (const auto &a : actions) {
+            const QStringList expected = a.signal ? QStringList{a.signal} : QStringList();
+            QTest::newRow(a.name) << a.packet << a.key << a.modifiers << "0x1A" << expected;
+            QTest::newRow(QByteArray(a.name) + " zz")
+                << a.packet << a.key << a.modifiers << "zz" << QStringList();
+        }
+    }
+
+    void everyPreparationHonoursTheAddressCheck()
+    {
+        QFETCH(uint, packet);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, destination);
+        QFETCH(QStringList, expected);
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(packet));
+        f.destination()->setText(destination);
+
+        QtMessages messages;
+        QTest::keyClick(f.dock.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(f.emitted(), expected);
+        if (expected.isEmpty())
+            return;
+        QSignalSpy *spy = expected.first() == "que" ? f.que.get()
+            : expected.first() == "ack"             ? f.ack.get()
+            : expected.first() == "schedule"        ? f.schedule.get()
+                                                    : f.server.get();
+        const RecordPtr rec = FieldsDock::recordAt(*spy);
+        QCOMPARE(int(rec->message.destination), 0x1A);
+        if (spy == f.server.get())
+            QVERIFY(rec != f.layout()->record);  // a copy of its own
+        else
+            QCOMPARE(rec, f.layout()->record);
+    }
+
+    void enterOnTelemetryAddsAnExpectedAcknowledgement()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(0x10));
+        f.editor(0)->setText("999");  // refused by the 8-bit field, but an acknowledgement goes
+
+        QtMessages messages;
+        QTest::keyClick(f.dock.get(), Qt::Key_Return);
+        QCOMPARE(f.emitted(), QStringList{"ack"});
+        const RecordPtr rec = FieldsDock::recordAt(*f.ack);
+        QCOMPARE(rec->status, int(DravinTableRecord::CREATED));
+        QCOMPARE(rec->direction, int(DravinTableRecord::DIR_IN));
+        QCOMPARE(int(rec->message.msgId), 0x10);
+        QCOMPARE(int(rec->message.source), 0x1A);
+        QCOMPARE(int(rec->message.destination), 5);
+    }
+
+    void sameRecordIsNotRebuilt()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        TreeItem *item = f.sc.packet(0x2B);
+        f.dock->slotUpdateFromTableRecord(tableRecord(item), false, nullptr);
+        QPointer<PacketEditLayout> first = f.layout();
+        QVERIFY(first);
+
+        f.dock->slotUpdateFromTableRecord(tableRecord(item), false, nullptr);
+        QCOMPARE(f.layout(), first.data());
+
+        f.dock->slotUpdateFromTableRecord(tableRecord(item, 4), false, nullptr);
+        QVERIFY(!first);
+        QCOMPARE(f.layout()->record->fieldValues.value(0), QVariant(4u));
+    }
+
+    void selectionAfterServerSendIsSkippedOnce()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        TreeItem *item = f.sc.packet(0x2B);
+        f.dock->slotUpdateFromTreeItem(item);
+        QTest::keyClick(f.dock.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(f.emitted(), QStringList{"server"});
+        QPointer<PacketEditLayout> shown = f.layout();
+
+        f.dock->slotUpdateFromTableRecord(tableRecord(item, 9), true, nullptr);
+        QCOMPARE(f.layout(), shown.data());
+        f.dock->slotUpdateFromTableRecord(tableRecord(item, 9), true, nullptr);
+        QVERIFY(!shown);
+        QCOMPARE(f.layout()->record->fieldValues.value(0), QVariant(9u));
+    }
+
+    void recordWithoutPacketItemLeavesNoFields()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(0x2B));
+        RecordPtr unknown(new DravinTableRecord);
+        unknown->sender = 0x33;
+        unknown->receiver = 5;
+        f.dock->slotUpdateFromTableRecord(unknown, false, nullptr);
+        QVERIFY(!f.layout());
+        QCOMPARE(f.source()->text(), QStringLiteral("0X33"));
+
+        QTest::keyClick(f.dock.get(), Qt::Key_Return);
+        QTest::keyClick(f.dock.get(), Qt::Key_G, Qt::ControlModifier);
+        f.dock->slotHandleContextMenu(QPoint(1, 1));
+        QCOMPARE(f.emitted(), QStringList());
+    }
+
+    void editsGoBackOnlyToUpdateableRecords_data()
+    {
+        QTest::addColumn<bool>("updateable");
+        QTest::newRow("history record") << false;
+        QTest::newRow("queue record") << true;
+    }
+
+    void editsGoBackOnlyToUpdateableRecords()
+    {
+        QFETCH(bool, updateable);
+        FieldsDock f;
+        QVERIFY(f.open());
+        QObject queueDock;
+        RecordPtr table = tableRecord(f.sc.packet(0x2B));
+        table->status = DravinTableRecord::SENTOK;
+        f.dock->slotUpdateFromTableRecord(table, updateable, &queueDock);
+        f.editor(0)->setText("8");
+
+        f.dock->slotUpdateCmdInQue();
+        if (!updateable) {
+            QCOMPARE(f.emitted(), QStringList());
+            QCOMPARE(table->fieldValues.value(0), QVariant(3u));
+            QCOMPARE(table->status, int(DravinTableRecord::SENTOK));
+            return;
+        }
+        QCOMPARE(f.emitted(), QStringList{"update"});
+        QCOMPARE(FieldsDock::recordAt(*f.update), table);
+        QCOMPARE(f.update->at(0).at(1).value<QObject *>(), &queueDock);
+        QCOMPARE(table->fieldValues.value(0), QVariant(8u));
+        QCOMPARE(table->status, int(DravinTableRecord::WAITSEND));
+        QCOMPARE(table->dataBytes, QByteArray("\x08\x00", 2));
+    }
+
+    void commandMenuOpensOnlyForAValidCommand_data()
+    {
+        QTest::addColumn<uint>("packet");
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("command") << 0x2Bu << "4" << true;
+        QTest::newRow("invalid field") << 0x2Bu << "300" << false;
+        QTest::newRow("telemetry") << 0x10u << "4" << false;
+    }
+
+    void commandMenuOpensOnlyForAValidCommand()
+    {
+        QFETCH(uint, packet);
+        QFETCH(QString, mode);
+        QFETCH(bool, opens);
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(packet));
+        f.editor(0)->setText(mode);
+
+        QtMessages messages;
+        QStringList entries;
+        if (opens)
+            closeNextPopup(&entries);
+        QWidget *fieldsBox = f.dock->findChild<QWidget *>("fieldsBox");
+        QVERIFY(fieldsBox);
+        emit fieldsBox->customContextMenuRequested(QPoint(3, 3));
+
+        if (!opens) {
+            QCOMPARE(f.emitted(), QStringList());
+            return;
+        }
+        QCOMPARE(f.emitted(), QStringList{"button"});
+        QCOMPARE(entries, QStringList{"Add to rack"});
+        const auto list = f.button->at(0).at(1).value<QList<DravinTableRecord *>>();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list.first(), f.layout()->record.data());
+        QCOMPARE(list.first()->header.PacName, QStringLiteral("SetMode"));
+    }
+
+    void isEqualComparesHeadsAndData_data()
+    {
+        QTest::addColumn<int>("field");  // which part of b differs; -1 none
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("same") << -1 << true;
+        QTest::newRow("source") << 0 << false;
+        QTest::newRow("destination") << 1 << false;
+        QTest::newRow("length") << 2 << false;
+        QTest::newRow("message id") << 3 << false;
+        QTest::newRow("data byte") << 4 << false;
+        QTest::newRow("data longer") << 5 << false;
+    }
+
+    void isEqualComparesHeadsAndData()
+    {
+        QFETCH(int, field);
+        QFETCH(bool, equal);
+        tag_dravin_message a;
+        a.msgId = 0x2B;
+        a.source = 5;
+        a.destination = 0x1A;
+        a.length = 2;
+        const QByteArray aData("\x01\x02", 2);
+        tag_dravin_message b = a;
+        QByteArray bData = aData;
+        switch (field) {
+        case 0: b.source = 6; break;
+        case 1: b.destination = 0x1B; break;
+        case 2: b.length = 3; break;
+        case 3: b.msgId = 0x2C; break;
+        case 4: bData[1] = 3; break;
+        case 5: bData.append('\0'); break;
+        default: break;
+        }
+        QCOMPARE(is_equal(a, aData, b, bData), equal);
+        QCOMPARE(is_equal(b, bData, a, aData), equal);
+    }
+
+    void string2pixIsRedOnlyForAnAlert()
+    {
+        auto hasRed = [](const QPixmap &pixmap) {
+            const QImage image = pixmap.toImage();
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    if (c.alpha() > 0 && c.red() > 200 && c.green() < 80)
+                        return true;
+                }
+            return false;
+        };
+        const QPixmap alert = string2pix("Battery", "low voltage", true);
+        const QPixmap plain = string2pix("Battery", "low voltage", false);
+        QVERIFY(!alert.isNull() && !plain.isNull());
+        QCOMPARE(alert.size(), plain.size());
+        QVERIFY(hasRed(alert));
+        QVERIFY(!hasRed(plain));
+        QCOMPARE(plain.toImage().pixelColor(0, 0).alpha(), 0);
+    }
+};
+
+DRAVIN_WIDGET_TEST_MAIN(TestDravinFieldsDock)
+#include "tst_dravinfieldsdock.moc"
