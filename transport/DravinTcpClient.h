@@ -50,6 +50,11 @@ public:
     HwConnState hwState() const { return m_hwState; }
     const QString &host() const { return m_host; }
     quint16 port() const { return m_port; }
+    // Address and port of the next connection; a connection under way is not touched.
+    void setHost(const QString &host) { m_host = host; }
+    void setPort(quint16 port) { m_port = port; }
+    // The connection to the server.
+    QTcpSocket *socket() const { return m_socket; }
 
 signals:
     void connChanged(DravinTCPclient::ConnState newState);
