@@ -1,37 +1,46 @@
 #pragma once
 
-// The receive callbacks of the links, defined by the test program that includes this header
-// (once per program): every call is recorded with a copy of the message's bytes.
+// Records what the links deliver through the receive callbacks: while a capture exists, an
+// exchange interface (on a connector that does nothing) is the process-wide one, and every
+// message it announces is kept with its bytes.
 
-#include "ax25header.h"
 #include "dravinexchangeinterface.h"
+#include "nullreader.h"
 
 #include <QByteArray>
-#include <QtGlobal>
+#include <QObject>
 
 #include <vector>
 
 struct RxCall {
-    tag_dravin_message msg;   // as passed, data pointer included
-    QByteArray data;          // copy of the bytes at the data pointer
-    bool hadHeader = false;
-    AX25Header hdr;
+    dravin_message msg;  // as announced: data pointer null
+    QByteArray data;     // the message's bytes
 };
 
-inline std::vector<RxCall> &rxCalls()
+class RxCapture
 {
-    static std::vector<RxCall> calls;
-    return calls;
-}
+public:
+    RxCapture()
+        : m_interface(&m_reader)
+    {
+        QObject::connect(&m_interface, &DravinExchangeInterface::dravin_RX_message,
+                         [this](dravin_message msg, QByteArray data) {
+                             calls.push_back(RxCall{msg, data});
+                         });
+        dravinIF = &m_interface;
+    }
+    ~RxCapture()
+    {
+        if (dravinIF == &m_interface)
+            dravinIF = nullptr;
+    }
 
-extern "C" void dravin_RX_message_ex(tag_dravin_message *msg, AX25Header *hdr)
-{
-    RxCall call;
-    call.msg = *msg;
-    if (msg->data)
-        call.data = QByteArray(reinterpret_cast<const char *>(msg->data), msg->length);
-    call.hadHeader = hdr != nullptr;
-    if (hdr)
-        call.hdr = *hdr;
-    rxCalls().push_back(call);
-}
+    RxCapture(const RxCapture &) = delete;
+    RxCapture &operator=(const RxCapture &) = delete;
+
+    std::vector<RxCall> calls;
+
+private:
+    NullReader m_reader;
+    DravinExchangeInterface m_interface;
+};

@@ -49,11 +49,14 @@ private slots:
     void receive();
     void oversizedLengthClosesLink();
     void dropInMidFrameThenReconnect();
+
+private:
+    RxCapture m_rx;
 };
 
 void TestAgwpe::init()
 {
-    rxCalls().clear();
+    m_rx.calls.clear();
 }
 
 void TestAgwpe::rawModeOnEveryConnection()
@@ -157,15 +160,15 @@ void TestAgwpe::oversizedLengthClosesLink()
     peer.send(apiFrame('K', QByteArray(64, 'x'), AGWPE::kMaxDataLength + 1));
     QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
     QVERIFY(peer.waitForClientGone());
-    QVERIFY(rxCalls().empty());
+    QVERIFY(m_rx.calls.empty());
 
     // A fresh connection reads frames from their start again.
     connector.HW_init();
     QVERIFY(peer.waitForConnections(2));
     QVERIFY(peer.waitForBytes(36));
     peer.send(apiFrame('K', kHeader + QByteArray::fromHex("0700080009000000")));
-    QVERIFY(QTest::qWaitFor([&] { return rxCalls().size() >= 1; }, 2000));
-    QCOMPARE(rxCalls().front().msg.msgId, uint16_t(7));
+    QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 2000));
+    QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(7));
 }
 
 void TestAgwpe::dropInMidFrameThenReconnect()
@@ -183,11 +186,11 @@ void TestAgwpe::dropInMidFrameThenReconnect()
     QVERIFY(peer.waitForConnections(2));
     QVERIFY(peer.waitForBytes(36));
     peer.send(apiFrame('K', frame));
-    QVERIFY(QTest::qWaitFor([&] { return rxCalls().size() >= 1; }, 2000));
+    QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 2000));
     QTest::qWait(30);
-    QCOMPARE(int(rxCalls().size()), 1);
-    QCOMPARE(rxCalls().front().msg.msgId, uint16_t(5));
-    QCOMPARE(rxCalls().front().data, QByteArray::fromHex("BBCC"));
+    QCOMPARE(int(m_rx.calls.size()), 1);
+    QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(5));
+    QCOMPARE(m_rx.calls.front().data, QByteArray::fromHex("BBCC"));
     QCOMPARE(connector.receiveCount(), quint64(frame.size()));
 }
 

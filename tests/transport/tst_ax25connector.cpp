@@ -55,11 +55,14 @@ private slots:
     void stateFollowsLinkReports();
     void nullReader();
     void parmsDefaults();
+
+private:
+    RxCapture m_rx;
 };
 
 void TestAX25Connector::init()
 {
-    rxCalls().clear();
+    m_rx.calls.clear();
 }
 
 void TestAX25Connector::cutFrame_data()
@@ -142,20 +145,16 @@ void TestAX25Connector::receivedFramesReachCallbackInOrder()
     QCOMPARE(connector.readerDataCount(), quint32(45));
     connector.OnPacketArrived(kHeader); // only a prefix: nothing to deliver
 
-    QCOMPARE(int(rxCalls().size()), 3);
-    QCOMPARE(int(rxCalls()[0].msg.msgId), 1);
-    QCOMPARE(rxCalls()[0].data, QByteArray::fromHex("1122334455"));
-    QCOMPARE(int(rxCalls()[1].msg.msgId), 2);
-    QCOMPARE(int(rxCalls()[1].msg.length), 0);
-    QVERIFY(rxCalls()[1].msg.data == nullptr);
-    QCOMPARE(int(rxCalls()[2].msg.msgId), 3);
-    QCOMPARE(int(rxCalls()[2].msg.source), 0x0C);
-    QCOMPARE(int(rxCalls()[2].msg.destination), 0x0D);
-    QCOMPARE(rxCalls()[2].data, QByteArray::fromHex("2233"));
-    for (const RxCall &call : rxCalls()) {
-        QVERIFY(call.hadHeader);
-        QCOMPARE(QByteArray(reinterpret_cast<const char *>(&call.hdr), 17), kHeader);
-    }
+    QCOMPARE(int(m_rx.calls.size()), 3);
+    QCOMPARE(int(m_rx.calls[0].msg.msgId), 1);
+    QCOMPARE(m_rx.calls[0].data, QByteArray::fromHex("1122334455"));
+    QCOMPARE(int(m_rx.calls[1].msg.msgId), 2);
+    QCOMPARE(int(m_rx.calls[1].msg.length), 0);
+    QVERIFY(m_rx.calls[1].msg.data == nullptr);
+    QCOMPARE(int(m_rx.calls[2].msg.msgId), 3);
+    QCOMPARE(int(m_rx.calls[2].msg.source), 0x0C);
+    QCOMPARE(int(m_rx.calls[2].msg.destination), 0x0D);
+    QCOMPARE(m_rx.calls[2].data, QByteArray::fromHex("2233"));
 
     QCOMPARE(connector.receiveCount(), quint64(30 + 45 + 17));
     QCOMPARE(connector.readerDataCount(), quint32(17));

@@ -1,6 +1,5 @@
 #include "ax25_connector.h"
 #include "ax25_interface.h"
-#include "rxcapture.h"
 
 #include <QtTest>
 

@@ -91,6 +91,7 @@ private:
     QString m_direwolf;
     Engine m_a;
     Engine m_b;
+    RxCapture m_rx;
 };
 
 bool TestDirewolf::m_start(Engine &engine, const QString &name, const QString &audio,
@@ -167,7 +168,7 @@ void TestDirewolf::cleanupTestCase()
 
 void TestDirewolf::init()
 {
-    rxCalls().clear();
+    m_rx.calls.clear();
 }
 
 std::unique_ptr<AX25_connector> TestDirewolf::m_connector(const QString &kind, const Engine &engine)
@@ -221,15 +222,17 @@ void TestDirewolf::transfer()
                                 + dravin::toWire(msg);
     QCOMPARE(arrived.front().at(0).toByteArray().toHex(' '), expected.toHex(' '));
 
-    auto delivered = std::find_if(rxCalls().begin(), rxCalls().end(), [&](const RxCall &c) {
+    auto delivered = std::find_if(m_rx.calls.begin(), m_rx.calls.end(), [&](const RxCall &c) {
         return c.msg.msgId == msg.msgId;
     });
-    QVERIFY(delivered != rxCalls().end());
+    QVERIFY(delivered != m_rx.calls.end());
     QCOMPARE(delivered->msg.source, msg.source);
     QCOMPARE(delivered->msg.destination, msg.destination);
     QCOMPARE(delivered->data, data);
-    QCOMPARE(AX25_connector::AX25_CallSignToStr(delivered->hdr.source), QString(kGround));
-    QCOMPARE(AX25_connector::AX25_CallSignToStr(delivered->hdr.destination), QString(kBoard));
+    const QByteArray frame = arrived.front().at(0).toByteArray();
+    const auto *prefix = reinterpret_cast<const AX25Header *>(frame.constData());
+    QCOMPARE(AX25_connector::AX25_CallSignToStr(prefix->source), QString(kGround));
+    QCOMPARE(AX25_connector::AX25_CallSignToStr(prefix->destination), QString(kBoard));
 }
 
 int main(int argc, char **argv)

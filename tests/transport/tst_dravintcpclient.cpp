@@ -1,7 +1,6 @@
 #include "DravinTcpClient.h"
 #include "dravin_ba.h"
 #include "messagelog.h"
-#include "rxcapture.h" // the links' receive callback, which the transport library needs
 #include "tcppeer.h"
 
 #include <QSignalSpy>

@@ -44,11 +44,14 @@ private slots:
     void stateFollowsConnection();
     void connectWhileBusyDoesNothing();
     void sendWithoutConnectionFails();
+
+private:
+    RxCapture m_rx;
 };
 
 void TestKiss::init()
 {
-    rxCalls().clear();
+    m_rx.calls.clear();
 }
 
 void TestKiss::escape_data()
@@ -252,16 +255,20 @@ void TestKiss::echoedFrameDelivered()
     QVERIFY(QTest::qWaitFor(
         [&] { return peer.received.size() > 2 && peer.received.endsWith(KISS::FEND); }, 5000));
 
+    QSignalSpy arrived(connector.interface(), &AX25_interface::PacketArrived);
     peer.send(peer.received);
-    QVERIFY(QTest::qWaitFor([&] { return rxCalls().size() >= 1; }, 2000));
-    QCOMPARE(int(rxCalls().size()), 1);
-    const RxCall &call = rxCalls().front();
+    QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 2000));
+    QCOMPARE(int(m_rx.calls.size()), 1);
+    const RxCall &call = m_rx.calls.front();
     QCOMPARE(call.msg.msgId, msg.msgId);
     QCOMPARE(call.msg.source, msg.source);
     QCOMPARE(call.msg.destination, msg.destination);
     QCOMPARE(call.data, QByteArray(reinterpret_cast<const char *>(data), sizeof data));
-    QVERIFY(call.hadHeader);
-    QCOMPARE(AX25_connector::AX25_CallSignToStr(call.hdr.source), QStringLiteral("Q3ZXV"));
+    QCOMPARE(arrived.size(), 1);
+    const QByteArray frame = arrived.front().at(0).toByteArray();
+    QVERIFY(frame.size() >= 17);
+    const auto *prefix = reinterpret_cast<const AX25Header *>(frame.constData());
+    QCOMPARE(AX25_connector::AX25_CallSignToStr(prefix->source), QStringLiteral("Q3ZXV"));
     QCOMPARE(connector.readerDataCount(), quint32(17 + 8 + 5));
 }
 
