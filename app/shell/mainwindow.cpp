@@ -1,7 +1,14 @@
 #include "mainwindow.h"
 
 #include "TADockWidget.h"
+#include "cmdtreedock.h"
+#include "dravinconfigdata.h"
+#include "dravinfieldsdock.h"
+#include "dravinhexdock.h"
+#include "dravinhistorydock.h"
+#include "editabletablemodel.h"
 #include "outputdock.h"
+#include "readonlytablemodel.h"
 #include "toolbar.h"
 
 #include <QAction>
@@ -18,15 +25,7 @@
 #include <QStatusBar>
 #include <QStyle>
 
-const char *const TA_DOCK_WIDGET_NAME_TREE = QT_TRANSLATE_NOOP("MainWindow", "Tree");
-const char *const TA_DOCK_WIDGET_NAME_HEXVIEW = QT_TRANSLATE_NOOP("MainWindow", "Hex View");
-const char *const TA_DOCK_WIDGET_NAME_HISTORY = QT_TRANSLATE_NOOP("MainWindow", "History");
-const char *const TA_DOCK_WIDGET_NAME_FIELDS = QT_TRANSLATE_NOOP("MainWindow", "Fields");
 const char *const TA_DOCK_WIDGET_NAME_OUTPUT = QT_TRANSLATE_NOOP("MainWindow", "Output");
-const char *const TA_DOCK_WIDGET_NAME_QUEUE = QT_TRANSLATE_NOOP("MainWindow", "Queue");
-const char *const TA_DOCK_WIDGET_NAME_SCHEDULE =
-    QT_TRANSLATE_NOOP("MainWindow", "Command Schedule");
-const char *const TA_DOCK_WIDGET_NAME_REPEAT = QT_TRANSLATE_NOOP("MainWindow", "Repeat command");
 
 const char *const DRAVIN_VERSION_TEXT = "217.rc1";
 
@@ -134,6 +133,18 @@ void MainWindow::setupMenuBar()
 
 void MainWindow::createTableModels()
 {
+    // A missing or non-numeric depth gives 0: no row limit.
+    const uint depth =
+        m_config ? m_config->getParameter(QStringLiteral("HistoryDepth")).toUInt(nullptr, 10) : 0;
+    TreeModel *tree = m_treeModel.data();
+
+    m_historyModel = QSharedPointer<DravinTableModel>(new ReadOnlyTableModel(tree));
+    m_historyModel->setMaxDepth(depth);
+    m_queueModel = QSharedPointer<DravinTableModel>(new EditableTableModel(tree));
+    m_scheduleModel = QSharedPointer<DravinTableModel>(new EditableTableModel(tree));
+    m_editableModels.append(m_scheduleModel);
+    m_fourthModel = QSharedPointer<DravinTableModel>(new ReadOnlyTableModel(tree));
+    m_fourthModel->setMaxDepth(depth);
 }
 
 void MainWindow::addStandardDock(TADockWidget *dock, Qt::DockWidgetArea area)
@@ -150,6 +161,15 @@ void MainWindow::setupDockWidgets()
 
     m_windowMenu->addSeparator();
 
+    m_treeDock = new CmdTreeDockWidget(tr(TA_DOCK_WIDGET_NAME_TREE), this);
+    addStandardDock(m_treeDock, Qt::LeftDockWidgetArea);
+    m_hexDock = new DravinHexDockWidget(tr(TA_DOCK_WIDGET_NAME_HEXVIEW), this);
+    addStandardDock(m_hexDock, Qt::LeftDockWidgetArea);
+    m_historyDock =
+        new DravinHistoryDockWidget(tr(TA_DOCK_WIDGET_NAME_HISTORY), m_historyModel, this);
+    addStandardDock(m_historyDock, Qt::RightDockWidgetArea);
+    m_fieldsDock = new DravinFieldsTADockWidget(tr(TA_DOCK_WIDGET_NAME_FIELDS), this);
+    addStandardDock(m_fieldsDock, Qt::LeftDockWidgetArea);
     m_outputDock = new OutputDockWidget(tr(TA_DOCK_WIDGET_NAME_OUTPUT), this);
     addStandardDock(m_outputDock, Qt::RightDockWidgetArea);
 

@@ -5,6 +5,8 @@
 // routing of selections, prepared commands, received records and parameter changes between
 // the docks.
 
+#include "tadocknames.h"
+
 #include <QDockWidget>
 #include <QList>
 #include <QMainWindow>
@@ -35,16 +37,9 @@ class ToolBar;
 class TreeItem;
 class TreeModel;
 
-// The dock names, untranslated; docks are named and found by their translation in the
-// context "MainWindow".
-extern const char *const TA_DOCK_WIDGET_NAME_TREE;
-extern const char *const TA_DOCK_WIDGET_NAME_HEXVIEW;
-extern const char *const TA_DOCK_WIDGET_NAME_HISTORY;
-extern const char *const TA_DOCK_WIDGET_NAME_FIELDS;
+// The untranslated name of the Output dock; the other standard dock names are those of
+// tadocknames.h. Docks are named and found by the translated name.
 extern const char *const TA_DOCK_WIDGET_NAME_OUTPUT;
-extern const char *const TA_DOCK_WIDGET_NAME_QUEUE;
-extern const char *const TA_DOCK_WIDGET_NAME_SCHEDULE;
-extern const char *const TA_DOCK_WIDGET_NAME_REPEAT;
 
 // The version shown in the title and the About box.
 extern const char *const DRAVIN_VERSION_TEXT;

@@ -3,6 +3,7 @@
 
 #include "mainwindow.h"
 
+#include "dravinhexdock.h"
 #include "layoutfile.h"
 #include "noticebox.h"
 #include "outputdock.h"
@@ -52,12 +53,15 @@ void MainWindow::saveLayoutToFile(const QString &fileName)
 bool MainWindow::loadLayoutFromFile(const QString &fileName)
 {
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // An empty name (no such parameter) is reported like any file that does not open.
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason =
+            fileName.isEmpty() ? tr("No file name specified") : file.errorString();
         qWarning().noquote()
             << tr("Can't find default layout file %1\n(%2)\nIf this is the first time you "
                   "start application,\nplease create a new default layout file with \n\"File "
                   "- Save layout\" menu.")
-                   .arg(fileName, file.errorString());
+                   .arg(fileName, reason);
         return false;
     }
 
@@ -83,7 +87,7 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
 
 void MainWindow::setDefaultLayout()
 {
-    QDockWidget *const docks[] = {m_mainQueueDock, m_mainScheduleDock, m_outputDock,
+    QDockWidget *const docks[] = {m_hexDock, m_mainQueueDock, m_mainScheduleDock, m_outputDock,
                                   m_thirdDock};
     for (QDockWidget *dock : docks) {
         if (!dock)

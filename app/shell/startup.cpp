@@ -1,18 +1,25 @@
 #include "startup.h"
 
+#include "cmdtreedock.h"
 #include "dravinconfigdata.h"
 #include "dravindatamodel.h"
+#include "dravinfieldsdock.h"
+#include "dravinhistorydock.h"
+#include "dravinlog.h"
+#include "dravintablemodel.h"
 #include "keypresseater.h"
 #include "mainwindow.h"
 #include "messageoutput.h"
 #include "outputdock.h"
 #include "scrollmessagedlg.h"
+#include "toolbar.h"
 #include "treemodel.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QIcon>
+#include <QMenu>
 #include <QTextCodec>
 
 namespace {
@@ -47,8 +54,8 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icons/tervane_app.ico")));
 
     // Configuration: resources/config.xml, then the NAME VALUE pairs of the command line.
-    const QString configPath =
-        QDir::cleanPath(QStringLiteral("resources") + QDir::separator() + QStringLiteral("config.xml"));
+    const QString configPath = QDir::cleanPath(QStringLiteral("resources") + QDir::separator()
+                                               + QStringLiteral("config.xml"));
     m_config = QSharedPointer<DravinConfigData>(new DravinConfigData(configPath));
     m_config->appendFromArgs(argc, argv);
 
@@ -76,6 +83,13 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     m_treeModel = QSharedPointer<TreeModel>(
         new TreeModel(m_dataModel.data(), m_config->getKorvelMapList()));
 
+    // The message log writes sequentially (no worker threads).
+    const bool structured =
+        m_config->getParameter(QStringLiteral("EnableStructuredLog")).toUShort(nullptr, 10) != 0;
+    const QString historyDir = m_config->getParameter(QStringLiteral("HistoryLog"));
+    m_log = QSharedPointer<DravinLog>(
+        new DravinLog(m_treeModel.data(), historyDir, structured, true, 0));
+
     // Headless mode is known before anything may want to show a box.
     m_headless = intParameter(QStringLiteral("DisableGUI")) >= 1;
 
@@ -83,19 +97,77 @@ Startup::Startup(QApplication &app, int argc, char **argv)
                                                 m_treeModel, m_log);
     m_mainWindow->setHeadless(m_headless);
     m_mainWindow->centerAndResize();
+    MainWindow *window = m_mainWindow.get();
+
+    QObject::connect(m_log.data(), &DravinLog::current_regular_history_log_file_changed, window,
+                     &MainWindow::slot_current_regular_history_log_file_changed);
+    // The log's "Save log as" request reaches MainWindow::saveLog here, with the history
+    // export's step.
+    // The log announced its first file while it was built, before anything could listen.
+    window->setRegularLogPath(m_log->regularLogPath);
 
     // ---- Link start-up, first to third step (connector, connection tool bar, exchange
     // interface with its "Connected()" connection and the opening of the link) go here.
 
-    OutputDockWidget *outputDock = m_mainWindow->findChild<OutputDockWidget *>(
-        tr(TA_DOCK_WIDGET_NAME_OUTPUT), Qt::FindChildrenRecursively);
-    if (outputDock)
-        outputDock->setWidget(m_messageBox);
+    auto *treeDock = window->findChild<CmdTreeDockWidget *>(tr(TA_DOCK_WIDGET_NAME_TREE));
+    auto *historyDock =
+        window->findChild<DravinHistoryDockWidget *>(tr(TA_DOCK_WIDGET_NAME_HISTORY));
+    auto *fieldsDock =
+        window->findChild<DravinFieldsTADockWidget *>(tr(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *outputDock = window->findChild<OutputDockWidget *>(tr(TA_DOCK_WIDGET_NAME_OUTPUT));
+    // The main window always builds all four.
+    Q_ASSERT(treeDock && historyDock && fieldsDock && outputDock);
+
+    outputDock->setWidget(m_messageBox);
+    treeDock->setTreeModel(m_treeModel.data());
+
+    DravinTableModel *history = window->historyModel().data();
+    DravinTableModel *queue = window->queueModel().data();
+    DravinTableModel *schedule = window->scheduleModel().data();
+    DravinLog *log = m_log.data();
+
+    QObject::connect(m_treeModel.data(), &TreeModel::signalNewCmdPacketTreeItemEdit, window,
+                     &MainWindow::slotUpdateFieldsFromPacketDef);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmd2ScheduleSend, schedule,
+                     &DravinTableModel::slotUpdateFromCmdEditor);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmdInQueUpdate, queue,
+                     &DravinTableModel::slotCommandChanged);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmdInQueUpdate, schedule,
+                     &DravinTableModel::slotCommandChanged);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2Server, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2Server);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2Que, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2Que);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2QueACK, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2QueACK);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAdd2Graph, window,
+                     &MainWindow::slotCreateGraphFromField);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAddCommand2Button, window,
+                     &MainWindow::slotCreateButtonFromQue);
+    // Both logs see a record before the link sets its transmit status.
+    QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
+                     &DravinLog::slotAddDravinToRegularLog);
+    QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
+                     &DravinLog::slotAddDravinToStructuredLog);
+
+    if (m_config->existParameter(QStringLiteral("TableRepaintTimer"))
+        && intParameter(QStringLiteral("TableRepaintTimer")) != 0)
+        historyDock->setEnableDelayedRepaint(
+            true, intParameter(QStringLiteral("TableRepaintTimer")));
+    else
+        historyDock->setEnableDelayedRepaint(false, 0);
+
+    QObject::connect(history, &DravinTableModel::signalIncomingMsg, window,
+                     &MainWindow::slotIncomingMsgHandle);
+    QObject::connect(history, &DravinTableModel::signalIncomingMsg, log,
+                     &DravinLog::slotAddDravinToStructuredLog);
 
     // ---- Link start-up: the history model's "signalSendFromHistory" to the exchange
     // interface's "can_send_from_que" and the interface's "dravin_RX_message" to the history
     // model's "slotNewFromDravin", only with a link, go here.
 
+    QObject::connect(history, &DravinTableModel::signalNewCmdPacketEdit, window,
+                     &MainWindow::slotUpdateFieldsFromTable);
     QObject::connect(m_config.data(), &DravinConfigData::parmChanged, m_mainWindow.get(),
                      &MainWindow::slotParmChanged);
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, m_mainWindow.get(),
@@ -113,12 +185,18 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     restoreLayout();
 
     // ---- Link start-up: the connection tool bar is added here, before the log's tool bar.
+    m_mainWindow->addToolBar(m_log->logToolBar);
 
     // ---- Link start-up: the connection tool bar's server address and port are passed here.
     m_mainWindow->changeWindowTitle(QString(), 0);
 
     if (!m_headless)
         m_mainWindow->show();
+
+    if (intParameter(QStringLiteral("UseLocalTime")) != 0)
+        historyDock->m_useLocalTime = true;
+
+    m_mainWindow->enableQueue(intParameter(QStringLiteral("EnableQueue")) != 0);
 }
 
 void Startup::restoreLayout()

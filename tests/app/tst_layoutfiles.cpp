@@ -1,5 +1,9 @@
 // Layout files: the file format, a round trip, damaged and missing files with the fallback
 // arrangement, failed saves that keep the old file, and the start layout written at quit.
+#include "cmdtreedock.h"
+#include "dravinfieldsdock.h"
+#include "dravinhexdock.h"
+#include "dravinhistorydock.h"
 #include "layoutfile.h"
 #include "outputdock.h"
 #include "testsupport.h"
@@ -22,20 +26,21 @@ QByteArray bytesOf(const QString &path)
     return testsupport::readFile(path);
 }
 
-// Every dock of the window: name, area, shown, floating and size.
+// Every dock of the window: name, area, shown, floating, and whether it is tabbed with
+// another dock. (Sizes come back within a few pixels of splitter rounding.)
 QStringList arrangement(const MainWindow &w)
 {
     QStringList out;
     const QList<QDockWidget *> docks = w.findChildren<QDockWidget *>();
-    for (const QDockWidget *d : docks) {
-        out << QStringLiteral("%1:%2:%3:%4:%5x%6")
+    for (QDockWidget *d : docks) {
+        out << QStringLiteral("%1:%2:%3:%4:%5")
                    .arg(d->objectName())
-                   .arg(int(w.dockWidgetArea(const_cast<QDockWidget *>(d))))
+                   .arg(int(w.dockWidgetArea(d)))
                    .arg(d->isVisible())
                    .arg(d->isFloating())
-                   .arg(d->width())
-                   .arg(d->height());
+                   .arg(w.tabifiedDockWidgets(d).size());
     }
+    out.sort();
     return out;
 }
 
@@ -95,6 +100,8 @@ void TestLayoutFiles::roundTrip()
     w.removeDockWidget(w.outputDock());
     w.addDockWidget(Qt::LeftDockWidgetArea, w.outputDock());
     w.outputDock()->show();
+    w.tabifyDockWidget(w.historyDock(), w.treeDock());
+    w.hexDock()->hide();
     w.setGeometry(10, 10, 700, 500);
     QVERIFY(arrangement(w) != docks);
 
@@ -127,22 +134,32 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (validGeometry) {
         QWidget other;
-        other.setGeometry(50, 60, 640, 480);
+        other.setGeometry(50, 60, 1100, 800);
         const QByteArray geometry = other.saveGeometry();
         bytes.prepend(geometry);
         bytes.prepend(char(quint8(geometry.size())));
     }
     QVERIFY(testsupport::writeFile(QStringLiteral("damaged.dat"), bytes));
     QVERIFY(w.outputDock()->isVisible());
-    QVERIFY(w.outputDock()->actionShow->isChecked());
+    QVERIFY(w.hexDock()->isVisible());
 
     QTest::ignoreMessage(QtWarningMsg, kNotFound);
     QVERIFY(!w.loadLayoutFromFile(QStringLiteral("damaged.dat")));
-    // The fallback arrangement hides the Output dock and unchecks its tool-bar button.
-    QVERIFY(!w.outputDock()->isVisible());
-    QVERIFY(!w.outputDock()->actionShow->isChecked());
+    // The fallback arrangement hides the Hex View and Output docks and unchecks their
+    // tool-bar buttons; the other docks stay.
+    for (TADockWidget *dock : {static_cast<TADockWidget *>(w.hexDock()),
+                               static_cast<TADockWidget *>(w.outputDock())}) {
+        QVERIFY(!dock->isVisible());
+        QVERIFY(!dock->actionShow->isChecked());
+    }
+    for (TADockWidget *dock : {static_cast<TADockWidget *>(w.treeDock()),
+                               static_cast<TADockWidget *>(w.historyDock()),
+                               static_cast<TADockWidget *>(w.fieldsDock())}) {
+        QVERIFY(dock->isVisible());
+        QVERIFY(dock->actionShow->isChecked());
+    }
     if (validGeometry)
-        QCOMPARE(w.geometry().size(), QSize(640, 480));
+        QCOMPARE(w.geometry().size(), QSize(1100, 800));
 }
 
 void TestLayoutFiles::missingFileOnlyWarns()
@@ -164,7 +181,8 @@ void TestLayoutFiles::failedSaveKeepsTheOldFile()
     MainWindow &w = *f.window;
     w.setHeadless(true);
     // A save that cannot even start: headless, the box becomes a warning.
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error: Failed to open no-dir/x\\.dat\n"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Error: Failed to open no-dir/x\\.dat\n"));
     w.saveLayoutToFile(QStringLiteral("no-dir/x.dat"));
     QVERIFY(!QFile::exists(QStringLiteral("no-dir/x.dat")));
 

@@ -154,12 +154,14 @@ void TestMainWindow::titleAndCallsign()
     f.window->changeWindowTitle(QStringLiteral("10.0.0.1"), 7000);
     QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
     f.window->slotCallsignReceived(QStringLiteral("Q3ZXV"));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3ZXV]"));
+    QCOMPARE(f.window->windowTitle(),
+             QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3ZXV]"));
     f.window->setWindowTitle(QStringLiteral("changed"));
     f.window->slotCallsignReceived(QStringLiteral("Q3ZXV"));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("changed"));
     f.window->slotCallsignReceived(QStringLiteral("Q3AAA"));
-    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3AAA]"));
+    QCOMPARE(f.window->windowTitle(),
+             QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3AAA]"));
     // A server address or port change resets the title to the version text.
     f.window->slotParmChanged(QStringLiteral("serverPort"), QStringLiteral("7001"));
     QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));

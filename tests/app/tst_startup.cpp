@@ -7,7 +7,7 @@
 #include "mainwindow.h"
 #include "outputdock.h"
 #include "scrollmessagedlg.h"
-#include "startup.h"
+#include "startupfixture.h"
 #include "testsupport.h"
 #include "treemodel.h"
 #include "widgettestmain.h"
@@ -29,41 +29,6 @@
 #include <vector>
 
 namespace {
-
-// Runs a test in a fresh working directory of its own.
-struct WorkDir {
-    QTemporaryDir dir{QDir::currentPath() + QStringLiteral("/run-XXXXXX")};
-    QString previous = QDir::currentPath();
-    WorkDir() { QDir::setCurrent(dir.path()); }
-    ~WorkDir() { QDir::setCurrent(previous); }
-};
-
-// The command line of a start: the program name, then NAME VALUE pairs.
-struct Args {
-    QByteArrayList bytes;
-    std::vector<char *> argv;
-    explicit Args(const QStringList &pairs)
-    {
-        bytes << QByteArrayLiteral("dravin-station");
-        for (const QString &p : pairs)
-            bytes << p.toUtf8();
-        for (QByteArray &b : bytes)
-            argv.push_back(b.data());
-    }
-    int argc() { return int(argv.size()); }
-};
-
-std::unique_ptr<Startup> start(Args &args)
-{
-    return std::make_unique<Startup>(*qApp, args.argc(), args.argv.data());
-}
-
-// Runs the event loop until a single-shot quit; returns its exit code.
-int runAndQuit(Startup &s)
-{
-    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-    return s.exec();
-}
 
 // Standard output of the process, caught in a file while it lives.
 class StdoutCapture
@@ -92,19 +57,6 @@ private:
 QStringList lines(const QString &path)
 {
     return QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
-}
-
-// A configuration file holding only the given parameters.
-QByteArray configXml(const QList<QPair<QString, QString>> &params)
-{
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Config>\n<ConfigVer>2</ConfigVer>\n"
-                     "<ConfigGroup><ConfigGroupName>Application</ConfigGroupName>\n";
-    for (const auto &p : params) {
-        xml += "<Parameter><ParmName>" + p.first.toUtf8() + "</ParmName><ParmDesc></ParmDesc>"
-               + "<ParmValue>" + p.second.toUtf8() + "</ParmValue></Parameter>\n";
-    }
-    xml += "</ConfigGroup>\n</Config>\n";
-    return xml;
 }
 
 // Saves a layout of a window with the Output dock shown or hidden.
@@ -290,9 +242,11 @@ void TestStartup::alternativeLayouts()
     Args args({});
     // The start layout, then the first alternative are reported missing; the second loads.
     if (withStartLayout)
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't find default layout file start\\.dat\n"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can't find default layout file start\\.dat\n"));
     else
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Can't find default layout file \n"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can't find default layout file \n"));
     QTest::ignoreMessage(QtWarningMsg,
                          QRegularExpression("^Can't find default layout file missing-one\\.dat\n"));
     std::unique_ptr<Startup> s = start(args);
