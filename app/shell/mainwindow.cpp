@@ -24,6 +24,7 @@
 #include <QSignalMapper>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTimer>
 
 const char *const TA_DOCK_WIDGET_NAME_OUTPUT = QT_TRANSLATE_NOOP("MainWindow", "Output");
 
@@ -295,4 +296,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+}
+
+void MainWindow::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // A history table repainted from its timer paints nothing by itself until a row arrives:
+    // once the window is first on screen, it is painted once, so that it does not start as
+    // an unpainted area.
+    if (!m_firstPaintDone) {
+        m_firstPaintDone = true;
+        QTimer::singleShot(0, this, [this] {
+            if (m_historyDock && m_historyDock->m_delayedRepaint)
+                m_historyDock->repaintVisible(true);
+        });
+    }
 }

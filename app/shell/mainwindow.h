@@ -143,6 +143,7 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void setupToolBar();
@@ -193,4 +194,5 @@ private:
 
     AbstractConnector *m_connector = nullptr;
     bool m_headless = false;
+    bool m_firstPaintDone = false;
 };
