@@ -321,7 +321,7 @@ void DravinTableModel::setEnableDelayedDDS(bool enable, int ms)
 
 void DravinTableModel::applyPendingRows()
 {
-    if (m_applying || m_pendingRecords.isEmpty())
+    if (m_applying || m_changing != 0 || m_pendingRecords.isEmpty())
         return;
     m_applying = true;
     QVector<QSharedPointer<DravinTableRecord>> records;
@@ -338,7 +338,7 @@ void DravinTableModel::applyPendingRows()
 
 void DravinTableModel::m_applyPending() const
 {
-    if (m_hasPending() && !m_applying)
+    if (m_hasPending() && !m_applying && m_changing == 0)
         const_cast<DravinTableModel *>(this)->applyPendingRows();
 }
 

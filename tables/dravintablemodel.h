@@ -15,7 +15,8 @@
 // filling off, deleting rows) first applies the rows put aside, so what any caller sees is the
 // state that inserting row by row would have produced. Operations on model indexes (data,
 // itemPacket, getListFromSelection, selection announcements) address the rows a view shows
-// and apply nothing.
+// and apply nothing; neither does any read made while the model is announcing a change of its
+// rows (from a receiver of rowsAboutToBeRemoved, say).
 
 #include "dravinmessage.h"
 #include "dravintablerecord.h"
@@ -165,6 +166,21 @@ public slots:
                                              const QModelIndex &previous);
 
 protected:
+    // Held while the model changes its rows and announces the change: whatever a receiver of
+    // those notifications reads (a view asking for the row count, say) is the table as it
+    // stands, and no rows put aside are applied in the middle of the change.
+    class ChangeGuard
+    {
+    public:
+        explicit ChangeGuard(DravinTableModel *model) : m_model(model) { ++m_model->m_changing; }
+        ~ChangeGuard() { --m_model->m_changing; }
+        ChangeGuard(const ChangeGuard &) = delete;
+        ChangeGuard &operator=(const ChangeGuard &) = delete;
+
+    private:
+        DravinTableModel *m_model;
+    };
+
     // Takes the next record id into `id`; false, with a critical diagnostic the first time,
     // once the ids are used up.
     bool m_takeId(quint32 &id);
@@ -197,5 +213,6 @@ private:
 
     int m_rowsAbout2Remove = 0;
     bool m_applying = false;
+    int m_changing = 0;
     bool m_idsExhaustedReported = false;
 };

@@ -200,6 +200,7 @@ void DravinTableModel::slotCommandChanged(const QSharedPointer<DravinTableRecord
     const QSharedPointer<DravinTableRecord> stored = recordPtrAtRow(uint(row));
     if (!stored)
         return;
+    ChangeGuard guard(this);
     if (stored.data() != cmd_ptr.data()) {
         if (stored->fieldValues != cmd_ptr->fieldValues)
             stored->fieldValues = cmd_ptr->fieldValues;

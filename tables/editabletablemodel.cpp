@@ -36,6 +36,7 @@ bool EditableTableModel::setData(const QModelIndex &index, const QVariant &value
     const QSharedPointer<DravinTableRecord> rec = m_rowRecord(index.row());
     if (!rec)
         return false;
+    ChangeGuard guard(this);
     if (index.column() == COL_TIME_TO_SEND) {
         if (rec->direction == DravinTableRecord::DIR_IN)
             return false;
@@ -53,6 +54,7 @@ bool EditableTableModel::setData(const QModelIndex &index, const QVariant &value
 
 bool EditableTableModel::insertRows(int, int count, const QModelIndex &)
 {
+    ChangeGuard guard(this);
     if (count != 0 && !m_idsLeft()) {
         quint32 unused = 0;
         m_takeId(unused);
@@ -78,6 +80,7 @@ bool EditableTableModel::removeRows(int row, int count, const QModelIndex &paren
 {
     if (count <= 0 || row < 0 || parent.isValid() || quint64(row) + quint64(count) > m_recordCount)
         return false;
+    ChangeGuard guard(this);
     if (row == 0)
         m_announceTopRemoval(count);
     beginRemoveRows(QModelIndex(), row, row + count - 1);

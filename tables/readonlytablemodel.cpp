@@ -30,6 +30,7 @@ void ReadOnlyTableModel::m_trimToDepth()
 
 bool ReadOnlyTableModel::insertRows(int, int count, const QModelIndex &)
 {
+    ChangeGuard guard(this);
     if (count != 0 && !m_idsLeft()) {
         quint32 unused = 0;
         m_takeId(unused);
@@ -54,6 +55,7 @@ bool ReadOnlyTableModel::removeRowsAtTop(int count, const QModelIndex &parent)
 {
     if (count <= 0 || parent.isValid() || m_recordCount < quint32(count))
         return false;
+    ChangeGuard guard(this);
     m_announceTopRemoval(count);
     beginRemoveRows(QModelIndex(), 0, count - 1);
     m_rows.erase(m_rows.begin(), m_rows.begin() + count);
@@ -66,6 +68,7 @@ bool ReadOnlyTableModel::removeRows(int row, int count, const QModelIndex &paren
 {
     if (count <= 0 || row < 0 || parent.isValid() || quint64(row) + quint64(count) > m_recordCount)
         return false;
+    ChangeGuard guard(this);
     if (row == 0)
         m_announceTopRemoval(count);
     beginRemoveRows(QModelIndex(), row, row + count - 1);
@@ -78,6 +81,7 @@ bool ReadOnlyTableModel::removeRows(int row, int count, const QModelIndex &paren
 
 void ReadOnlyTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records)
 {
+    ChangeGuard guard(this);
     // Number the records in arrival order; a record that gets no id is not stored.
     int numbered = 0;
     for (const QSharedPointer<DravinTableRecord> &rec : records) {
@@ -211,6 +215,7 @@ DravinTableRecord *ReadOnlyTableModel::appendPacket(const QSharedPointer<DravinT
         m_takeId(unused);
         return nullptr;
     }
+    ChangeGuard guard(this);
     if (m_maxDepth != 0 && m_recordCount > m_maxDepth)
         removeRows(0, int(m_recordCount - m_maxDepth), QModelIndex());
     quint32 id = 0;
@@ -230,6 +235,7 @@ void ReadOnlyTableModel::popPacket()
     applyPendingRows();
     if (m_recordCount == 0)
         return;
+    ChangeGuard guard(this);
     m_announceTopRemoval(1);
     beginRemoveRows(QModelIndex(), 0, 0);
     m_rows.pop_front();

@@ -6,6 +6,7 @@
 #include "readonlytablemodel.h"
 #include "tablefixtures.h"
 
+#include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 #include <QtTest>
@@ -47,6 +48,7 @@ private slots:
     void receivedRowsTrimmedToDepth();
     void blockTrimAnnouncesRowsAbout2Remove();
     void readsApplyRowsPutAside();
+    void nothingAppliedInsideAChange();
     void receivedProblems_data();
     void receivedProblems();
     void fillingOffStillSendsAndAnnounces();
@@ -184,6 +186,34 @@ void TestMessageHub::readsApplyRowsPutAside()
     QCOMPARE(model.itemAtRow(0)->recId, 9u);
 }
 
+// Receivers of a change (a selection model, a view) read the table as it stands: nothing put
+// aside is applied between the announcement of a change and its end.
+void TestMessageHub::nothingAppliedInsideAChange()
+{
+    ReadOnlyTableModel model(m_craft.tree.get());
+    for (quint16 v = 1; v <= 3; ++v)
+        model.slotNewFromDravin(telemetryHead(), telemetryData(v));
+    model.setEnableDelayedDDS(true, 60000);
+    QItemSelectionModel selection(&model);
+    selection.setCurrentIndex(model.index(0, 0), QItemSelectionModel::NoUpdate);
+    model.slotNewFromDravin(telemetryHead(), telemetryData(4));
+
+    QStringList events;
+    auto note = [&](const char *what) {
+        return [&, what] { events << QStringLiteral("%1 %2").arg(what).arg(model.rowCount()); };
+    };
+    connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved, note("removing"));
+    connect(&model, &QAbstractItemModel::rowsRemoved, note("removed"));
+    connect(&model, &QAbstractItemModel::rowsInserted, note("inserted"));
+    QVERIFY(model.removeRows(0, 1));
+
+    QCOMPARE(events, (QStringList{"removing 3", "removed 2"}));
+    QCOMPARE(selection.currentIndex(), model.index(0, 0));
+    QCOMPARE(model.m_pendingRecords.size(), 1);
+    QCOMPARE(rowIds(model), (QList<quint32>{2, 3, 4}));
+    QCOMPARE(events.last(), QStringLiteral("inserted 3"));
+}
+
 void TestMessageHub::receivedProblems_data()
 {
     QTest::addColumn<quint16>("id");
@@ -263,6 +293,16 @@ void TestMessageHub::insertedRowIsTheTablesOwnCopy()
     QVERIFY(!bare->created.isValid());
     QVERIFY(model.itemAtRow(2)->created.isValid());
     QCOMPARE(model.itemAtRow(2)->created.timeSpec(), Qt::UTC);
+
+    // A record re-entered from a table is stamped now, stored and not announced.
+    const auto old = setModeCommand(m_craft.tree.get());
+    old->created = QDateTime(QDate(2020, 1, 1), QTime(0, 0), Qt::UTC);
+    model.slotInsertFromTable(old);
+    QCOMPARE(sent.count(), 3);
+    QCOMPARE(old->recId, 0u);
+    QVERIFY(old->created.secsTo(QDateTime::currentDateTimeUtc()) < 5);
+    QCOMPARE(model.itemAtRow(3)->recId, 4u);
+    QCOMPARE(model.itemAtRow(3)->created, old->created);
 }
 
 void TestMessageHub::nullRecordsOnlyDiagnose()
