@@ -20,11 +20,13 @@ bool LogWorker::post(const QByteArray &line)
     if (scheduled)
         return false;
     scheduled = true;
+    handOver.fetch_add(1, std::memory_order_release);
     return true;
 }
 
 void LogWorker::run()
 {
+    handOver.load(std::memory_order_acquire);
     for (;;) {
         std::deque<QByteArray> batch;
         {

@@ -12,6 +12,7 @@
 #include <QRunnable>
 #include <QString>
 
+#include <atomic>
 #include <deque>
 #include <mutex>
 
@@ -32,6 +33,10 @@ public:
     const QString filePath;
 
 private:
+    // Stores with release when a post schedules a run, loaded with acquire as the run begins:
+    // the pool's own hand-over already orders the two, this states it in terms that a race
+    // checker sees even when Qt is not built for it.
+    std::atomic<unsigned> handOver{0};
     std::mutex mutex;
     std::deque<QByteArray> queue;  // guarded by mutex
     bool scheduled = false;        // guarded by mutex: a run is queued or active

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
 
@@ -44,6 +46,7 @@ private slots:
     void nothingWhileLoggingOff();
     void liveRegularLogRoundTrip();
     void unreadableLog();
+    void timeInLocalClockGap();
 
 private:
     QString epsFile(const DravinLog &log) const;
@@ -166,6 +169,25 @@ void TestLogConverter::unreadableLog()
                                        + "24_03_05 14:07:10.000;7;O;5;20;  10;1;ERR;09\n"));
     log.startLogsConverter();
     QCOMPARE(dataLines(camFile(log)).size(), 1);
+}
+
+void TestLogConverter::timeInLocalClockGap()
+{
+    // 02:30 on 2024-03-31 does not exist on a Berlin clock; the log's times are UTC anyway.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    QVERIFY(testsupport::writeFile(log.regularLogPath,
+                                   QByteArray(regular_log_str_head)
+                                       + "24_03_31 02:30:00.250;7;O;5;20;  10;1;OK;09\n"));
+    log.startLogsConverter();
+    qputenv("TZ", zone);
+    tzset();
+    const qint64 expected =
+        QDateTime(QDate(2024, 3, 31), QTime(2, 30, 0, 250), Qt::UTC).toMSecsSinceEpoch();
+    QCOMPARE(dataLines(camFile(log)),
+             QList<QByteArray>{QByteArray::number(expected) + ";7;O;0x5;0x20;1;OK;9;"});
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestLogConverter)

@@ -1,0 +1,145 @@
+// The message log on the sample packets: every sent record goes to the regular and the
+// structured log, every received one to the structured log. Each record must be in its files
+// (handed to the operating system) when the call returns.
+
+#include "dravindatamodel.h"
+#include "dravinlog.h"
+#include "dravintablerecord.h"
+#include "treeitem.h"
+#include "treemodel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
+#include <QSharedPointer>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+constexpr int kRecords = 200000;
+
+using Record = QSharedPointer<DravinTableRecord>;
+
+struct Sample {
+    std::unique_ptr<DravinDataModel> data;
+    std::unique_ptr<TreeModel> tree;
+    QList<Record> sent;
+    QList<Record> received;
+};
+
+Sample *sample = nullptr;
+
+void collect(TreeModel *tree, const QModelIndex &parent, Sample &s)
+{
+    for (int row = 0; row < tree->rowCount(parent); ++row) {
+        const QModelIndex index = tree->index(row, 0, parent);
+        auto *item = static_cast<TreeItem *>(index.internalPointer());
+        if (item && item->packet) {
+            Record record(new DravinTableRecord(item));
+            if (!record->composeDravinMessage())
+                continue;
+            if (item->packet->PacType == DravinPacketRecord::COMMAND) {
+                record->status = DravinTableRecord::SENTOK;
+                s.sent << record;
+            } else {
+                // As received: the head and bytes from the unit, resolved against the map.
+                Record in(new DravinTableRecord);
+                in->message.msgId = record->message.msgId;
+                in->message.source = quint16(item->mapTag.DevAddress);
+                in->message.destination = quint16(item->mapTag.CenterAddr);
+                in->message.length = quint16(record->dataBytes.size());
+                in->dataBytes = record->dataBytes;
+                in->fillFromDravinMsg(tree, true);
+                if (in->packet)
+                    s.received << in;
+            }
+        }
+        collect(tree, index, s);
+    }
+}
+
+bool loadSample(Sample &s)
+{
+    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
+                              + QStringLiteral("/../resources");
+    s.data.reset(new DravinDataModel);
+    const QStringList devices =
+        QDir(resources + QStringLiteral("/devices")).entryList({QStringLiteral("*.xml")});
+    for (const QString &name : devices) {
+        QString path = resources + QStringLiteral("/devices/") + name;
+        if (s.data->fromXMLFile(&path) != 0)
+            return false;
+    }
+    s.tree.reset(new TreeModel(s.data.get(), {resources + QStringLiteral("/maps/map.xml")}));
+    collect(s.tree.get(), QModelIndex(), s);
+    return !s.sent.isEmpty() && !s.received.isEmpty();
+}
+
+// A log in a fresh history directory, for one timed pass.
+struct Pass {
+    QTemporaryDir dir;
+    DravinLog log{sample->tree.get(), dir.path() + QStringLiteral("/history"), true, true, 0};
+};
+
+void BM_SentRecords(benchmark::State &state)
+{
+    std::unique_ptr<Pass> pass;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pass.reset();
+        pass.reset(new Pass);
+        state.ResumeTiming();
+        for (int i = 0; i < kRecords; ++i) {
+            const Record &record = sample->sent.at(i % sample->sent.size());
+            pass->log.slotAddDravinToRegularLog(record);
+            pass->log.slotAddDravinToStructuredLog(record);
+        }
+    }
+    pass.reset();
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["packets"] = sample->sent.size();
+}
+
+void BM_ReceivedRecords(benchmark::State &state)
+{
+    std::unique_ptr<Pass> pass;
+    for (auto _ : state) {
+        state.PauseTiming();
+        pass.reset();
+        pass.reset(new Pass);
+        state.ResumeTiming();
+        for (int i = 0; i < kRecords; ++i)
+            pass->log.slotAddDravinToStructuredLog(sample->received.at(i % sample->received.size()));
+    }
+    pass.reset();
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["packets"] = sample->received.size();
+}
+
+} // namespace
+
+BENCHMARK(BM_SentRecords)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivedRecords)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Sample s;
+    if (!loadSample(s)) {
+        std::cerr << "the sample packets could not be loaded\n";
+        return EXIT_FAILURE;
+    }
+    sample = &s;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    sample = nullptr;
+    return EXIT_SUCCESS;
+}
