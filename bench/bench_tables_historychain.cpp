@@ -4,7 +4,8 @@
 // to its structured log as well. Messages arrive one per pass of the event loop, as a link
 // delivers them. Reported per history depth: messages per second, the 99th percentile and the
 // worst of the time per message (one pass of the event loop), repaints of the table, resident
-// memory and the worst lateness of a 10 ms heartbeat timer.
+// memory and the worst lateness of a 10 ms heartbeat timer; then the mean time inside the
+// receive slot per message and the number and mean cost of the row blocks the table took.
 //
 // Usage: bench_tables_historychain [messages [depth ...]]  (default 200000 messages; depths 1000,
 // 100000 and 1000000). Run from a Release build without sanitizers.
@@ -95,6 +96,9 @@ struct Result {
     double heartbeatLateMs = 0;
     quint32 counted = 0;
     quint32 rows = 0;
+    double slotUs = 0;       // mean time inside the receive slot, per message
+    long blocks = 0;         // row blocks inserted into the table
+    double blockMs = 0;      // mean time per block: insertion and trimming, view included
 };
 
 Result run(TreeModel *tree, uint depth, int messages)
@@ -113,7 +117,7 @@ Result run(TreeModel *tree, uint depth, int messages)
     msg.length = kLength;
     QByteArray data(kLength, '\0');
 
-    // Prefill to the depth in one block, every row sharing one record.
+    // Prefill to the depth with received records of their own, in one block.
     {
         QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
         rec->message.msgId = kMsgId;
@@ -123,7 +127,10 @@ Result run(TreeModel *tree, uint depth, int messages)
         rec->direction = DravinTableRecord::DIR_IN;
         rec->dataBytes = data;
         rec->fillFromDravinMsg(tree, true);
-        model->m_pendingRecords.fill(rec, int(depth));
+        model->m_pendingRecords.reserve(int(depth));
+        for (uint i = 0; i < depth; ++i)
+            model->m_pendingRecords.append(
+                QSharedPointer<DravinTableRecord>(new DravinTableRecord(*rec)));
         model->applyPendingRows();
     }
 
@@ -158,6 +165,22 @@ Result run(TreeModel *tree, uint depth, int messages)
         lastBeat = now;
     });
 
+    // Time inside the receive slot, and per block of rows (the model's change and the view's
+    // bookkeeping, measured from the announcement before to the one after).
+    qint64 slotNs = 0;
+    qint64 blockNs = 0;
+    qint64 changeStart = 0;
+    long blocks = 0;
+    auto startChange = [&] { changeStart = clock.nsecsElapsed(); };
+    auto endChange = [&] { blockNs += clock.nsecsElapsed() - changeStart; };
+    QObject::connect(model.data(), &QAbstractItemModel::rowsAboutToBeInserted, startChange);
+    QObject::connect(model.data(), &QAbstractItemModel::rowsInserted, [&] {
+        endChange();
+        ++blocks;
+    });
+    QObject::connect(model.data(), &QAbstractItemModel::rowsAboutToBeRemoved, startChange);
+    QObject::connect(model.data(), &QAbstractItemModel::rowsRemoved, endChange);
+
     std::vector<qint64> passNs;
     passNs.reserve(size_t(messages));
     QEventLoop loop;
@@ -177,7 +200,9 @@ Result run(TreeModel *tree, uint depth, int messages)
         }
         data[0] = char(fed);
         data[1] = char(fed >> 8);
+        const qint64 before = clock.nsecsElapsed();
         model->slotNewFromDravin(msg, data);
+        slotNs += clock.nsecsElapsed() - before;
         ++fed;
     });
 
@@ -188,6 +213,9 @@ Result run(TreeModel *tree, uint depth, int messages)
     loop.exec();
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     heartbeat.stop();
+    result.slotUs = double(slotNs) / 1e3 / messages;
+    result.blocks = blocks;
+    result.blockMs = blocks ? double(blockNs) / 1e6 / blocks : 0;
 
     // Let the last block, counters and repaint through.
     spin(3 * kRepaintMs);
@@ -245,13 +273,15 @@ int main(int argc, char *argv[])
     std::printf("receive chain: %d messages, one per event-loop pass; repaint every %d ms; "
                 "structured log %s\n",
                 messages, kRepaintMs, BENCH_WITH_LOG ? "on" : "not built");
-    std::printf("%9s %11s %9s %9s %9s %9s %13s %8s\n", "depth", "msgs/s", "p99 us", "worst ms",
-                "repaints", "RSS MB", "heartbeat ms", "counted");
+    std::printf("%9s %9s %8s %9s %9s %8s %8s %9s %9s %8s\n", "depth", "msgs/s", "p99 us",
+                "worst ms", "repaints", "RSS MB", "late ms", "slot us", "blocks", "block ms");
     for (uint depth : depths) {
         const Result r = run(&tree, depth, messages);
-        std::printf("%9u %11.0f %9.1f %9.2f %9ld %9ld %13.2f %8u\n", r.depth,
+        std::printf("%9u %9.0f %8.1f %9.2f %9ld %8ld %8.2f %9.2f %9ld %8.2f\n", r.depth,
                     r.messages / r.seconds, r.p99Us, r.worstMs, r.repaints, r.rssMb,
-                    r.heartbeatLateMs, r.counted);
+                    r.heartbeatLateMs, r.slotUs, r.blocks, r.blockMs);
+        if (r.counted != quint32(r.messages))
+            std::printf("  counted %u of %d messages\n", r.counted, r.messages);
         std::fflush(stdout);
     }
     return 0;

@@ -164,8 +164,8 @@ void i_DravinTableWidget::m_trimKeepingCurrent(i_DravinTableWidget *dock)
 
 void i_DravinTableWidget::prepareHistory2Insert()
 {
-    m_trimKeepingCurrent(m_findTableDock(m_historyDock, tr(TA_DOCK_WIDGET_NAME_HISTORY)));
-    m_trimKeepingCurrent(m_findTableDock(m_repeatDock, tr(TA_DOCK_WIDGET_NAME_REPEAT)));
+    m_trimKeepingCurrent(m_findTableDock(m_historyDock, dockName(TA_DOCK_WIDGET_NAME_HISTORY)));
+    m_trimKeepingCurrent(m_findTableDock(m_repeatDock, dockName(TA_DOCK_WIDGET_NAME_REPEAT)));
 }
 
 void i_DravinTableWidget::slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr)
@@ -179,7 +179,7 @@ void i_DravinTableWidget::slotInsertFromTable(const QSharedPointer<DravinTableRe
     prepareHistory2Insert();
     cmd_ptr->created = QDateTime::currentDateTimeUtc();
     m_model->insertPacket(cmd_ptr);
-    if (objectName() == tr(TA_DOCK_WIDGET_NAME_REPEAT) && getModel()) {
+    if (objectName() == dockName(TA_DOCK_WIDGET_NAME_REPEAT) && getModel()) {
         const QModelIndex last = m_model->index(int(m_model->getRecordCount()) - 1, 0);
         m_pTableView->selectionModel()->setCurrentIndex(
             last, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -284,7 +284,7 @@ void i_DravinTableWidget::slotHandleContextMenu(const QPoint &pos)
 
     if (m_pTableView->selectionModel() && !m_pTableView->selectionModel()->selectedIndexes().isEmpty()) {
         const QList<DravinTableRecord *> records = m_selectedCommands();
-        if (objectName() == tr(TA_DOCK_WIDGET_NAME_QUEUE)) {
+        if (objectName() == dockName(TA_DOCK_WIDGET_NAME_QUEUE)) {
             QMenu *rackMenu = menu.addMenu(tr("Add to rack"));
             emit signalAddCommand2Button(rackMenu, records);
         }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The object names of the standard docks, untranslated. Docks find each other by the
-// translated name among the main window's descendants.
+// The object names of the standard docks, untranslated. A dock is named, and found among the
+// main window's descendants, by its translated name: dockName(TA_DOCK_WIDGET_NAME_HISTORY).
 
-#include <QtGlobal>
+#include <QCoreApplication>
+#include <QString>
 
 constexpr const char TA_DOCK_WIDGET_NAME_TREE[] = QT_TRANSLATE_NOOP("TADockWidget", "Tree");
 constexpr const char TA_DOCK_WIDGET_NAME_HEXVIEW[] = QT_TRANSLATE_NOOP("TADockWidget", "Hex View");
@@ -14,3 +15,9 @@ constexpr const char TA_DOCK_WIDGET_NAME_SCHEDULE[] =
     QT_TRANSLATE_NOOP("TADockWidget", "Command Schedule");
 constexpr const char TA_DOCK_WIDGET_NAME_REPEAT[] =
     QT_TRANSLATE_NOOP("TADockWidget", "Repeat command");
+
+// The translated name of a standard dock.
+inline QString dockName(const char *name)
+{
+    return QCoreApplication::translate("TADockWidget", name);
+}

@@ -232,7 +232,15 @@ void TestTableDockBase::delayedRepaint()
     QCOMPARE(dock->m_pRepaintTimer->interval(), period);
     PaintCounter counter(dock->m_pTableView->viewport());
 
+    // 1000 inserts, then 150 ms.
+    for (int i = 0; i < 1000; ++i)
+        h.model->insertPacket(textRecord(QStringLiteral("P"), QString(), QString()));
+    QTest::qWait(150);
+    QVERIFY2(counter.paints >= 1 && counter.paints <= int(std::ceil(150.0 / period)),
+             qPrintable(QString::number(counter.paints)));
+
     // 1000 inserts with the event loop running between them, then 150 ms.
+    counter.paints = 0;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < 1000; ++i) {
