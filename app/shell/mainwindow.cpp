@@ -26,7 +26,7 @@
 #include <QStyle>
 #include <QTimer>
 
-const char *const TA_DOCK_WIDGET_NAME_OUTPUT = QT_TRANSLATE_NOOP("MainWindow", "Output");
+const char *const TA_DOCK_WIDGET_NAME_OUTPUT = QT_TRANSLATE_NOOP("TADockWidget", "Output");
 
 const char *const DRAVIN_VERSION_TEXT = "217.rc1";
 
@@ -162,16 +162,16 @@ void MainWindow::setupDockWidgets()
 
     m_windowMenu->addSeparator();
 
-    m_treeDock = new CmdTreeDockWidget(tr(TA_DOCK_WIDGET_NAME_TREE), this);
+    m_treeDock = new CmdTreeDockWidget(dockName(TA_DOCK_WIDGET_NAME_TREE), this);
     addStandardDock(m_treeDock, Qt::LeftDockWidgetArea);
-    m_hexDock = new DravinHexDockWidget(tr(TA_DOCK_WIDGET_NAME_HEXVIEW), this);
+    m_hexDock = new DravinHexDockWidget(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW), this);
     addStandardDock(m_hexDock, Qt::LeftDockWidgetArea);
     m_historyDock =
-        new DravinHistoryDockWidget(tr(TA_DOCK_WIDGET_NAME_HISTORY), m_historyModel, this);
+        new DravinHistoryDockWidget(dockName(TA_DOCK_WIDGET_NAME_HISTORY), m_historyModel, this);
     addStandardDock(m_historyDock, Qt::RightDockWidgetArea);
-    m_fieldsDock = new DravinFieldsTADockWidget(tr(TA_DOCK_WIDGET_NAME_FIELDS), this);
+    m_fieldsDock = new DravinFieldsTADockWidget(dockName(TA_DOCK_WIDGET_NAME_FIELDS), this);
     addStandardDock(m_fieldsDock, Qt::LeftDockWidgetArea);
-    m_outputDock = new OutputDockWidget(tr(TA_DOCK_WIDGET_NAME_OUTPUT), this);
+    m_outputDock = new OutputDockWidget(dockName(TA_DOCK_WIDGET_NAME_OUTPUT), this);
     addStandardDock(m_outputDock, Qt::RightDockWidgetArea);
 
     // Instrument racks: the entries are connected by the step that builds the racks.

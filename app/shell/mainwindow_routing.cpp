@@ -25,7 +25,7 @@ void MainWindow::slotUpdateFieldsFromPacketDef(TreeItem *pktDef)
 {
     if (!pktDef)
         return;
-    auto *fields = findChild<DravinFieldsTADockWidget *>(tr(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
     if (fields) {
         fields->slotUpdateFromTreeItem(pktDef);
         fields->update();
@@ -35,8 +35,8 @@ void MainWindow::slotUpdateFieldsFromPacketDef(TreeItem *pktDef)
 
 void MainWindow::slotUpdateFieldsFromTable(QSharedPointer<DravinTableRecord> rec_ptr)
 {
-    auto *fields = findChild<DravinFieldsTADockWidget *>(tr(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *hex = findChild<DravinHexDockWidget *>(tr(TA_DOCK_WIDGET_NAME_HEXVIEW));
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
 
     QObject *origin = sender();
     // Records of the history (and of the fourth read-only model) are shown read-only; those
@@ -91,8 +91,8 @@ void MainWindow::slotActivatedTab(QDockWidget *dockWidget)
 
 void MainWindow::enableQueue(bool on)
 {
-    auto *fields = findChild<DravinFieldsTADockWidget *>(tr(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *history = findChild<DravinHistoryDockWidget *>(tr(TA_DOCK_WIDGET_NAME_HISTORY));
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *history = findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
     if (!fields)
         return;
     fields->enableQueue(on);
@@ -139,7 +139,7 @@ void MainWindow::slotParmChanged(QString name, QString value)
     } else if (name == QLatin1String("EnableQueue")) {
         enableQueue(value.toInt(nullptr, 10) != 0);
     } else if (name == QLatin1String("HexDisplayFormat")) {
-        auto *hex = findChild<DravinHexDockWidget *>(tr(TA_DOCK_WIDGET_NAME_HEXVIEW));
+        auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
         if (hex)
             hex->m_hexDisplayFormat = value.toInt(nullptr, 10);
     }

@@ -109,12 +109,12 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     // ---- Link start-up, first to third step (connector, connection tool bar, exchange
     // interface with its "Connected()" connection and the opening of the link) go here.
 
-    auto *treeDock = window->findChild<CmdTreeDockWidget *>(tr(TA_DOCK_WIDGET_NAME_TREE));
+    auto *treeDock = window->findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE));
     auto *historyDock =
-        window->findChild<DravinHistoryDockWidget *>(tr(TA_DOCK_WIDGET_NAME_HISTORY));
+        window->findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
     auto *fieldsDock =
-        window->findChild<DravinFieldsTADockWidget *>(tr(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *outputDock = window->findChild<OutputDockWidget *>(tr(TA_DOCK_WIDGET_NAME_OUTPUT));
+        window->findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *outputDock = window->findChild<OutputDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_OUTPUT));
     // The main window always builds all four.
     Q_ASSERT(treeDock && historyDock && fieldsDock && outputDock);
 
