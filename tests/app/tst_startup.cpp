@@ -123,7 +123,7 @@ void TestStartup::sampleStartRunsAndQuits()
     QCOMPARE(w->startLayoutFile(), QStringLiteral("resources/layout.dat"));
     QCOMPARE(w->rackPath(), QStringLiteral("resources/racks/"));
     QVERIFY(qobject_cast<ScrollMessageDlg *>(w->outputDock()->widget()));
-    QVERIFY(!QApplication::windowIcon().isNull());
+    QVERIFY(!QApplication::windowIcon().availableSizes().isEmpty());
 
     // Neither layout file of the sample exists yet: both are reported.
     const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
