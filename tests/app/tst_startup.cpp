@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -85,6 +87,7 @@ private slots:
     void translation();
     void alternativeLayouts_data();
     void alternativeLayouts();
+    void quitEntryEndsTheProgram();
     void backquoteNeverReachesAWidget();
 };
 
@@ -262,6 +265,34 @@ void TestStartup::alternativeLayouts()
     const QStringList before = QDir::current().entryList(QDir::Files);
     QCOMPARE(runAndQuit(*s), 0);
     QCOMPARE(QDir::current().entryList(QDir::Files), before);
+}
+
+void TestStartup::quitEntryEndsTheProgram()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    QAction *quit = nullptr;
+    for (QAction *a : s->mainWindow()->menuBar()->actions().first()->menu()->actions()) {
+        if (a->text() == QLatin1String("&Quit"))
+            quit = a;
+    }
+    QVERIFY(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    // A safety net that fails the test instead of hanging it; it goes with the test.
+    QTimer safety;
+    safety.setSingleShot(true);
+    bool timedOut = false;
+    connect(&safety, &QTimer::timeout, qApp, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    safety.start(10000);
+    QCOMPARE(s->exec(), 0);
+    QVERIFY(!timedOut);
+    QVERIFY(!s->mainWindow()->isVisible());
+    QVERIFY(QFile::exists(QStringLiteral("resources/layout.dat")));
 }
 
 void TestStartup::backquoteNeverReachesAWidget()
