@@ -1,0 +1,198 @@
+#pragma once
+
+// The program's one top-level window: the "Views" tool bar, the menus, the four table models,
+// the five standard docks (Tree, Hex View, History, Fields, Output), the layout files, and the
+// routing of selections, prepared commands, received records and parameter changes between
+// the docks.
+
+#include "tadocknames.h"
+
+#include <QDockWidget>
+#include <QList>
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QSharedPointer>
+#include <QSize>
+#include <QString>
+
+class AbstractConnector;
+class CmdTreeDockWidget;
+class DravinConfigData;
+class DravinFieldsTADockWidget;
+class DravinHexDockWidget;
+class DravinHistoryDockWidget;
+class DravinLog;
+class DravinTableModel;
+class DravinTableRecord;
+class InstrumentRackDockWidget;
+class OutputDockWidget;
+class QAction;
+class QActionGroup;
+class QDialog;
+class QMenu;
+class QSignalMapper;
+class TADockWidget;
+class ToolBar;
+class TreeItem;
+class TreeModel;
+
+// The untranslated name of the Output dock; the other standard dock names are those of
+// tadocknames.h. Docks are named and found by the translated name, dockName(...).
+extern const char *const TA_DOCK_WIDGET_NAME_OUTPUT;
+
+// The version shown in the title and the About box.
+extern const char *const DRAVIN_VERSION_TEXT;
+
+// Adds a checkable action to `menu` and `group` (checked when it is the group's first) whose
+// trigger the mapper maps to `id`.
+QAction *addAction(QMenu *menu, const QString &text, QActionGroup *group,
+                   QSignalMapper *mapper, int id);
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    typedef QMap<QString, QSize> CustomSizeHintMap;
+
+    // `customSizeHints` is accepted and not applied.
+    MainWindow(const CustomSizeHintMap &customSizeHints,
+               QSharedPointer<DravinConfigData> config, QSharedPointer<TreeModel> treeModel,
+               QSharedPointer<DravinLog> log, QWidget *parent = nullptr,
+               Qt::WindowFlags flags = Qt::WindowFlags());
+    ~MainWindow() override;
+
+    // Start-up settings.
+    void setConfigDialog(QDialog *dialog);
+    void centerAndResize();
+    void setDefaultRackPath(const QString &path) { m_rackPath = path; }
+    QString rackPath() const { return m_rackPath; }
+    void setStartLayoutFile(const QString &fileName) { m_startLayoutFile = fileName; }
+    QString startLayoutFile() const { return m_startLayoutFile; }
+    void setRegularLogPath(const QString &path) { m_regularLogPath = path; }
+    QString regularLogPath() const { return m_regularLogPath; }
+    // The link connector built by the link start-up; not owned, empty without a link.
+    void setConnector(AbstractConnector *connector) { m_connector = connector; }
+    AbstractConnector *connector() const { return m_connector; }
+    // Headless: boxes this window would show at start-up or quit are logged instead.
+    void setHeadless(bool headless) { m_headless = headless; }
+    bool isHeadless() const { return m_headless; }
+
+    // The four table models: history (the hub of all traffic), queue, schedule and a fourth
+    // read-only model that no dock shows.
+    QSharedPointer<DravinTableModel> historyModel() const { return m_historyModel; }
+    QSharedPointer<DravinTableModel> queueModel() const { return m_queueModel; }
+    QSharedPointer<DravinTableModel> scheduleModel() const { return m_scheduleModel; }
+    QSharedPointer<DravinTableModel> fourthModel() const { return m_fourthModel; }
+
+    QSharedPointer<TreeModel> treeModel() const { return m_treeModel; }
+    QSharedPointer<DravinConfigData> config() const { return m_config; }
+    QSharedPointer<DravinLog> log() const { return m_log; }
+
+    CmdTreeDockWidget *treeDock() const { return m_treeDock; }
+    DravinHexDockWidget *hexDock() const { return m_hexDock; }
+    DravinHistoryDockWidget *historyDock() const { return m_historyDock; }
+    DravinFieldsTADockWidget *fieldsDock() const { return m_fieldsDock; }
+    OutputDockWidget *outputDock() const { return m_outputDock; }
+
+    ToolBar *viewsToolBar() const { return m_viewsToolBar; }
+    QMenu *viewMenu() const { return m_viewMenu; }
+    QMenu *windowMenu() const { return m_windowMenu; }
+    QMenu *helpMenu() const { return m_helpMenu; }
+    QAction *parametersAction() const { return m_parametersAction; }
+
+    // Where prepared commands go: the queue model (on) or the history, i.e. sent (off).
+    void enableQueue(bool on);
+
+    // Layout files.
+    void saveLayoutToFile(const QString &fileName);
+    bool loadLayoutFromFile(const QString &fileName);
+    void setDefaultLayout();
+
+public slots:
+    // Window title.
+    void changeWindowTitle(QString addr, ushort port);
+    void slotCallsignReceived(QString callsign);
+
+    // Dock options, corners, layout direction.
+    void setDockOptions();
+    void setCorner(int id);
+    void switchLayoutDirection();
+    void actionTriggered(QAction *action);
+
+    // Layout files.
+    void saveLayout();
+    void loadLayout();
+    void slotOnClose();
+
+    // Traffic routing.
+    void slotUpdateFieldsFromPacketDef(TreeItem *pktDef);
+    void slotUpdateFieldsFromTable(QSharedPointer<DravinTableRecord> rec_ptr);
+    void slotIncomingMsgHandle(QSharedPointer<DravinTableRecord> rec);
+    void slotCreateGraphFromField(QMenu *menu, TreeItem *item, uint fieldNum);
+    void slotCreateButtonFromQue(QMenu *menu, QList<DravinTableRecord *> queList);
+    void slotActivatedTab(QDockWidget *dockWidget);
+    void slotParmChanged(QString name, QString value);
+
+    void slot_current_regular_history_log_file_changed(QString filepath);
+
+    // Help menu.
+    void slotShowAboutDialog();
+    void slotShowAboutQtDialog();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void setupToolBar();
+    void setupMenuBar();
+    void createTableModels();
+    void setupDockWidgets();
+    void addStandardDock(TADockWidget *dock, Qt::DockWidgetArea area);
+
+    QSharedPointer<DravinLog> m_log;
+    QSharedPointer<TreeModel> m_treeModel;
+    QSharedPointer<DravinConfigData> m_config;
+
+    ToolBar *m_viewsToolBar = nullptr;
+    QList<ToolBar *> m_toolBars;
+
+    QMenu *m_viewMenu = nullptr;
+    QMenu *m_windowMenu = nullptr;
+    QMenu *m_helpMenu = nullptr;
+    QAction *m_parametersAction = nullptr;
+    QPointer<QDialog> m_configDialog;
+
+    // Instrument racks: the Window-menu entries and the racks in creation order.
+    QAction *m_createDockWidgetAction = nullptr;
+    QMenu *m_destroyDockWidgetMenu = nullptr;
+    QList<InstrumentRackDockWidget *> m_racks;
+
+    CmdTreeDockWidget *m_treeDock = nullptr;
+    DravinHexDockWidget *m_hexDock = nullptr;
+    DravinHistoryDockWidget *m_historyDock = nullptr;
+    DravinFieldsTADockWidget *m_fieldsDock = nullptr;
+    OutputDockWidget *m_outputDock = nullptr;
+    // The main queue and schedule docks and one more dock; nothing creates them.
+    QDockWidget *m_mainQueueDock = nullptr;
+    QDockWidget *m_mainScheduleDock = nullptr;
+    QDockWidget *m_thirdDock = nullptr;
+
+    QString m_rackPath;
+    QString m_startLayoutFile;
+    QString m_regularLogPath;
+    QString m_lastCallsign;
+    QString m_titleText;
+
+    QSharedPointer<DravinTableModel> m_historyModel;
+    QSharedPointer<DravinTableModel> m_queueModel;
+    QSharedPointer<DravinTableModel> m_scheduleModel;
+    QSharedPointer<DravinTableModel> m_fourthModel;
+    QList<QSharedPointer<DravinTableModel>> m_editableModels;
+
+    AbstractConnector *m_connector = nullptr;
+    bool m_headless = false;
+    bool m_firstPaintDone = false;
+};

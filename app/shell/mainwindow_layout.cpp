@@ -1,0 +1,119 @@
+// The main window's layout files: saving, loading, the fallback arrangement and the start
+// layout written at quit.
+
+#include "mainwindow.h"
+
+#include "dravinhexdock.h"
+#include "layoutfile.h"
+#include "noticebox.h"
+#include "outputdock.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QSaveFile>
+
+void MainWindow::saveLayoutToFile(const QString &fileName)
+{
+    if (fileName.isEmpty())
+        return;
+
+    // Written through a temporary file that replaces the old one only when complete, so a
+    // failed or interrupted save keeps the previous layout.
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
+                      tr("Failed to open %1\n%2").arg(fileName, file.errorString()), m_headless);
+        return;
+    }
+
+    const QByteArray geometry = saveGeometry();
+    const QByteArray state = saveState(0);
+    QByteArray bytes;
+    if (!layoutfile::compose(geometry, state, &bytes)) {
+        file.cancelWriting();
+        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
+                      tr("Error writing to %1\n%2")
+                          .arg(fileName,
+                               tr("The window geometry takes %1 bytes; a layout file holds "
+                                  "at most %2.")
+                                   .arg(geometry.size())
+                                   .arg(layoutfile::MaxGeometrySize)),
+                      m_headless);
+        return;
+    }
+
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
+                      tr("Error writing to %1\n%2").arg(fileName, file.errorString()),
+                      m_headless);
+    }
+}
+
+bool MainWindow::loadLayoutFromFile(const QString &fileName)
+{
+    QFile file(fileName);
+    // An empty name (no such parameter) is reported like any file that does not open.
+    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        const QString reason =
+            fileName.isEmpty() ? tr("No file name specified") : file.errorString();
+        qWarning().noquote()
+            << tr("Can't find default layout file %1\n(%2)\nIf this is the first time you "
+                  "start application,\nplease create a new default layout file with \n\"File "
+                  "- Save layout\" menu.")
+                   .arg(fileName, reason);
+        return false;
+    }
+
+    bool restored = false;
+    char lengthByte = 0;
+    if (file.getChar(&lengthByte)) {
+        const int length = int(quint8(lengthByte));
+        const QByteArray geometry = file.read(length);
+        if (geometry.size() == length && restoreGeometry(geometry)) {
+            const QByteArray state = file.readAll();
+            restored = !state.isEmpty() && restoreState(state, 0);
+        }
+    }
+    if (restored)
+        return true;
+
+    setDefaultLayout();
+    qWarning().noquote() << tr("Default layout file \"%1\" not found. Please save new layout "
+                               "or set another file in config.")
+                                .arg(fileName);
+    return false;
+}
+
+void MainWindow::setDefaultLayout()
+{
+    QDockWidget *const docks[] = {m_hexDock, m_mainQueueDock, m_mainScheduleDock, m_outputDock,
+                                  m_thirdDock};
+    for (QDockWidget *dock : docks) {
+        if (!dock)
+            continue;
+        dock->hide();
+        emit dock->visibilityChanged(false);
+    }
+}
+
+void MainWindow::loadLayout()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load layout"));
+    if (fileName.isEmpty())
+        return;
+    loadLayoutFromFile(fileName);
+}
+
+void MainWindow::saveLayout()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save layout"));
+    saveLayoutToFile(fileName);
+    // Instrument racks with unsaved changes are offered for saving here (with the racks'
+    // step).
+}
+
+void MainWindow::slotOnClose()
+{
+    saveLayoutToFile(m_startLayoutFile);
+}

@@ -1,0 +1,146 @@
+// The main window as switchboard: selections to the Fields and Hex View docks, where prepared
+// commands go, received records and context menus to every instrument rack, and the
+// parameters that take effect as soon as the Parameters dialog changes them.
+
+#include "mainwindow.h"
+
+#include "dravinconfigdata.h"
+#include "dravinfieldsdock.h"
+#include "dravinhexdock.h"
+#include "dravinhistorydock.h"
+#include "dravintablemodel.h"
+#include "dravintableview.h"
+
+namespace {
+
+void clearCurrentRow(DravinHistoryDockWidget *history)
+{
+    if (history && history->m_pTableView)
+        history->m_pTableView->setCurrentIndex(QModelIndex());
+}
+
+} // namespace
+
+void MainWindow::slotUpdateFieldsFromPacketDef(TreeItem *pktDef)
+{
+    if (!pktDef)
+        return;
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    if (fields) {
+        fields->slotUpdateFromTreeItem(pktDef);
+        fields->update();
+    }
+    clearCurrentRow(m_historyDock);
+}
+
+void MainWindow::slotUpdateFieldsFromTable(QSharedPointer<DravinTableRecord> rec_ptr)
+{
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
+
+    QObject *origin = sender();
+    // Records of the history (and of the fourth read-only model) are shown read-only; those
+    // of a queue or schedule can be edited and written back to the dock that presents them.
+    const bool updateable = origin != m_historyModel.data() && origin != m_fourthModel.data();
+    auto *model = qobject_cast<DravinTableModel *>(origin);
+    QObject *presenter = model ? model->m_pParent : nullptr;
+
+    if (fields) {
+        fields->slotUpdateFromTableRecord(rec_ptr, updateable, presenter);
+        fields->update();
+    }
+    if (hex) {
+        hex->slotUpdateFromTableRecord(rec_ptr);
+        hex->update();
+    }
+    // A row picked in the history keeps its selection; any other source clears it.
+    if (!m_historyDock || origin != m_historyDock->getModel())
+        clearCurrentRow(m_historyDock);
+}
+
+// Instrument racks come with their own step; every rack of m_racks, in creation order, is to
+// get the record (InstrumentRackDockWidget::slotNewData). With no rack nothing happens.
+void MainWindow::slotIncomingMsgHandle(QSharedPointer<DravinTableRecord> rec)
+{
+    Q_UNUSED(rec)
+}
+
+// Every rack of m_racks is to add its entries for the field
+// (InstrumentRackDockWidget::slotConnectField2GraphSubmenu). With no rack nothing happens.
+void MainWindow::slotCreateGraphFromField(QMenu *menu, TreeItem *item, uint fieldNum)
+{
+    Q_UNUSED(menu)
+    Q_UNUSED(item)
+    Q_UNUSED(fieldNum)
+}
+
+// Every rack of m_racks is to add its entry for a command button made of a copy of the list
+// (InstrumentRackDockWidget::slotCreateButtonFromQueueSubmenu). With no rack nothing happens.
+void MainWindow::slotCreateButtonFromQue(QMenu *menu, QList<DravinTableRecord *> queList)
+{
+    Q_UNUSED(menu)
+    Q_UNUSED(queList)
+}
+
+void MainWindow::slotActivatedTab(QDockWidget *dockWidget)
+{
+    auto *history = qobject_cast<DravinHistoryDockWidget *>(dockWidget);
+    if (history && history->m_delayedRepaint)
+        history->repaintVisible(true);
+}
+
+void MainWindow::enableQueue(bool on)
+{
+    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *history = findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
+    if (!fields)
+        return;
+    fields->enableQueue(on);
+
+    DravinTableModel *historyModel = m_historyModel.data();
+    DravinTableModel *queueModel = m_queueModel.data();
+    // Unique connections: setting the mode in force again keeps one route, so a command is
+    // never inserted or counted twice.
+    if (on) {
+        disconnect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
+                   &DravinTableModel::slotSentFromTree);
+        if (history)
+            disconnect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, history,
+                       &DravinHistoryDockWidget::slotIncreaseCounters);
+        connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, queueModel,
+                &DravinTableModel::slotUpdateFromCmdEditor, Qt::UniqueConnection);
+        connect(fields, &DravinFieldsTADockWidget::signalAck2QueAdd, queueModel,
+                &DravinTableModel::slotUpdateFromCmdEditor, Qt::UniqueConnection);
+    } else {
+        disconnect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, queueModel,
+                   &DravinTableModel::slotUpdateFromCmdEditor);
+        disconnect(fields, &DravinFieldsTADockWidget::signalAck2QueAdd, queueModel,
+                   &DravinTableModel::slotUpdateFromCmdEditor);
+        // The history first, the counters second: the record is on its way before it counts.
+        connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
+                &DravinTableModel::slotSentFromTree, Qt::UniqueConnection);
+        if (history)
+            connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, history,
+                    &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+    }
+}
+
+void MainWindow::slotParmChanged(QString name, QString value)
+{
+    // Names as the configuration hands them on, compared exactly.
+    if (name == QLatin1String("serverAddress")) {
+        const QString port =
+            m_config ? m_config->getParameter(QStringLiteral("serverPort")) : QString();
+        changeWindowTitle(value, ushort(port.toInt(nullptr, 10)));
+    } else if (name == QLatin1String("serverPort")) {
+        const QString address =
+            m_config ? m_config->getParameter(QStringLiteral("serverAddress")) : QString();
+        changeWindowTitle(address, ushort(value.toInt(nullptr, 10)));
+    } else if (name == QLatin1String("EnableQueue")) {
+        enableQueue(value.toInt(nullptr, 10) != 0);
+    } else if (name == QLatin1String("HexDisplayFormat")) {
+        auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
+        if (hex)
+            hex->m_hexDisplayFormat = value.toInt(nullptr, 10);
+    }
+}

@@ -1,0 +1,243 @@
+#include "startup.h"
+
+#include "cmdtreedock.h"
+#include "dravinconfigdata.h"
+#include "dravindatamodel.h"
+#include "dravinfieldsdock.h"
+#include "dravinhistorydock.h"
+#include "dravinlog.h"
+#include "dravintablemodel.h"
+#include "keypresseater.h"
+#include "mainwindow.h"
+#include "messageoutput.h"
+#include "outputdock.h"
+#include "scrollmessagedlg.h"
+#include "toolbar.h"
+#include "treemodel.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QIcon>
+#include <QMenu>
+#include <QTextCodec>
+
+namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainWindow", text);
+}
+
+} // namespace
+
+QString Startup::translationFile()
+{
+    return QStringLiteral("translations/tervane_app_ru.qm");
+}
+
+int Startup::intParameter(const QString &name) const
+{
+    if (!m_config->existParameter(name))
+        return 0;
+    return m_config->getParameter(name).toInt(nullptr, 10);
+}
+
+Startup::Startup(QApplication &app, int argc, char **argv)
+    : m_app(app)
+{
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    m_keyFilter = std::make_unique<KeyPressEater>();
+    m_app.installEventFilter(m_keyFilter.get());
+
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icons/tervane_app.ico")));
+
+    // Configuration: resources/config.xml, then the NAME VALUE pairs of the command line.
+    const QString configPath = QDir::cleanPath(QStringLiteral("resources") + QDir::separator()
+                                               + QStringLiteral("config.xml"));
+    m_config = QSharedPointer<DravinConfigData>(new DravinConfigData(configPath));
+    m_config->appendFromArgs(argc, argv);
+
+    if (m_config->existParameter(QStringLiteral("ErrorLogFile")))
+        m_errLogName = m_config->getParameter(QStringLiteral("ErrorLogFile"));
+
+    if (m_config->getParameter(QStringLiteral("Language"))
+            .compare(QLatin1String("ru"), Qt::CaseInsensitive)
+        == 0) {
+        m_translationLoaded = m_translator.load(translationFile());
+        if (m_translationLoaded)
+            QCoreApplication::installTranslator(&m_translator);
+    }
+
+    m_config->populateConfigDialog();
+
+    // Diagnostics: from here on every message reaches the message window and the error log.
+    m_messageBox = new ScrollMessageDlg(nullptr, tr("Messages"), QString());
+    installMessageOutput(m_messageBox);
+    openErrorLog(m_errLogName);
+
+    m_dataModel = QSharedPointer<DravinDataModel>::create();
+    m_dataModel->loadDevXMLs();
+
+    m_treeModel = QSharedPointer<TreeModel>(
+        new TreeModel(m_dataModel.data(), m_config->getKorvelMapList()));
+
+    // The message log writes sequentially (no worker threads).
+    const bool structured =
+        m_config->getParameter(QStringLiteral("EnableStructuredLog")).toUShort(nullptr, 10) != 0;
+    const QString historyDir = m_config->getParameter(QStringLiteral("HistoryLog"));
+    m_log = QSharedPointer<DravinLog>(
+        new DravinLog(m_treeModel.data(), historyDir, structured, true, 0));
+
+    // Headless mode is known before anything may want to show a box.
+    m_headless = intParameter(QStringLiteral("DisableGUI")) >= 1;
+
+    m_mainWindow = std::make_unique<MainWindow>(MainWindow::CustomSizeHintMap(), m_config,
+                                                m_treeModel, m_log);
+    m_mainWindow->setHeadless(m_headless);
+    m_mainWindow->centerAndResize();
+    MainWindow *window = m_mainWindow.get();
+
+    QObject::connect(m_log.data(), &DravinLog::current_regular_history_log_file_changed, window,
+                     &MainWindow::slot_current_regular_history_log_file_changed);
+    // The log's "Save log as" request reaches MainWindow::saveLog here, with the history
+    // export's step.
+    // The log announced its first file while it was built, before anything could listen.
+    window->setRegularLogPath(m_log->regularLogPath);
+
+    // ---- Link start-up, first to third step (connector, connection tool bar, exchange
+    // interface with its "Connected()" connection and the opening of the link) go here.
+
+    auto *treeDock = window->findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE));
+    auto *historyDock =
+        window->findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
+    auto *fieldsDock =
+        window->findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    auto *outputDock = window->findChild<OutputDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_OUTPUT));
+    // The main window always builds all four.
+    Q_ASSERT(treeDock && historyDock && fieldsDock && outputDock);
+
+    outputDock->setWidget(m_messageBox);
+    treeDock->setTreeModel(m_treeModel.data());
+
+    DravinTableModel *history = window->historyModel().data();
+    DravinTableModel *queue = window->queueModel().data();
+    DravinTableModel *schedule = window->scheduleModel().data();
+    DravinLog *log = m_log.data();
+
+    QObject::connect(m_treeModel.data(), &TreeModel::signalNewCmdPacketTreeItemEdit, window,
+                     &MainWindow::slotUpdateFieldsFromPacketDef);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmd2ScheduleSend, schedule,
+                     &DravinTableModel::slotUpdateFromCmdEditor);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmdInQueUpdate, queue,
+                     &DravinTableModel::slotCommandChanged);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmdInQueUpdate, schedule,
+                     &DravinTableModel::slotCommandChanged);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2Server, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2Server);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2Que, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2Que);
+    QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2QueACK, fieldsDock,
+                     &DravinFieldsTADockWidget::slotPrepareCmd2QueACK);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAdd2Graph, window,
+                     &MainWindow::slotCreateGraphFromField);
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAddCommand2Button, window,
+                     &MainWindow::slotCreateButtonFromQue);
+    // Both logs see a record before the link sets its transmit status.
+    QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
+                     &DravinLog::slotAddDravinToRegularLog);
+    QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
+                     &DravinLog::slotAddDravinToStructuredLog);
+
+    if (m_config->existParameter(QStringLiteral("TableRepaintTimer"))
+        && intParameter(QStringLiteral("TableRepaintTimer")) != 0)
+        historyDock->setEnableDelayedRepaint(
+            true, intParameter(QStringLiteral("TableRepaintTimer")));
+    else
+        historyDock->setEnableDelayedRepaint(false, 0);
+
+    QObject::connect(history, &DravinTableModel::signalIncomingMsg, window,
+                     &MainWindow::slotIncomingMsgHandle);
+    QObject::connect(history, &DravinTableModel::signalIncomingMsg, log,
+                     &DravinLog::slotAddDravinToStructuredLog);
+
+    // ---- Link start-up: the history model's "signalSendFromHistory" to the exchange
+    // interface's "can_send_from_que" and the interface's "dravin_RX_message" to the history
+    // model's "slotNewFromDravin", only with a link, go here.
+
+    QObject::connect(history, &DravinTableModel::signalNewCmdPacketEdit, window,
+                     &MainWindow::slotUpdateFieldsFromTable);
+    QObject::connect(m_config.data(), &DravinConfigData::parmChanged, m_mainWindow.get(),
+                     &MainWindow::slotParmChanged);
+    QObject::connect(&m_app, &QCoreApplication::aboutToQuit, m_mainWindow.get(),
+                     &MainWindow::slotOnClose);
+
+    // Racks are created here, after the rack directory is known, with the racks' step.
+    m_mainWindow->setDefaultRackPath(
+        m_config->existParameter(QStringLiteral("InstrumentRackDir"))
+            ? m_config->getParameter(QStringLiteral("InstrumentRackDir"))
+            : QStringLiteral("resources/racks/"));
+
+    m_mainWindow->setConfigDialog(m_config->configDialog());
+    m_mainWindow->resize(1024, 768);
+
+    restoreLayout();
+
+    // ---- Link start-up: the connection tool bar is added here, before the log's tool bar.
+    m_mainWindow->addToolBar(m_log->logToolBar);
+
+    // ---- Link start-up: the connection tool bar's server address and port are passed here.
+    m_mainWindow->changeWindowTitle(QString(), 0);
+
+    if (!m_headless)
+        m_mainWindow->show();
+
+    if (intParameter(QStringLiteral("UseLocalTime")) != 0)
+        historyDock->m_useLocalTime = true;
+
+    m_mainWindow->enableQueue(intParameter(QStringLiteral("EnableQueue")) != 0);
+}
+
+void Startup::restoreLayout()
+{
+    const QString startLayout = m_config->getParameter(QStringLiteral("StartLayout"));
+    m_mainWindow->setStartLayoutFile(startLayout);
+    if (m_mainWindow->loadLayoutFromFile(startLayout))
+        return;
+    for (int i = 1; i <= 9; ++i) {
+        const QString key = QString::asprintf("%s%d", "AltLayout", i);
+        if (!m_config->existParameter(key))
+            continue;
+        if (m_mainWindow->loadLayoutFromFile(m_config->getParameter(key))) {
+            m_mainWindow->saveLayoutToFile(m_mainWindow->startLayoutFile());
+            return;
+        }
+    }
+}
+
+int Startup::exec()
+{
+    return m_app.exec();
+}
+
+Startup::~Startup()
+{
+    // ---- Link start-up: the connection tool bar, then the link parameters, are released
+    // here.
+
+    // The message window goes with the main window and the error log closes: the handler
+    // lets go of both first, so that a diagnostic during teardown reaches neither.
+    detachMessageOutput();
+    m_mainWindow.reset();
+
+    m_log.reset();
+    m_treeModel.reset();
+    m_dataModel.reset();
+    m_config.reset();
+
+    if (m_translationLoaded)
+        QCoreApplication::removeTranslator(&m_translator);
+    m_app.removeEventFilter(m_keyFilter.get());
+    m_keyFilter.reset();
+}

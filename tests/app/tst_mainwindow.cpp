@@ -1,0 +1,217 @@
+// The main window as built: menus and their entries, the Views tool bar, the dock options of
+// the View menu, the title and call sign, the Parameters entry and the About box.
+#include "outputdock.h"
+#include "testsupport.h"
+#include "toolbar.h"
+#include "widgettestmain.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QStringList entryTexts(const QMenu *menu)
+{
+    QStringList out;
+    const QList<QAction *> actions = menu->actions();
+    for (const QAction *a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+QMenu *menuNamed(QMainWindow &window, const QString &title)
+{
+    const QList<QAction *> actions = window.menuBar()->actions();
+    for (QAction *a : actions) {
+        if (a->text() == title)
+            return a->menu();
+    }
+    return nullptr;
+}
+
+QAction *entry(QMenu *menu, const QString &text)
+{
+    const QList<QAction *> actions = menu->actions();
+    for (QAction *a : actions) {
+        if (a->text() == text)
+            return a;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void menusInOrder();
+    void viewsToolBarAndStatus();
+    void viewMenuStartsFromQtDefaults();
+    void dockOptionsFollowTheViewMenu();
+    void titleAndCallsign();
+    void parametersEntryShowsTheDialog();
+    void aboutBox();
+};
+
+void TestMainWindow::initTestCase()
+{
+    QVERIFY(testsupport::copySampleResources());
+}
+
+void TestMainWindow::menusInOrder()
+{
+    WindowFixture f;
+    QStringList titles;
+    const QList<QAction *> bar = f.window->menuBar()->actions();
+    for (const QAction *a : bar)
+        titles << a->text();
+    QCOMPARE(titles, (QStringList{"&File", "View", "&Window", "&Help"}));
+
+    QMenu *file = menuNamed(*f.window, "&File");
+    QCOMPARE(file->objectName(), QStringLiteral("&File"));
+    QCOMPARE(entryTexts(file),
+             (QStringList{"Open log...", "Save log as...", "Submit telemetry from log...",
+                          "Save layout...", "Load layout...", "Switch layout direction", "-",
+                          "Load profile...", "Save profile...", "-", "Parameters...", "-",
+                          "&Quit"}));
+    for (QAction *a : file->actions())
+        QVERIFY2(a->shortcut().isEmpty(), qPrintable(a->text()));
+
+    QCOMPARE(entryTexts(menuNamed(*f.window, "View")),
+             (QStringList{"Animated docks", "Allow nested docks", "Allow tabbed docks",
+                          "Force tabbed docks", "Vertical tabs"}));
+    QCOMPARE(entryTexts(menuNamed(*f.window, "&Help")),
+             (QStringList{"About Qt...", "About ..."}));
+
+    // The Window menu: a separator, one submenu per standard dock, a separator, the rack
+    // entries (the rack menu disabled while there is no rack).
+    QMenu *window = menuNamed(*f.window, "&Window");
+    const QStringList windowEntries = entryTexts(window);
+    QCOMPARE(windowEntries.first(), QStringLiteral("-"));
+    QCOMPARE(windowEntries.mid(windowEntries.size() - 3),
+             (QStringList{"-", "New instrument panel...", "Destroy dock widget"}));
+    QAction *destroy = entry(window, "Destroy dock widget");
+    QVERIFY(destroy->menu());
+    QVERIFY(!destroy->menu()->isEnabled());
+}
+
+void TestMainWindow::viewsToolBarAndStatus()
+{
+    WindowFixture f;
+    ToolBar *views = f.window->viewsToolBar();
+    QCOMPARE(views->objectName(), QStringLiteral("Views"));
+    QCOMPARE(views->windowTitle(), QStringLiteral("Views"));
+    QCOMPARE(views->iconSize(), QSize(24, 24));
+    QCOMPARE(f.window->toolBarArea(views), Qt::TopToolBarArea);
+    QVERIFY(views->actions().contains(f.window->outputDock()->actionShow));
+    QCOMPARE(f.window->statusBar()->currentMessage(), QStringLiteral("VELMORA Telemetry Viewer"));
+    QCOMPARE(f.window->objectName(), QStringLiteral("MainWindow"));
+}
+
+void TestMainWindow::viewMenuStartsFromQtDefaults()
+{
+    WindowFixture f;
+    const QList<QAction *> view = f.window->viewMenu()->actions();
+    QCOMPARE(view.size(), 5);
+    const bool expected[] = {true, false, true, false, false};
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(view[i]->isCheckable());
+        QCOMPARE(view[i]->isChecked(), expected[i]);
+    }
+    // Nesting is on although its entry is unchecked.
+    QVERIFY(f.window->isDockNestingEnabled());
+}
+
+void TestMainWindow::dockOptionsFollowTheViewMenu()
+{
+    WindowFixture f;
+    const QList<QAction *> view = f.window->viewMenu()->actions();
+    view[4]->setChecked(true); // Vertical tabs
+    QCOMPARE(int(f.window->dockOptions()),
+             int(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks
+                 | QMainWindow::VerticalTabs));
+    QVERIFY(!f.window->isDockNestingEnabled());
+    view[1]->setChecked(true); // Allow nested docks
+    QVERIFY(f.window->isDockNestingEnabled());
+    view[0]->setChecked(false);
+    QVERIFY(!f.window->dockOptions().testFlag(QMainWindow::AnimatedDocks));
+}
+
+void TestMainWindow::titleAndCallsign()
+{
+    WindowFixture f;
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer"));
+    f.window->changeWindowTitle(QStringLiteral("10.0.0.1"), 7000);
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
+    f.window->slotCallsignReceived(QStringLiteral("Q3ZXV"));
+    QCOMPARE(f.window->windowTitle(),
+             QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3ZXV]"));
+    f.window->setWindowTitle(QStringLiteral("changed"));
+    f.window->slotCallsignReceived(QStringLiteral("Q3ZXV"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("changed"));
+    f.window->slotCallsignReceived(QStringLiteral("Q3AAA"));
+    QCOMPARE(f.window->windowTitle(),
+             QStringLiteral("VELMORA Telemetry Viewer v217.rc1 - [Q3AAA]"));
+    // A server address or port change resets the title to the version text.
+    f.window->slotParmChanged(QStringLiteral("serverPort"), QStringLiteral("7001"));
+    QCOMPARE(f.window->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
+}
+
+void TestMainWindow::parametersEntryShowsTheDialog()
+{
+    WindowFixture f;
+    f.window->parametersAction()->trigger(); // no dialog yet: nothing happens
+    QDialog dialog;
+    f.window->setConfigDialog(&dialog);
+    f.window->parametersAction()->trigger();
+    QVERIFY(dialog.isVisible());
+}
+
+void TestMainWindow::aboutBox()
+{
+    WindowFixture f;
+    QAction *about = entry(menuNamed(*f.window, "&Help"), "About ...");
+    about->trigger();
+    QDialog *box = nullptr;
+    for (QDialog *d : f.window->findChildren<QDialog *>()) {
+        if (d->windowTitle() == QLatin1String("About"))
+            box = d;
+    }
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(box->isModal());
+    QVERIFY(!(box->windowFlags() & Qt::WindowContextHelpButtonHint));
+    QCOMPARE(box->size(), QSize(320, 240));
+    QCOMPARE(box->findChild<QLabel *>()->text(),
+             QStringLiteral("VELMORA Telemetry Viewer\n\nVersion: 217.rc1"));
+    auto *ok = box->findChild<QPushButton *>();
+    QCOMPARE(ok->text(), QStringLiteral("Ok"));
+    QCOMPARE(ok->width(), 60);
+    emit ok->pressed();
+    QVERIFY(!box->isVisible());
+
+    // Qt's own box, titled "Qt information", closed as soon as it shows.
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget *w = QApplication::activeModalWidget();
+        if (w) {
+            title = w->windowTitle();
+            w->close();
+        }
+    });
+    entry(menuNamed(*f.window, "&Help"), "About Qt...")->trigger();
+    QCOMPARE(title, QStringLiteral("Qt information"));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,316 @@
+// The whole program started in-process on the sample resources: the error log, the device
+// model and map, the window as start-up leaves it, headless mode, the translation, layout
+// restoration with its fallbacks, the event loop's quit with the start layout written, and
+// the ordered teardown.
+#include "dravinconfigdata.h"
+#include "dravindatamodel.h"
+#include "mainwindow.h"
+#include "outputdock.h"
+#include "scrollmessagedlg.h"
+#include "startupfixture.h"
+#include "testsupport.h"
+#include "treemodel.h"
+#include "widgettestmain.h"
+#include "windowfixture.h"
+
+#include <QByteArrayList>
+#include <QDateTime>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Standard output of the process, caught in a file while it lives.
+class StdoutCapture
+{
+public:
+    StdoutCapture()
+    {
+        std::fflush(stdout);
+        m_saved = ::dup(1);
+        const int fd = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::close(fd);
+    }
+    QString finish()
+    {
+        std::fflush(stdout);
+        ::dup2(m_saved, 1);
+        ::close(m_saved);
+        return QString::fromUtf8(testsupport::readFile(QStringLiteral("stdout.txt")));
+    }
+
+private:
+    int m_saved = -1;
+};
+
+QStringList lines(const QString &path)
+{
+    return QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
+}
+
+// Saves a layout of a window with the Output dock shown or hidden.
+void writeLayout(const QString &path, bool outputShown)
+{
+    WindowFixture f;
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->outputDock()->setVisible(outputShown);
+    f.window->saveLayoutToFile(path);
+    QVERIFY(QFile::exists(path));
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void sampleStartRunsAndQuits();
+    void windowShownUnlessHeadless_data();
+    void windowShownUnlessHeadless();
+    void emptyWorkingDirectory();
+    void translation_data();
+    void translation();
+    void alternativeLayouts_data();
+    void alternativeLayouts();
+    void quitEntryEndsTheProgram();
+    void backquoteNeverReachesAWidget();
+};
+
+void TestStartup::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+}
+
+void TestStartup::sampleStartRunsAndQuits()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", "1", "ErrorLogFile", "err.log"});
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-1);
+    std::unique_ptr<Startup> s = start(args);
+
+    // The error log begins with the start line and the UTC date.
+    const QString first = lines(QStringLiteral("err.log")).first();
+    QVERIFY2(first.startsWith(QStringLiteral("Application started at ")), qPrintable(first));
+    const QDateTime stamp =
+        QDateTime::fromString(first.mid(23), Qt::TextDate);
+    QVERIFY2(stamp.isValid(), qPrintable(first));
+    QVERIFY(stamp >= before && stamp <= QDateTime::currentDateTimeUtc().addSecs(1));
+
+    // Devices and map loaded.
+    QVERIFY(s->dataModel()->packets.size() > 20);
+    QVERIFY(s->treeModel()->rowCount() >= 1);
+    QVERIFY(s->treeModel()->findDevMsg(0x10, 0x0181));
+
+    MainWindow *w = s->mainWindow();
+    QVERIFY(s->isHeadless());
+    QVERIFY(w->isHeadless());
+    QVERIFY(!w->isVisible());
+    QCOMPARE(w->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
+    QCOMPARE(w->statusBar()->currentMessage(), QStringLiteral("VELMORA Telemetry Viewer"));
+    QCOMPARE(w->startLayoutFile(), QStringLiteral("resources/layout.dat"));
+    QCOMPARE(w->rackPath(), QStringLiteral("resources/racks/"));
+    QVERIFY(qobject_cast<ScrollMessageDlg *>(w->outputDock()->widget()));
+    QVERIFY(!QApplication::windowIcon().availableSizes().isEmpty());
+
+    // Neither layout file of the sample exists yet: both are reported.
+    const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
+    QCOMPARE(log.count(QStringLiteral("Can't find default layout file")), 2);
+
+    QVERIFY(!QFile::exists(QStringLiteral("resources/layout.dat")));
+    QCOMPARE(runAndQuit(*s), 0);
+    QVERIFY(QFile::exists(QStringLiteral("resources/layout.dat")));
+    s.reset();
+
+    // Torn down: diagnostics no longer reach the closed error log.
+    const QByteArray closed = testsupport::readFile(QStringLiteral("err.log"));
+    qInfo("after teardown");
+    QCOMPARE(testsupport::readFile(QStringLiteral("err.log")), closed);
+
+    // A second start appends to the same error log and restores the layout written at quit.
+    Args again({"DisableGUI", "1", "ErrorLogFile", "err.log"});
+    s = start(again);
+    const QStringList all = lines(QStringLiteral("err.log"));
+    QCOMPARE(all.filter(QRegularExpression("^Application started at ")).size(), 2);
+    QCOMPARE(QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")))
+                 .count(QStringLiteral("Can't find default layout file")),
+             2);
+}
+
+void TestStartup::windowShownUnlessHeadless_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("1") << "1" << false;
+    QTest::newRow("7") << "7" << false;
+    QTest::newRow("0") << "0" << true;
+    QTest::newRow("-1") << "-1" << true;
+    QTest::newRow("yes") << "yes" << true;
+}
+
+void TestStartup::windowShownUnlessHeadless()
+{
+    QFETCH(QString, value);
+    QFETCH(bool, shown);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", value});
+    std::unique_ptr<Startup> s = start(args);
+    QCOMPARE(s->mainWindow()->isVisible(), shown);
+    QCOMPARE(s->mainWindow()->isHeadless(), !shown);
+    QCOMPARE(runAndQuit(*s), 0);
+}
+
+void TestStartup::emptyWorkingDirectory()
+{
+    WorkDir wd;
+    Args args({"ErrorLogFile", "err.log", "DisableGUI", "1"});
+    StdoutCapture capture;
+    std::unique_ptr<Startup> s = start(args);
+    const QString out = capture.finish();
+    QVERIFY2(out.contains(QStringLiteral("File resources/config.xml does not exist.")),
+             qPrintable(out));
+    const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
+    QVERIFY2(log.contains(QStringLiteral("File resources/maps/map.xml does not exist.")),
+             qPrintable(log));
+    QVERIFY(s->dataModel()->packets.isEmpty());
+    QVERIFY(s->mainWindow());
+    QCOMPARE(s->mainWindow()->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
+    QCOMPARE(runAndQuit(*s), 0);
+}
+
+void TestStartup::translation_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("RU") << "RU" << true;
+    QTest::newRow("ru") << "ru" << true;
+    QTest::newRow("ru_RU") << "ru_RU" << false;
+    QTest::newRow("en") << "en" << false;
+}
+
+void TestStartup::translation()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, loaded);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    // The smallest translation file: its magic number and no messages.
+    const QByteArray qm = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+    QVERIFY(testsupport::writeFile(Startup::translationFile(), qm));
+    QCOMPARE(Startup::translationFile(), QStringLiteral("translations/tervane_app_ru.qm"));
+    Args args({"DisableGUI", "1", "Language", language});
+    std::unique_ptr<Startup> s = start(args);
+    QCOMPARE(s->translationLoaded(), loaded);
+}
+
+void TestStartup::alternativeLayouts_data()
+{
+    QTest::addColumn<bool>("withStartLayout");
+    QTest::newRow("StartLayout names a missing file") << true;
+    QTest::newRow("no StartLayout") << false;
+}
+
+void TestStartup::alternativeLayouts()
+{
+    QFETCH(bool, withStartLayout);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    writeLayout(QStringLiteral("two.dat"), false);
+    writeLayout(QStringLiteral("three.dat"), true);
+
+    QList<QPair<QString, QString>> params{{"AltLayout1", "missing-one.dat"},
+                                          {"AltLayout2", "two.dat"},
+                                          {"AltLayout3", "three.dat"},
+                                          {"DisableGUI", "1"}};
+    if (withStartLayout)
+        params.append(qMakePair(QStringLiteral("StartLayout"), QStringLiteral("start.dat")));
+    QVERIFY(testsupport::writeFile(QStringLiteral("resources/config.xml"), configXml(params)));
+
+    Args args({});
+    // The start layout, then the first alternative are reported missing; the second loads.
+    if (withStartLayout)
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can't find default layout file start\\.dat\n"));
+    else
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression("^Can't find default layout file \n"));
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression("^Can't find default layout file missing-one\\.dat\n"));
+    std::unique_ptr<Startup> s = start(args);
+    MainWindow *w = s->mainWindow();
+    QVERIFY(!w->outputDock()->isVisibleTo(w)); // layout two, not three
+
+    QCOMPARE(QFile::exists(QStringLiteral("start.dat")), withStartLayout);
+    if (withStartLayout) {
+        WindowFixture other;
+        QVERIFY(other.window->loadLayoutFromFile(QStringLiteral("start.dat")));
+        QVERIFY(!other.window->outputDock()->isVisibleTo(other.window.get()));
+    }
+    const QStringList before = QDir::current().entryList(QDir::Files);
+    QCOMPARE(runAndQuit(*s), 0);
+    QCOMPARE(QDir::current().entryList(QDir::Files), before);
+}
+
+void TestStartup::quitEntryEndsTheProgram()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    QAction *quit = nullptr;
+    for (QAction *a : s->mainWindow()->menuBar()->actions().first()->menu()->actions()) {
+        if (a->text() == QLatin1String("&Quit"))
+            quit = a;
+    }
+    QVERIFY(quit);
+    QTimer::singleShot(0, quit, &QAction::trigger);
+    // A safety net that fails the test instead of hanging it; it goes with the test.
+    QTimer safety;
+    safety.setSingleShot(true);
+    bool timedOut = false;
+    connect(&safety, &QTimer::timeout, qApp, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::quit();
+    });
+    safety.start(10000);
+    QCOMPARE(s->exec(), 0);
+    QVERIFY(!timedOut);
+    QVERIFY(!s->mainWindow()->isVisible());
+    QVERIFY(QFile::exists(QStringLiteral("resources/layout.dat")));
+}
+
+void TestStartup::backquoteNeverReachesAWidget()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    auto *edit = new QLineEdit(s->mainWindow());
+    edit->show();
+    QTest::keyClicks(edit, QStringLiteral("a`b"));
+    QCOMPARE(edit->text(), QStringLiteral("ab"));
+    s.reset();
+    // The filter goes with the start-up.
+    QLineEdit plain;
+    QTest::keyClicks(&plain, QStringLiteral("a`b"));
+    QCOMPARE(plain.text(), QStringLiteral("a`b"));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestStartup)
+#include "tst_startup.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+// A main window on the sample satellite, built the way start-up builds it, for tests of the
+// window alone. The working directory must hold the sample resources.
+
+#include "dravinconfigdata.h"
+#include "dravindatamodel.h"
+#include "mainwindow.h"
+#include "treemodel.h"
+
+#include <QByteArrayList>
+#include <QSharedPointer>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+struct WindowFixture {
+    QSharedPointer<DravinConfigData> config;
+    QSharedPointer<DravinDataModel> dataModel;
+    QSharedPointer<TreeModel> treeModel;
+    std::unique_ptr<MainWindow> window;
+
+    // `args`: NAME VALUE pairs as on the command line.
+    explicit WindowFixture(const QStringList &args = QStringList())
+    {
+        config = QSharedPointer<DravinConfigData>(
+            new DravinConfigData(QStringLiteral("resources/config.xml")));
+        QByteArrayList bytes{QByteArrayLiteral("test")};
+        for (const QString &a : args)
+            bytes << a.toUtf8();
+        std::vector<char *> argv;
+        for (QByteArray &b : bytes)
+            argv.push_back(b.data());
+        config->appendFromArgs(int(argv.size()), argv.data());
+        dataModel = QSharedPointer<DravinDataModel>::create();
+        dataModel->loadDevXMLs();
+        treeModel = QSharedPointer<TreeModel>(
+            new TreeModel(dataModel.data(), config->getKorvelMapList()));
+        window = std::make_unique<MainWindow>(MainWindow::CustomSizeHintMap(), config,
+                                              treeModel, QSharedPointer<DravinLog>());
+    }
+
+    ~WindowFixture()
+    {
+        window.reset();
+        treeModel.reset();
+        dataModel.reset();
+    }
+};
