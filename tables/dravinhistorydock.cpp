@@ -59,7 +59,9 @@ DravinHistoryDockWidget::DravinHistoryDockWidget(const QString &name,
     m_pClearButton = smallButton(tr("Clear"), this);
     m_pApplyButton = smallButton(tr("Apply"), this);
     m_pDepthEdit = new QLineEdit(this);
-    m_pDepthEdit->setFixedSize(40, 25);
+    // Wide enough for an eight-digit depth: a narrower field shows 10000 as "0000".
+    m_pDepthEdit->setFixedSize(
+        qMax(40, m_pDepthEdit->fontMetrics().horizontalAdvance(QStringLiteral("99999999")) + 12), 25);
     m_pAutoscrollBox = new QCheckBox(tr("Autoscroll"), this);
     m_pAutoscrollBox->setChecked(true);
     m_pRepaintVisibleBox = new QCheckBox(tr("Repaint visible"), this);

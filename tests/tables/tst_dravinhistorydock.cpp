@@ -140,11 +140,14 @@ void TestHistoryDock::layout()
 
     // Controls.
     for (QWidget *w : {static_cast<QWidget *>(dock->m_pEnableButton), static_cast<QWidget *>(dock->m_pShowButton),
-                       static_cast<QWidget *>(dock->m_pClearButton), static_cast<QWidget *>(dock->m_pApplyButton),
-                       static_cast<QWidget *>(dock->m_pDepthEdit)}) {
+                       static_cast<QWidget *>(dock->m_pClearButton), static_cast<QWidget *>(dock->m_pApplyButton)}) {
         QCOMPARE(w->minimumSize(), QSize(40, 25));
         QCOMPARE(w->maximumSize(), QSize(40, 25));
     }
+    // The depth field shows an eight-digit depth whole.
+    QCOMPARE(dock->m_pDepthEdit->height(), 25);
+    QVERIFY(dock->m_pDepthEdit->width()
+            >= dock->m_pDepthEdit->fontMetrics().horizontalAdvance(QStringLiteral("10000000")) + 8);
     QVERIFY(!dock->m_pShowButton->isEnabled());
     QVERIFY(!dock->m_pApplyButton->isEnabled());
     QCOMPARE(dock->m_pDepthEdit->text(), QStringLiteral("7"));
