@@ -5,6 +5,7 @@
 // EPS describes 0x01 and 0x2B.
 
 #include "dravindatamodel.h"
+#include "spacecraft.h"
 #include "testsupport.h"
 #include "treemodel.h"
 
@@ -75,21 +76,10 @@ inline QByteArray mapFile()
 
 // The device data model and the map tree built from the files above (written into the
 // current directory).
-struct Spacecraft {
-    std::unique_ptr<DravinDataModel> data;
-    std::unique_ptr<TreeModel> tree;
-
+struct Spacecraft : testsupport::LoadedSpacecraft {
     bool load()
     {
-        if (!testsupport::writeFile(QStringLiteral("devices.xml"), deviceFile())
-            || !testsupport::writeFile(QStringLiteral("map.xml"), mapFile()))
-            return false;
-        data.reset(new DravinDataModel);
-        QString path = QStringLiteral("devices.xml");
-        if (data->fromXMLFile(&path) != 0)
-            return false;
-        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
-        return tree->findDevMsg(0x1A, 0x2B) != nullptr;
+        return loadFiles(deviceFile(), mapFile()) && tree->findDevMsg(0x1A, 0x2B) != nullptr;
     }
 };
 

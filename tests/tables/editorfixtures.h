@@ -6,6 +6,7 @@
 // when sending (Later).
 
 #include "dravindatamodel.h"
+#include "spacecraft.h"
 #include "testsupport.h"
 #include "treeitem.h"
 #include "treemodel.h"
@@ -86,21 +87,10 @@ inline QByteArray mapFile()
 
 // The device data model and the map tree built from the files above (written into the
 // current directory).
-struct Spacecraft {
-    std::unique_ptr<DravinDataModel> data;
-    std::unique_ptr<TreeModel> tree;
-
+struct Spacecraft : testsupport::LoadedSpacecraft {
     bool load()
     {
-        if (!testsupport::writeFile(QStringLiteral("devices.xml"), deviceFile())
-            || !testsupport::writeFile(QStringLiteral("map.xml"), mapFile()))
-            return false;
-        data.reset(new DravinDataModel);
-        QString path = QStringLiteral("devices.xml");
-        if (data->fromXMLFile(&path) != 0)
-            return false;
-        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
-        return packet(0x2B) && packet(0x10) && packet(0x40) && packet(0x41);
+        return loadFiles(deviceFile(), mapFile()) && packet(0x2B) && packet(0x10) && packet(0x40) && packet(0x41);
     }
 
     TreeItem *packet(quint32 id) const { return tree->findDevMsg(0x1A, id); }

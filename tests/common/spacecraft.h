@@ -1,0 +1,37 @@
+#pragma once
+
+// A small spacecraft for tests: a device description file and a satellite map, written into the
+// current directory and loaded into a device data model and a map tree.
+
+#include "dravindatamodel.h"
+#include "testsupport.h"
+#include "treemodel.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+
+namespace testsupport {
+
+struct LoadedSpacecraft {
+    std::unique_ptr<DravinDataModel> data;
+    std::unique_ptr<TreeModel> tree;
+
+    // Writes "devices.xml" and "map.xml" and loads them; false when a file cannot be written or
+    // the device file does not read cleanly.
+    bool loadFiles(const QByteArray &deviceXml, const QByteArray &mapXml)
+    {
+        if (!writeFile(QStringLiteral("devices.xml"), deviceXml)
+            || !writeFile(QStringLiteral("map.xml"), mapXml))
+            return false;
+        data.reset(new DravinDataModel);
+        QString path = QStringLiteral("devices.xml");
+        if (data->fromXMLFile(&path) != 0)
+            return false;
+        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
+        return true;
+    }
+};
+
+} // namespace testsupport
