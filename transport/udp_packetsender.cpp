@@ -26,8 +26,19 @@ UDP_PacketSender::~UDP_PacketSender()
 
 void UDP_PacketSender::Connect(const QString &host, quint16 port)
 {
+    const QHostAddress group(host);
+    // Opening a link that is open already (start-up opens it right after building it) keeps
+    // its socket: binding a bound socket again only fails and reports an error.
+    if (m_socket->state() == QAbstractSocket::BoundState && m_socket->localPort() == port
+        && m_port == port && m_group == group) {
+        emit Connected();
+        return;
+    }
+    // Any other open socket (the send-only fallback, another port or group) starts afresh.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        m_socket->abort();
     m_port = port;
-    m_group = QHostAddress(host);
+    m_group = group;
     m_socket->bind(QHostAddress::AnyIPv4, m_port, QAbstractSocket::DefaultForPlatform);
     if (m_socket->state() == QAbstractSocket::BoundState)
         m_socket->joinMulticastGroup(m_group);

@@ -23,7 +23,9 @@ public:
 
     // Binds the port on every IPv4 address (no address sharing) and joins the group, then
     // emits Connected whatever the outcome. When the port cannot be bound the link can still
-    // send, from a port of the system's choosing.
+    // send, from a port of the system's choosing. A socket already bound to this port and
+    // group is kept as it is (only Connected is emitted); any other open socket is closed
+    // and opened again.
     void Connect(const QString &host, quint16 port);
     void Disconnect();
 

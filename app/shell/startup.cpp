@@ -1,8 +1,12 @@
 #include "startup.h"
 
+#include "abstract_connector_parms.h"
 #include "cmdtreedock.h"
+#include "connectors_factory.h"
+#include "dcdtcpclient.h"
 #include "dravinconfigdata.h"
 #include "dravindatamodel.h"
+#include "dravinexchangeinterface.h"
 #include "dravinfieldsdock.h"
 #include "dravinhistorydock.h"
 #include "dravinlog.h"
@@ -10,6 +14,7 @@
 #include "keypresseater.h"
 #include "mainwindow.h"
 #include "messageoutput.h"
+#include "noticebox.h"
 #include "outputdock.h"
 #include "scrollmessagedlg.h"
 #include "toolbar.h"
@@ -106,8 +111,7 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     // The log announced its first file while it was built, before anything could listen.
     window->setRegularLogPath(m_log->regularLogPath);
 
-    // ---- Link start-up, first to third step (connector, connection tool bar, exchange
-    // interface with its "Connected()" connection and the opening of the link) go here.
+    startLink();
 
     auto *treeDock = window->findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE));
     auto *historyDock =
@@ -162,9 +166,7 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     QObject::connect(history, &DravinTableModel::signalIncomingMsg, log,
                      &DravinLog::slotAddDravinToStructuredLog);
 
-    // ---- Link start-up: the history model's "signalSendFromHistory" to the exchange
-    // interface's "can_send_from_que" and the interface's "dravin_RX_message" to the history
-    // model's "slotNewFromDravin", only with a link, go here.
+    connectLinkToHistory();
 
     QObject::connect(history, &DravinTableModel::signalNewCmdPacketEdit, window,
                      &MainWindow::slotUpdateFieldsFromTable);
@@ -184,11 +186,11 @@ Startup::Startup(QApplication &app, int argc, char **argv)
 
     restoreLayout();
 
-    // ---- Link start-up: the connection tool bar is added here, before the log's tool bar.
+    m_mainWindow->addToolBar(m_connectionToolBar->toolBar());
     m_mainWindow->addToolBar(m_log->logToolBar);
 
-    // ---- Link start-up: the connection tool bar's server address and port are passed here.
-    m_mainWindow->changeWindowTitle(QString(), 0);
+    m_mainWindow->changeWindowTitle(m_connectionToolBar->serverAddress(),
+                                    m_connectionToolBar->serverPort());
 
     if (!m_headless)
         m_mainWindow->show();
@@ -197,6 +199,45 @@ Startup::Startup(QApplication &app, int argc, char **argv)
         historyDock->m_useLocalTime = true;
 
     m_mainWindow->enableQueue(intParameter(QStringLiteral("EnableQueue")) != 0);
+}
+
+void Startup::startLink()
+{
+    m_linkParms = std::make_unique<AbstractConnectorParms>();
+    read_connector_parms(*m_config, m_linkParms.get());
+    m_connector.reset(connectors_factory(m_linkParms.get()));
+    // The factory has logged the failure already; without a link the program runs on.
+    if (!m_connector)
+        showNoticeBox(nullptr, QMessageBox::Warning, tr("Warning"),
+                      QStringLiteral("Incorrect HW interface selected!"), m_headless);
+
+    m_connectionToolBar = std::make_unique<DcdTcpClient>(
+        m_config->getParameter(QStringLiteral("serverAddress")),
+        m_config->getParameter(QStringLiteral("serverPort")).toUShort(nullptr, 10));
+
+    if (!m_connector)
+        return;
+    m_exchange = std::make_unique<DravinExchangeInterface>(m_connector.get());
+    dravinIF = m_exchange.get();
+    m_mainWindow->setConnector(m_connector.get());
+    m_connectionToolBar->setConnector(m_connector.get());
+    if (QObject *link = m_connector->linkObject())
+        QObject::connect(link, SIGNAL(Connected()), m_connectionToolBar.get(),
+                         SLOT(slotConnected()));
+    // Opens the link; the tool bar sees its Connected().
+    m_exchange->dravin_init();
+}
+
+void Startup::connectLinkToHistory()
+{
+    if (!m_exchange)
+        return;
+    // By signature: the message tables and the link meet only through these texts.
+    DravinTableModel *history = m_mainWindow->historyModel().data();
+    QObject::connect(history, SIGNAL(signalSendFromHistory(QSharedPointer<DravinTableRecord>)),
+                     m_exchange.get(), SLOT(can_send_from_que(QSharedPointer<DravinTableRecord>)));
+    QObject::connect(m_exchange.get(), SIGNAL(dravin_RX_message(dravin_message,QByteArray)),
+                     history, SLOT(slotNewFromDravin(dravin_message,QByteArray)));
 }
 
 void Startup::restoreLayout()
@@ -223,13 +264,21 @@ int Startup::exec()
 
 Startup::~Startup()
 {
-    // ---- Link start-up: the connection tool bar, then the link parameters, are released
-    // here.
+    // The connection tool bar takes its tool bar with it.
+    m_connectionToolBar.reset();
+    m_linkParms.reset();
 
     // The message window goes with the main window and the error log closes: the handler
     // lets go of both first, so that a diagnostic during teardown reaches neither.
     detachMessageOutput();
     m_mainWindow.reset();
+
+    // The link outlives the window that routed traffic to it; the receive callbacks drop
+    // messages from here on.
+    if (dravinIF == m_exchange.get())
+        dravinIF = nullptr;
+    m_exchange.reset();
+    m_connector.reset();
 
     m_log.reset();
     m_treeModel.reset();

@@ -2,9 +2,9 @@
 
 // The program's start-up, wiring and shutdown. Building a Startup builds the whole object graph
 // in its fixed order (configuration, diagnostics, device model, map tree, message log, main
-// window, connections, layout) on the running application object; exec() runs the event loop;
-// destroying it releases everything in order. main() is a thin shell around it, and a test can
-// build, run and quit the whole program in-process.
+// window, link, connections, layout) on the running application object; exec() runs the event
+// loop; destroying it releases everything in order. main() is a thin shell around it, and a
+// test can build, run and quit the whole program in-process.
 
 #include <QSharedPointer>
 #include <QString>
@@ -12,8 +12,12 @@
 
 #include <memory>
 
+class AbstractConnector;
+class AbstractConnectorParms;
+class DcdTcpClient;
 class DravinConfigData;
 class DravinDataModel;
+class DravinExchangeInterface;
 class DravinLog;
 class KeyPressEater;
 class MainWindow;
@@ -44,6 +48,13 @@ public:
     QSharedPointer<TreeModel> treeModel() const { return m_treeModel; }
     QSharedPointer<DravinLog> log() const { return m_log; }
     bool isHeadless() const { return m_headless; }
+    // The link: its settings, the connector (null when the configuration names no known
+    // link), the exchange interface on it (null without a connector) and the connection tool
+    // bar (always there).
+    AbstractConnectorParms *linkParms() const { return m_linkParms.get(); }
+    AbstractConnector *connector() const { return m_connector.get(); }
+    DravinExchangeInterface *exchangeInterface() const { return m_exchange.get(); }
+    DcdTcpClient *connectionToolBar() const { return m_connectionToolBar.get(); }
     bool translationLoaded() const { return m_translationLoaded; }
 
     // The translation file, relative to the working directory.
@@ -52,6 +63,8 @@ public:
 private:
     int intParameter(const QString &name) const;
     void restoreLayout();
+    void startLink();
+    void connectLinkToHistory();
 
     QApplication &m_app;
     std::unique_ptr<KeyPressEater> m_keyFilter;
@@ -65,4 +78,8 @@ private:
     QSharedPointer<DravinLog> m_log;
     std::unique_ptr<MainWindow> m_mainWindow;
     bool m_headless = false;
+    std::unique_ptr<AbstractConnectorParms> m_linkParms;
+    std::unique_ptr<DcdTcpClient> m_connectionToolBar;
+    std::unique_ptr<AbstractConnector> m_connector;
+    std::unique_ptr<DravinExchangeInterface> m_exchange;
 };

@@ -3,6 +3,7 @@
 // Start-up of the whole program in-process for tests: a fresh working directory per test, the
 // command line, a start, and a run of the event loop that quits at once.
 
+#include "privatenetwork.h"
 #include "startup.h"
 
 #include <QApplication>
@@ -27,7 +28,9 @@ struct WorkDir {
     ~WorkDir() { QDir::setCurrent(previous); }
 };
 
-// The command line of a start: the program name, then NAME VALUE pairs.
+// The command line of a start: the program name, then NAME VALUE pairs. Unless the pairs name
+// one, the UDP link gets a port of its own: the sample configuration's fixed port would let
+// starts in test programs running side by side hear each other.
 struct Args {
     QByteArrayList bytes;
     std::vector<char *> argv;
@@ -36,26 +39,29 @@ struct Args {
         bytes << QByteArrayLiteral("dravin-station");
         for (const QString &p : pairs)
             bytes << p.toUtf8();
+        if (!pairs.contains(QStringLiteral("UdpPortName"), Qt::CaseInsensitive))
+            bytes << QByteArrayLiteral("UdpPortName")
+                  << QByteArray::number(testsupport::freeUdpPort());
         for (QByteArray &b : bytes)
             argv.push_back(b.data());
     }
     int argc() { return int(argv.size()); }
 };
 
-std::unique_ptr<Startup> start(Args &args)
+inline std::unique_ptr<Startup> start(Args &args)
 {
     return std::make_unique<Startup>(*qApp, args.argc(), args.argv.data());
 }
 
 // Runs the event loop until a single-shot quit; returns its exit code.
-int runAndQuit(Startup &s)
+inline int runAndQuit(Startup &s)
 {
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return s.exec();
 }
 
 // A configuration file holding only the given parameters.
-QByteArray configXml(const QList<QPair<QString, QString>> &params)
+inline QByteArray configXml(const QList<QPair<QString, QString>> &params)
 {
     QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                      "<Config>\n<ConfigVer>2</ConfigVer>\n"

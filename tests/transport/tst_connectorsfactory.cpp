@@ -6,6 +6,7 @@
 #include "kiss.h"
 #include "kiss_connector.h"
 #include "messagelog.h"
+#include "privatenetwork.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
 #include "testsupport.h"
@@ -20,12 +21,7 @@
 
 namespace {
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-    return probe.localPort();
-}
+using testsupport::freeUdpPort;
 
 // A configuration store holding only the NAME VALUE pairs given.
 std::unique_ptr<DravinConfigData> store(const QStringList &pairs)

@@ -3,70 +3,19 @@
 // decodes that pipe from its standard input. Both offer a KISS and an AGWPE TCP port.
 
 #include "agwpe_connector.h"
+#include "direwolfpair.h"
 #include "kiss_connector.h"
+#include "privatenetwork.h"
 #include "rxcapture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <memory>
 
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
-// Runs the test program again inside a network namespace of its own when the system allows
-// it, so that the engines, which listen on every interface, are reachable from nowhere else.
-void enterPrivateNetwork(char **argv)
-{
-    if (std::getenv("DRAVIN_PRIVATE_NET"))
-        return;
-    setenv("DRAVIN_PRIVATE_NET", "1", 1);
-    if (std::system("unshare -n sh -c 'ip link set lo up' >/dev/null 2>&1") != 0)
-        return;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return;
-    std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"),
-                             const_cast<char *>("sh"), const_cast<char *>("-c"),
-                             const_cast<char *>("ip link set lo up && exec \"$0\" \"$@\""), self};
-    for (char **a = argv + 1; *a; ++a)
-        args.push_back(*a);
-    args.push_back(nullptr);
-    execvp("unshare", args.data());
-    // exec failed: stay in the shared network.
-}
-
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::Any, 0);
-    return probe.serverPort();
-}
-
-bool portAccepts(quint16 port)
-{
-    QTcpSocket s;
-    s.connectToHost(QHostAddress::LocalHost, port);
-    const bool ok = s.waitForConnected(200);
-    s.abort();
-    return ok;
-}
-
-struct Engine {
-    QProcess process;
-    quint16 agwPort = 0;
-    quint16 kissPort = 0;
-};
+using Engine = testsupport::DirewolfPair::Engine;
 
 const QByteArray kGround = "GRND1";
 const QByteArray kBoard = "BOARD";
@@ -84,86 +33,23 @@ private slots:
     void transfer();
 
 private:
-    bool m_start(Engine &engine, const QString &name, const QString &audio,
-                 const QString &command, const QStringList &args, const QString &home);
     std::unique_ptr<AX25_connector> m_connector(const QString &kind, const Engine &engine);
 
-    QString m_direwolf;
-    Engine m_a;
-    Engine m_b;
+    testsupport::DirewolfPair m_pair;
     RxCapture m_rx;
 };
 
-bool TestDirewolf::m_start(Engine &engine, const QString &name, const QString &audio,
-                           const QString &command, const QStringList &args, const QString &home)
-{
-    engine.agwPort = freePort();
-    engine.kissPort = freePort();
-    QFile conf(name + ".conf");
-    if (!conf.open(QIODevice::WriteOnly))
-        return false;
-    conf.write(QStringLiteral("ADEVICE %1\nARATE 48000\nMODEM 9600\nAGWPORT %2\nKISSPORT %3\n")
-                   .arg(audio)
-                   .arg(engine.agwPort)
-                   .arg(engine.kissPort)
-                   .toUtf8());
-    conf.close();
-
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!home.isEmpty())
-        env.insert("HOME", home);
-    engine.process.setProcessEnvironment(env);
-    engine.process.setProcessChannelMode(QProcess::MergedChannels);
-    engine.process.start(command, args);
-    if (!engine.process.waitForStarted(5000))
-        return false;
-    return QTest::qWaitFor(
-        [&] {
-            return engine.process.state() == QProcess::Running && portAccepts(engine.agwPort)
-                   && portAccepts(engine.kissPort);
-        },
-        10000);
-}
-
 void TestDirewolf::initTestCase()
 {
-    m_direwolf = QStandardPaths::findExecutable("direwolf");
-    if (m_direwolf.isEmpty())
+    if (testsupport::DirewolfPair::direwolf().isEmpty())
         QSKIP("direwolf is not installed (Debian package direwolf)");
-
-    const QString dir = QDir::currentPath();
-    const QString pipe = dir + "/audio.pipe";
-    QVERIFY(mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
-    QVERIFY(QDir().mkpath(dir + "/home"));
-    QFile asoundrc(dir + "/home/.asoundrc");
-    QVERIFY(asoundrc.open(QIODevice::WriteOnly));
-    asoundrc.write(QStringLiteral("pcm.dravinpipe {\n  type file\n  slave.pcm \"null\"\n"
-                                  "  file \"%1\"\n  format \"raw\"\n}\n")
-                       .arg(pipe)
-                       .toUtf8());
-    asoundrc.close();
-
-    // B holds the pipe open for reading and writing, so that A's open for writing never waits.
-    const QString b =
-        QStringLiteral("exec '%1' -c b.conf -t 0 -r 48000 - <>audio.pipe").arg(m_direwolf);
-    if (!m_start(m_b, "b", "stdin null", "sh", {"-c", b}, QString()))
-        QSKIP(qPrintable("direwolf B could not start: " + m_b.process.readAll()));
-    const QStringList a{"-c", "a.conf", "-t", "0"};
-    if (!m_start(m_a, "a", "null dravinpipe", m_direwolf, a, dir + "/home"))
-        QSKIP(qPrintable("direwolf A could not start: " + m_a.process.readAll()));
+    if (!m_pair.start())
+        QSKIP(qPrintable(m_pair.error()));
 }
 
 void TestDirewolf::cleanupTestCase()
 {
-    for (Engine *e : {&m_a, &m_b}) {
-        if (e->process.state() == QProcess::NotRunning)
-            continue;
-        e->process.terminate();
-        if (!e->process.waitForFinished(3000)) {
-            e->process.kill();
-            e->process.waitForFinished(3000);
-        }
-    }
+    m_pair.stop();
 }
 
 void TestDirewolf::init()
@@ -197,8 +83,8 @@ void TestDirewolf::transfer()
     QFETCH(QString, receiver);
     QFETCH(int, msgId);
 
-    std::unique_ptr<AX25_connector> rx = m_connector(receiver, m_b);
-    std::unique_ptr<AX25_connector> tx = m_connector(sender, m_a);
+    std::unique_ptr<AX25_connector> rx = m_connector(receiver, m_pair.b());
+    std::unique_ptr<AX25_connector> tx = m_connector(sender, m_pair.a());
     QVERIFY(QTest::qWaitFor([&] { return rx->state() == AbstractConnector::HW_READY
                                          && tx->state() == AbstractConnector::HW_READY; }, 5000));
     QSignalSpy arrived(rx->interface(), &AX25_interface::PacketArrived);
@@ -241,7 +127,7 @@ void TestDirewolf::transfer()
 
 int main(int argc, char **argv)
 {
-    enterPrivateNetwork(argv);
+    testsupport::enterPrivateNetwork(argv);
     QCoreApplication app(argc, argv);
     TestDirewolf test;
     return QTest::qExec(&test, argc, argv);

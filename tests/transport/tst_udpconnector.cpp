@@ -2,6 +2,7 @@
 // 127.0.0.1 at that port, so what it sends comes back to it.
 
 #include "messagelog.h"
+#include "privatenetwork.h"
 #include "rxcapture.h"
 #include "udp_connector.h"
 
@@ -13,12 +14,7 @@ namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
 
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-    return probe.localPort();
-}
+using testsupport::freeUdpPort;
 
 struct Msg {
     int id, src, dst;
@@ -258,11 +254,14 @@ void TestUdpConnector::secondOpenWhileBound()
     QSignalSpy changes(&connector, &AbstractConnector::stateChanges);
     QSignalSpy connected(connector.sender(), &UDP_PacketSender::Connected);
 
+    MessageLog log;
     connector.HW_init();
     QCOMPARE(connected.size(), 1);
     QCOMPARE(connector.state(), AbstractConnector::HW_READY);
-    QCOMPARE(changes.last().at(0).value<AbstractConnector::HWState>(),
-             AbstractConnector::HW_READY);
+    // The open link stays as it is: no error on the way, nothing logged.
+    QCOMPARE(states(changes), QList<AbstractConnector::HWState>{AbstractConnector::HW_READY});
+    QCOMPARE(log.countStartingWith(QStringLiteral("Socket error")), 0);
+    QCOMPARE(log.countStartingWith(QStringLiteral("IPv4 failed")), 0);
 
     // Still bound to the port: a datagram to it arrives.
     QUdpSocket peer;
@@ -294,6 +293,14 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
     QByteArray got(int(holder.pendingDatagramSize()), '\0');
     holder.readDatagram(got.data(), got.size());
     QCOMPARE(got, dravin::toWire(msg));
+
+    // Opening the link again, once the port is free, binds it: the link receives again.
+    holder.close();
+    connector.HW_init();
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QCOMPARE(connector.dravin_send_message(&msg), qint64(10));
+    QVERIFY(waitForCalls(1));
+    QCOMPARE(rxCalls().front().data, data);
 }
 
 void TestUdpConnector::refusesMessageWithoutData()

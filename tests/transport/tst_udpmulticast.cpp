@@ -3,105 +3,22 @@
 // would follow the default route off the machine. The datagrams on the wire are captured with
 // tcpdump.
 
+#include "privatenetwork.h"
 #include "rxcapture.h"
 #include "udp_connector.h"
+#include "udpwirecapture.h"
 
-#include <QProcess>
 #include <QSignalSpy>
-#include <QStandardPaths>
 #include <QUdpSocket>
-#include <QtEndian>
 #include <QtTest>
-
-#include <climits>
-#include <cstdlib>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
-const char kNetEnv[] = "DRAVIN_MULTICAST_NET";
+// In the test's own namespace the loopback interface carries the multicast route.
 const char kSetup[] = "ip link set lo up && ip route add 224.0.0.0/4 dev lo";
 const QString kGroup = QStringLiteral("239.255.42.17");
 
-// Runs the test program again inside a new network namespace with the loopback interface up
-// and the multicast route on it. Leaves kNetEnv "inside" there, "unavailable" when no
-// namespace can be made.
-void enterPrivateNetwork(char **argv)
-{
-    if (std::getenv(kNetEnv))
-        return;
-    setenv(kNetEnv, "unavailable", 1);
-    const std::string probe = std::string("unshare -n sh -c '") + kSetup + "' >/dev/null 2>&1";
-    if (std::system(probe.c_str()) != 0)
-        return;
-    char self[PATH_MAX] = {};
-    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-        return;
-    setenv(kNetEnv, "inside", 1);
-    const std::string script = std::string(kSetup) + " && exec \"$0\" \"$@\"";
-    std::vector<char *> args{const_cast<char *>("unshare"), const_cast<char *>("-n"),
-                             const_cast<char *>("sh"), const_cast<char *>("-c"),
-                             const_cast<char *>(script.c_str()), self};
-    for (char **a = argv + 1; *a; ++a)
-        args.push_back(*a);
-    args.push_back(nullptr);
-    execvp("unshare", args.data());
-    setenv(kNetEnv, "unavailable", 1);
-}
-
-quint16 freeUdpPort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::AnyIPv4), 0);
-    return probe.localPort();
-}
-
-struct CapturedDatagram {
-    int ttl = -1;
-    QHostAddress destination;
-    quint16 port = 0;
-    QByteArray payload;
-};
-
-// The IPv4 UDP datagrams of a pcap stream (as tcpdump writes it on this machine).
-QList<CapturedDatagram> parsePcap(const QByteArray &pcap)
-{
-    QList<CapturedDatagram> out;
-    if (pcap.size() < 24 || qFromLittleEndian<quint32>(pcap.constData()) != 0xA1B2C3D4u)
-        return out;
-    const auto *p = reinterpret_cast<const uchar *>(pcap.constData());
-    int linkHeader = 0;
-    switch (qFromLittleEndian<quint32>(p + 20)) {
-    case 1: linkHeader = 14; break;   // Ethernet
-    case 113: linkHeader = 16; break; // Linux cooked capture
-    case 276: linkHeader = 20; break; // Linux cooked capture v2
-    default: return out;
-    }
-    int pos = 24;
-    while (pos + 16 <= pcap.size()) {
-        const int length = int(qFromLittleEndian<quint32>(p + pos + 8));
-        pos += 16;
-        if (pos + length > pcap.size())
-            break;
-        const uchar *ip = p + pos + linkHeader;
-        const int ipLength = length - linkHeader;
-        pos += length;
-        if (ipLength < 28 || (ip[0] >> 4) != 4 || ip[9] != 17)
-            continue;
-        const int ihl = (ip[0] & 0x0F) * 4;
-        const int udpLength = qFromBigEndian<quint16>(ip + ihl + 4);
-        if (ihl + udpLength > ipLength || udpLength < 8)
-            continue;
-        CapturedDatagram d;
-        d.ttl = ip[8];
-        d.destination = QHostAddress(qFromBigEndian<quint32>(ip + 16));
-        d.port = qFromBigEndian<quint16>(ip + ihl + 2);
-        d.payload = QByteArray(reinterpret_cast<const char *>(ip + ihl + 8), udpLength - 8);
-        out << d;
-    }
-    return out;
-}
+using testsupport::freeUdpPort;
 
 } // namespace
 
@@ -121,7 +38,7 @@ private slots:
 
 void TestUdpMulticast::initTestCase()
 {
-    if (qgetenv(kNetEnv) != "inside")
+    if (!testsupport::inPrivateNetwork())
         QSKIP("no private network namespace could be made (unshare -n)");
 }
 
@@ -164,24 +81,11 @@ void TestUdpMulticast::receivesFromGroup()
 
 void TestUdpMulticast::sendsToGroup()
 {
-    const QString tcpdump = QStandardPaths::findExecutable(
-        QStringLiteral("tcpdump"), {QStringLiteral("/usr/bin"), QStringLiteral("/usr/sbin")});
     const quint16 port = freeUdpPort();
-
-    QProcess capture;
-    if (!tcpdump.isEmpty()) {
-        capture.start(tcpdump, {"-i", "lo", "-n", "--immediate-mode", "-U", "-w", "-", "udp",
-                                "and", "port", QString::number(port)});
-        QVERIFY(capture.waitForStarted(5000));
-        QByteArray status;
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         status += capture.readAllStandardError();
-                         return status.contains("listening on");
-                     },
-                     5000),
-                 status.constData());
-    }
+    testsupport::UdpWireCapture capture;
+    const bool capturing = capture.start(port);
+    if (!capturing && !testsupport::UdpWireCapture::tcpdump().isEmpty())
+        QFAIL(qPrintable("tcpdump did not start: " + capture.error()));
 
     UDP_Connector connector(kGroup, port);
     QByteArray data = QByteArray::fromHex("00C0DBFF");
@@ -198,12 +102,9 @@ void TestUdpMulticast::sendsToGroup()
     QCOMPARE(int(rxCalls().front().msg.msgId), 0x0A0B);
     QCOMPARE(rxCalls().front().data, data);
 
-    if (tcpdump.isEmpty())
-        QSKIP("tcpdump is not installed (Debian package tcpdump): the wire was not checked");
-    QTest::qWait(200);
-    capture.terminate();
-    QVERIFY(capture.waitForFinished(5000));
-    const QList<CapturedDatagram> seen = parsePcap(capture.readAllStandardOutput());
+    if (!capturing)
+        QSKIP(qPrintable(capture.error() + ": the wire was not checked"));
+    const QList<testsupport::CapturedDatagram> seen = capture.finish();
     QCOMPARE(seen.size(), 1);
     QCOMPARE(seen.front().destination, QHostAddress(kGroup));
     QCOMPARE(seen.front().port, port);
@@ -213,7 +114,7 @@ void TestUdpMulticast::sendsToGroup()
 
 int main(int argc, char **argv)
 {
-    enterPrivateNetwork(argv);
+    testsupport::enterPrivateNetwork(argv, kSetup);
     QCoreApplication app(argc, argv);
     TestUdpMulticast test;
     return QTest::qExec(&test, argc, argv);
