@@ -3,7 +3,10 @@
 // An in-test TCP peer on 127.0.0.1 standing in for the packet engine or the TNC: it accepts
 // connections, keeps what the current client sent and writes bytes back.
 
+#include <QByteArray>
 #include <QHostAddress>
+#include <QList>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -80,4 +83,14 @@ template <class Connector>
 bool waitForState(const Connector &connector, decltype(connector.state()) state, int ms = 5000)
 {
     return QTest::qWaitFor([&] { return connector.state() == state; }, ms);
+}
+
+// The byte arrays a spied signal carried as its first argument, in order (frames a link
+// emitted, for instance).
+inline QList<QByteArray> frames(const QSignalSpy &spy)
+{
+    QList<QByteArray> out;
+    for (const QList<QVariant> &args : spy)
+        out << args.at(0).toByteArray();
+    return out;
 }

@@ -27,14 +27,6 @@ QByteArray apiFrame(char kind, const QByteArray &data)
 {
     return apiFrame(kind, data, static_cast<quint32>(data.size()));
 }
-
-QList<QByteArray> frames(const QSignalSpy &spy)
-{
-    QList<QByteArray> out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toByteArray();
-    return out;
-}
 } // namespace
 
 class TestAgwpe : public QObject

@@ -12,14 +12,6 @@ Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
 const QByteArray kHeader = QByteArray::fromHex("00A266B4B0AC4062A266B4B0AC406100F0");
-
-QList<QByteArray> frames(const QSignalSpy &spy)
-{
-    QList<QByteArray> out;
-    for (const QList<QVariant> &args : spy)
-        out << args.at(0).toByteArray();
-    return out;
-}
 } // namespace
 
 class TestKiss : public QObject
