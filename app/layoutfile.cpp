@@ -1,4 +1,4 @@
-#include "layoutfile.h"
+#include "app/layoutfile.h"
 
 namespace layoutfile {
 

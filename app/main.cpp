@@ -1,7 +1,7 @@
 // The ground station program: builds the whole program on the files of the working directory
 // (NAME VALUE pairs on the command line override parameters of resources/config.xml), runs it
 // until it is quit and releases everything in order.
-#include "startup.h"
+#include "app/startup.h"
 
 #include <QApplication>
 

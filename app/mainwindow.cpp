@@ -1,15 +1,15 @@
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "TADockWidget.h"
-#include "cmdtreedock.h"
-#include "dravinconfigdata.h"
-#include "dravinfieldsdock.h"
-#include "dravinhexdock.h"
-#include "dravinhistorydock.h"
-#include "editabletablemodel.h"
-#include "outputdock.h"
-#include "readonlytablemodel.h"
-#include "toolbar.h"
+#include "app/frame/TADockWidget.h"
+#include "tables/cmdtreedock.h"
+#include "model/dravinconfigdata.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhexdock.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/editabletablemodel.h"
+#include "app/frame/outputdock.h"
+#include "tables/readonlytablemodel.h"
+#include "app/frame/toolbar.h"
 
 #include <QAction>
 #include <QActionGroup>

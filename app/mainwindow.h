@@ -5,7 +5,7 @@
 // routing of selections, prepared commands, received records and parameter changes between
 // the docks.
 
-#include "tadocknames.h"
+#include "app/frame/tadocknames.h"
 
 #include <QDockWidget>
 #include <QList>

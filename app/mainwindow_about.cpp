@@ -1,6 +1,6 @@
 // The Help menu's boxes: the program's About box and Qt's.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
 #include <QDialog>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 // The main window's layout files: saving, loading, the fallback arrangement and the start
 // layout written at quit.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "dravinhexdock.h"
-#include "layoutfile.h"
-#include "noticebox.h"
-#include "outputdock.h"
+#include "tables/dravinhexdock.h"
+#include "app/layoutfile.h"
+#include "app/frame/noticebox.h"
+#include "app/frame/outputdock.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,14 +2,14 @@
 // commands go, received records and context menus to every instrument rack, and the
 // parameters that take effect as soon as the Parameters dialog changes them.
 
-#include "mainwindow.h"
+#include "app/mainwindow.h"
 
-#include "dravinconfigdata.h"
-#include "dravinfieldsdock.h"
-#include "dravinhexdock.h"
-#include "dravinhistorydock.h"
-#include "dravintablemodel.h"
-#include "dravintableview.h"
+#include "model/dravinconfigdata.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhexdock.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravintablemodel.h"
+#include "tables/dravintableview.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // way the history model is. A second thread writes the frames into the other end of a
 // loopback connection.
 
-#include "dravinexchangeinterface.h"
-#include "kiss.h"
-#include "kiss_connector.h"
-#include "nullreader.h"
+#include "transport/dravinexchangeinterface.h"
+#include "transport/kiss.h"
+#include "transport/kiss_connector.h"
+#include "transport/nullreader.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

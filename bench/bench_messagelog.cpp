@@ -2,11 +2,11 @@
 // structured log, every received one to the structured log. Each record must be in its files
 // (handed to the operating system) when the call returns.
 
-#include "dravindatamodel.h"
-#include "dravinlog.h"
-#include "dravintablerecord.h"
-#include "treeitem.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "log/dravinlog.h"
+#include "model/dravintablerecord.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Composing and decoding a 256-byte message of 64 fields of mixed types, once per sent and
 // once per received message in the running program.
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,15 +10,15 @@
 // Usage: bench_tables_historychain [messages [depth ...]]  (default 200000 messages; depths 1000,
 // 100000 and 1000000). Run from a Release build without sanitizers.
 
-#include "dravindatamodel.h"
-#include "dravinhistorydock.h"
-#include "dravintablemodel.h"
-#include "dravintableview.h"
-#include "readonlytablemodel.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravintablemodel.h"
+#include "tables/dravintableview.h"
+#include "tables/readonlytablemodel.h"
+#include "model/treemodel.h"
 
 #if __has_include("dravinlog.h")
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 #define BENCH_WITH_LOG 1
 #else
 #define BENCH_WITH_LOG 0

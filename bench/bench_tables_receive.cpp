@@ -4,9 +4,9 @@
 // the delayed mode's tick does), at depths 1 000 and 1 000 000; the run ends with the cost ratio
 // between the depths and the resident memory per stored row.
 
-#include "dravindatamodel.h"
-#include "readonlytablemodel.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "tables/readonlytablemodel.h"
+#include "model/treemodel.h"
 
 #include <QCoreApplication>
 #include <QDir>

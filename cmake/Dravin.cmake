@@ -14,9 +14,11 @@ function(dravin_warnings target)
   endif()
 endfunction()
 
-# dravin_library(<folder> [DEPS targets...] [EXCLUDE files...])
-# One static library per subsystem folder, named dravin_<folder>, from every .cpp, .h and
-# .qrc file directly inside the folder.
+# dravin_library(<name> [DEPS targets...] [EXCLUDE files...])
+# One static library per subsystem folder, named dravin_<name>, from every .cpp, .h and
+# .qrc file directly inside the calling folder. Includes name their folder from the project
+# root ("model/treemodel.h"), so the root (and the folder's generated files) is the only
+# include directory a library exports.
 function(dravin_library folder)
   cmake_parse_arguments(L "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
@@ -28,7 +30,7 @@ function(dravin_library folder)
     list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${ex})
   endforeach()
   add_library(dravin_${folder} STATIC ${srcs})
-  target_include_directories(dravin_${folder} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_include_directories(dravin_${folder} PUBLIC ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_BINARY_DIR})
   target_link_libraries(dravin_${folder} PUBLIC ${L_DEPS})
   dravin_warnings(dravin_${folder})
 endfunction()

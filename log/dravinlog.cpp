@@ -1,12 +1,12 @@
 // The message log component and the regular history log.
 
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 
-#include "logappend.h"
-#include "logtime.h"
-#include "logworker.h"
-#include "structuredlogfile.h"
-#include "toolbar.h"
+#include "log/logappend.h"
+#include "log/logtime.h"
+#include "log/logworker.h"
+#include "log/structuredlogfile.h"
+#include "app/frame/toolbar.h"
 
 #include <QDateTime>
 #include <QDebug>

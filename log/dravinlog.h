@@ -5,8 +5,8 @@
 // one column per field), the converter from the regular log to the structured ones and the log
 // control tool bar.
 
-#include "dravinmessage.h"
-#include "dravintablerecord.h"
+#include "model/dravinmessage.h"
+#include "model/dravintablerecord.h"
 
 #include <QByteArray>
 #include <QFile>

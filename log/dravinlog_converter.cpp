@@ -1,6 +1,6 @@
 // The converter from the regular history log to the structured logs.
 
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,10 +1,10 @@
 // The structured logs: one ";"-separated file per device and message id, one column per field.
 
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 
-#include "logworker.h"
-#include "logtime.h"
-#include "structuredlogfile.h"
+#include "log/logworker.h"
+#include "log/logtime.h"
+#include "log/structuredlogfile.h"
 
 #include <QDateTime>
 #include <QFileInfo>

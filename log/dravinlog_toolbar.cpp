@@ -1,8 +1,8 @@
 // The log control tool bar and its slots.
 
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 
-#include "toolbar.h"
+#include "app/frame/toolbar.h"
 
 #include <QAction>
 #include <QApplication>

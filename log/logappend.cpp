@@ -1,4 +1,4 @@
-#include "logappend.h"
+#include "log/logappend.h"
 
 #include <QByteArray>
 #include <QFile>

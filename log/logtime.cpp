@@ -1,4 +1,4 @@
-#include "logtime.h"
+#include "log/logtime.h"
 
 #include <QDateTime>
 

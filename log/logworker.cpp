@@ -1,4 +1,4 @@
-#include "logworker.h"
+#include "log/logworker.h"
 
 #include <QObject>
 

@@ -6,7 +6,7 @@
 // active and no line is lost, doubled or torn. Auto-delete is off: the log holds the worker and
 // releases it only after its pool has finished.
 
-#include "structuredlogfile.h"
+#include "log/structuredlogfile.h"
 
 #include <QByteArray>
 #include <QRunnable>

@@ -1,7 +1,7 @@
-#include "structuredlogfile.h"
+#include "log/structuredlogfile.h"
 
-#include "logappend.h"
-#include "logtime.h"
+#include "log/logappend.h"
+#include "log/logtime.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "dravinconfigdata.h"
+#include "model/dravinconfigdata.h"
 
 #include <QDateTime>
 #include <QDebug>

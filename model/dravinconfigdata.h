@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dravinconfigdatacontainer.h"
+#include "model/dravinconfigdatacontainer.h"
 
 #include <QDate>
 #include <QMap>

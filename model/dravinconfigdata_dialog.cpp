@@ -1,7 +1,7 @@
 // The Parameters dialog of DravinConfigData: the group list, the parameter table, and the
 // bookkeeping of the values edited while the dialog is open.
 
-#include "dravinconfigdata.h"
+#include "model/dravinconfigdata.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "dravindatamodel.h"
+#include "model/dravindatamodel.h"
 
 #include <QDebug>
 #include <QDir>

@@ -4,12 +4,12 @@
 // memory block and memory-access description, read once at start-up from the device
 // description files in "resources/devices/".
 
-#include "dravinfieldrecord.h"
-#include "dravinlimitrecord.h"
-#include "dravinmemaccessdesc.h"
-#include "dravinmemorydesc.h"
-#include "dravinpacketrecord.h"
-#include "snapshotpass.h"
+#include "model/dravinfieldrecord.h"
+#include "model/dravinlimitrecord.h"
+#include "model/dravinmemaccessdesc.h"
+#include "model/dravinmemorydesc.h"
+#include "model/dravinpacketrecord.h"
+#include "model/snapshotpass.h"
 
 #include <QMap>
 #include <QMultiMap>

@@ -1,6 +1,6 @@
-#include "dravinfieldrecord.h"
+#include "model/dravinfieldrecord.h"
 
-#include "copy_map.h"
+#include "model/copy_map.h"
 
 #include <QDebug>
 

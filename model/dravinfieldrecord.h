@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dravinlimitrecord.h"
+#include "model/dravinlimitrecord.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "dravinlimitrecord.h"
+#include "model/dravinlimitrecord.h"
 
 DravinLimitRecord::DravinLimitRecord()
     : QObject(), number(0), LimType(EQUAL), LimAction(NONE)

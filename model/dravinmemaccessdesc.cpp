@@ -1,4 +1,4 @@
-#include "dravinmemaccessdesc.h"
+#include "model/dravinmemaccessdesc.h"
 
 DravinMemAccessDesc::DravinMemAccessDesc(QObject *parent) : QObject(parent) {}
 

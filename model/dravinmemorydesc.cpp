@@ -1,4 +1,4 @@
-#include "dravinmemorydesc.h"
+#include "model/dravinmemorydesc.h"
 
 DravinMemoryDesc::DravinMemoryDesc(QObject *parent) : QObject(parent) {}
 

@@ -1,4 +1,4 @@
-#include "dravinmessage.h"
+#include "model/dravinmessage.h"
 
 #include <cstring>
 

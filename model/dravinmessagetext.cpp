@@ -1,4 +1,4 @@
-#include "dravinmessagetext.h"
+#include "model/dravinmessagetext.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,7 +4,7 @@
 // it: "SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd", optionally followed by the items
 // "dir:", "time:" and "notes:".
 
-#include "dravinmessage.h"
+#include "model/dravinmessage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "dravinpacketrecord.h"
+#include "model/dravinpacketrecord.h"
 
-#include "copy_map.h"
+#include "model/copy_map.h"
 
 DravinPacketRecord::DravinPacketRecord()
     : QObject(),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dravinfieldrecord.h"
-#include "snapshotpass.h"
+#include "model/dravinfieldrecord.h"
+#include "model/snapshotpass.h"
 
 #include <QMap>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
-#include "treeitem.h"
-#include "treemodel.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
 
 #include <cstdlib>
 #include <cstring>

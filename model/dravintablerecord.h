@@ -5,8 +5,8 @@
 // edited field values, its direction, status, time stamps and the user who made it. Records are
 // always shared as QSharedPointer<DravinTableRecord>.
 
-#include "dravinmessage.h"
-#include "dravinpacketrecord.h"
+#include "model/dravinmessage.h"
+#include "model/dravinpacketrecord.h"
 
 #include <QByteArray>
 #include <QDateTime>

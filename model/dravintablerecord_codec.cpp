@@ -12,9 +12,9 @@
 // 8 below them, and the last group the value's low bits. Both directions work straight on the
 // packed bytes; no bit buffer is built.
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
-#include "dravinfieldrecord.h"
+#include "model/dravinfieldrecord.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,8 +1,8 @@
 // The message record's text form (the message line with send time and notes) and its log line.
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
-#include "dravinmessagetext.h"
+#include "model/dravinmessagetext.h"
 
 #include <QDate>
 #include <QTime>

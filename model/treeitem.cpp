@@ -1,4 +1,4 @@
-#include "treeitem.h"
+#include "model/treeitem.h"
 
 TreeItem::TreeItem(const QList<QVariant> &data, DravinPacketRecord *packet, TreeItem *parent)
     : QObject(), itemData(data), parentNode(parent), validRxAddress(Qt::Checked)

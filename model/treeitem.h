@@ -2,7 +2,7 @@
 
 // One node of the satellite map tree: satellite (Korvel), system, module, device or packet.
 
-#include "dravinpacketrecord.h"
+#include "model/dravinpacketrecord.h"
 
 #include <QList>
 #include <QObject>

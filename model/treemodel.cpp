@@ -1,4 +1,4 @@
-#include "treemodel.h"
+#include "model/treemodel.h"
 
 TreeModel::TreeModel(DravinDataModel *dataModel, const QStringList &mapFiles,
                      const QStringList *disabledPacketKeys, const QList<int> *deviceFilter,

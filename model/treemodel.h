@@ -4,7 +4,7 @@
 // map files and the device data model. Column 0 is shown; an item's check state is the receive
 // filter of that device or packet.
 
-#include "treeitem.h"
+#include "model/treeitem.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelection>

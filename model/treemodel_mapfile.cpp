@@ -1,7 +1,7 @@
 // Reading the satellite map files into the tree and writing the tree back.
 
-#include "dravindatamodel.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "model/treemodel.h"
 
 #include <QDebug>
 #include <QFile>

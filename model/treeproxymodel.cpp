@@ -1,7 +1,7 @@
-#include "treeproxymodel.h"
+#include "model/treeproxymodel.h"
 
-#include "treeitem.h"
-#include "treemodel.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
 
 TreeProxyModel::TreeProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent), hideTelemetry(false), sourceTree(nullptr)

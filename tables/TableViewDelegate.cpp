@@ -1,4 +1,4 @@
-#include "TableViewDelegate.h"
+#include "tables/TableViewDelegate.h"
 
 #include <QDate>
 #include <QDateTime>

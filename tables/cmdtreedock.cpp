@@ -1,8 +1,8 @@
-#include "cmdtreedock.h"
+#include "tables/cmdtreedock.h"
 
-#include "treeitem.h"
-#include "treemodel.h"
-#include "treeproxymodel.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
+#include "model/treeproxymodel.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 // fields dock; activating it (double click, Return, Enter, Right) also asks to queue it, and
 // Ctrl+G asks to send it to the message server.
 
-#include "TADockWidget.h"
+#include "app/frame/TADockWidget.h"
 
 #include <QModelIndex>
 #include <QPoint>

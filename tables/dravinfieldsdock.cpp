@@ -1,7 +1,7 @@
-#include "dravinfieldsdock.h"
+#include "tables/dravinfieldsdock.h"
 
-#include "packeteditlayout.h"
-#include "treeitem.h"
+#include "tables/packeteditlayout.h"
+#include "model/treeitem.h"
 
 #include <QAction>
 #include <QDebug>

@@ -7,8 +7,8 @@
 // hands it on: Return or Enter to the queue path (an expected acknowledgement for a telemetry
 // packet), Shift+Right to the command schedule, Ctrl+G to the message server.
 
-#include "TADockWidget.h"
-#include "dravintablerecord.h"
+#include "app/frame/TADockWidget.h"
+#include "model/dravintablerecord.h"
 
 #include <QByteArray>
 #include <QList>

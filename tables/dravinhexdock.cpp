@@ -1,6 +1,6 @@
-#include "dravinhexdock.h"
+#include "tables/dravinhexdock.h"
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
 #include <QAction>
 #include <QDir>

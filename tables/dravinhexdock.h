@@ -4,7 +4,7 @@
 // group-box title and its data bytes as a hexadecimal dump of 16 bytes a line, optionally with
 // a column header line and an ASCII column.
 
-#include "TADockWidget.h"
+#include "app/frame/TADockWidget.h"
 
 #include <QSharedPointer>
 

@@ -1,11 +1,11 @@
-#include "dravinhistorydock.h"
+#include "tables/dravinhistorydock.h"
 
-#include "dravintablemodel.h"
-#include "dravintablerecord.h"
-#include "dravintableview.h"
-#include "toolbar.h"
-#include "treeitem.h"
-#include "treemodel.h"
+#include "tables/dravintablemodel.h"
+#include "model/dravintablerecord.h"
+#include "tables/dravintableview.h"
+#include "app/frame/toolbar.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -4,8 +4,8 @@
 // limit, the filling switch, clearing, autoscroll and the delayed repaint, counters of messages
 // out and in and of the free rows, and the entry for records a message server reports.
 
-#include "dravinmessage.h"
-#include "i_readabletable.h"
+#include "model/dravinmessage.h"
+#include "tables/i_readabletable.h"
 
 #include <QByteArray>
 #include <QModelIndex>

@@ -1,4 +1,4 @@
-#include "dravintablemodel.h"
+#include "tables/dravintablemodel.h"
 
 #include <QBrush>
 #include <QDateTime>

@@ -18,8 +18,8 @@
 // and apply nothing; neither does any read made while the model is announcing a change of its
 // rows (from a receiver of rowsAboutToBeRemoved, say).
 
-#include "dravinmessage.h"
-#include "dravintablerecord.h"
+#include "model/dravinmessage.h"
+#include "model/dravintablerecord.h"
 
 #include <QAbstractTableModel>
 #include <QList>

@@ -2,9 +2,9 @@
 // the senders, the receive slot of the link, the server-record builder, updates of stored
 // records from the fields editor and row removal on request.
 
-#include "dravintablemodel.h"
+#include "tables/dravintablemodel.h"
 
-#include "treemodel.h"
+#include "model/treemodel.h"
 
 #include <QDateTime>
 #include <QDebug>

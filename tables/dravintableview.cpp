@@ -1,4 +1,4 @@
-#include "dravintableview.h"
+#include "tables/dravintableview.h"
 
 #include <QKeyEvent>
 

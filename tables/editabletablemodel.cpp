@@ -1,4 +1,4 @@
-#include "editabletablemodel.h"
+#include "tables/editabletablemodel.h"
 
 #include <QDateTime>
 

@@ -5,8 +5,8 @@
 // and the send-time validation that computes every row's absolute send time and colours the
 // rows that break the order.
 
-#include "dravintablemodel.h"
-#include "snapshotpass.h"
+#include "tables/dravintablemodel.h"
+#include "model/snapshotpass.h"
 
 #include <QMap>
 #include <QVector>

@@ -1,4 +1,4 @@
-#include "fortimetwidget.h"
+#include "tables/fortimetwidget.h"
 
 #include <QCheckBox>
 #include <QDateTimeEdit>

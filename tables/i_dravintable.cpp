@@ -1,9 +1,9 @@
-#include "i_dravintable.h"
+#include "tables/i_dravintable.h"
 
-#include "dravintablemodel.h"
-#include "dravintablerecord.h"
-#include "dravintableview.h"
-#include "tadocknames.h"
+#include "tables/dravintablemodel.h"
+#include "model/dravintablerecord.h"
+#include "tables/dravintableview.h"
+#include "app/frame/tadocknames.h"
 
 #include <QAction>
 #include <QApplication>

@@ -6,7 +6,7 @@
 // the history and repeat tables before an insert while keeping the operator's current row, and
 // announces the record of a clicked row through the model.
 
-#include "TADockWidget.h"
+#include "app/frame/TADockWidget.h"
 
 #include <QList>
 #include <QModelIndex>

@@ -1,6 +1,6 @@
-#include "i_readabletable.h"
+#include "tables/i_readabletable.h"
 
-#include "dravintablemodel.h"
+#include "tables/dravintablemodel.h"
 
 i_ReadOnlyTableWidget::i_ReadOnlyTableWidget(const QString &name,
                                              QSharedPointer<DravinTableModel> model,

@@ -2,7 +2,7 @@
 
 // The table dock of the append-only tables (history, repeat list).
 
-#include "i_dravintable.h"
+#include "tables/i_dravintable.h"
 
 class i_ReadOnlyTableWidget : public i_DravinTableWidget
 {

@@ -1,7 +1,7 @@
-#include "packeteditlayout.h"
+#include "tables/packeteditlayout.h"
 
-#include "fortimetwidget.h"
-#include "treeitem.h"
+#include "tables/fortimetwidget.h"
+#include "model/treeitem.h"
 
 #include <QApplication>
 #include <QCheckBox>

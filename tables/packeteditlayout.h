@@ -5,7 +5,7 @@
 // left to right and wrapped like words in a paragraph. The layout holds its own copy of the
 // record and reads the editors back into the record's field values.
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
 #include <QLayout>
 #include <QList>

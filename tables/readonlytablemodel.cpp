@@ -1,4 +1,4 @@
-#include "readonlytablemodel.h"
+#include "tables/readonlytablemodel.h"
 
 ReadOnlyTableModel::ReadOnlyTableModel(TreeModel *tree) : DravinTableModel(tree)
 {

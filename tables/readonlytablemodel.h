@@ -6,7 +6,7 @@
 // depth limit N (0: unlimited) a full table holds N + 1 rows after each insertion: the trim
 // runs before the new row is appended.
 
-#include "dravintablemodel.h"
+#include "tables/dravintablemodel.h"
 
 #include <deque>
 

@@ -1,6 +1,6 @@
-#include "DravinTcpClient.h"
+#include "transport/DravinTcpClient.h"
 
-#include "dravin_ba.h"
+#include "transport/dravin_ba.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -4,7 +4,7 @@
 // server, registration with a client info frame, a write queue with one frame in the socket at
 // a time, and reassembly of the server's frames into signals.
 
-#include "dravinmessage.h"
+#include "model/dravinmessage.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

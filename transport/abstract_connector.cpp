@@ -1,4 +1,4 @@
-#include "abstract_connector.h"
+#include "transport/abstract_connector.h"
 
 #include <QComboBox>
 #include <QDialog>

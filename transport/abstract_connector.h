@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ax25header.h"
-#include "dravinmessage.h"
+#include "transport/ax25header.h"
+#include "model/dravinmessage.h"
 
 #include <QByteArray>
 #include <QObject>

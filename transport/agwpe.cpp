@@ -1,4 +1,4 @@
-#include "agwpe.h"
+#include "transport/agwpe.h"
 
 #include <QDebug>
 #include <QTcpSocket>

@@ -1,6 +1,6 @@
-#include "agwpe_connector.h"
+#include "transport/agwpe_connector.h"
 
-#include "agwpe.h"
+#include "transport/agwpe.h"
 
 #include <QDebug>
 

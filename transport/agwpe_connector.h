@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ax25_connector.h"
+#include "transport/ax25_connector.h"
 
 // The AX.25 connector over an AGWPE-compatible packet engine reached by TCP.
 class AGWPE_connector : public AX25_connector

@@ -1,8 +1,8 @@
-#include "ax25_connector.h"
+#include "transport/ax25_connector.h"
 
-#include "DravinTcpClient.h"
+#include "transport/DravinTcpClient.h"
 
-#include "dravinexchangeinterface.h"
+#include "transport/dravinexchangeinterface.h"
 
 #include <QDebug>
 #include <QFile>

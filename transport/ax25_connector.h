@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abstract_connector.h"
-#include "ax25_interface.h"
+#include "transport/abstract_connector.h"
+#include "transport/ax25_interface.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,9 +1,9 @@
 // Telemetry forwarding and the reception logs of the AX.25 connector.
 
-#include "abstract_connector_parms.h"
-#include "ax25_connector.h"
-#include "dravinconfigdata.h"
-#include "kiss.h"
+#include "transport/abstract_connector_parms.h"
+#include "transport/ax25_connector.h"
+#include "model/dravinconfigdata.h"
+#include "transport/kiss.h"
 
 #include <QDebug>
 #include <QDir>

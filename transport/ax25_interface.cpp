@@ -1,4 +1,4 @@
-#include "ax25_interface.h"
+#include "transport/ax25_interface.h"
 
 #include <QDebug>
 #include <QTcpSocket>

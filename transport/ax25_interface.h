@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ax25header.h"
+#include "transport/ax25header.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

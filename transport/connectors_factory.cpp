@@ -1,9 +1,9 @@
-#include "connectors_factory.h"
+#include "transport/connectors_factory.h"
 
-#include "agwpe_connector.h"
-#include "dravinconfigdata.h"
-#include "kiss_connector.h"
-#include "udp_connector.h"
+#include "transport/agwpe_connector.h"
+#include "model/dravinconfigdata.h"
+#include "transport/kiss_connector.h"
+#include "transport/udp_connector.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abstract_connector.h"
-#include "abstract_connector_parms.h"
+#include "transport/abstract_connector.h"
+#include "transport/abstract_connector_parms.h"
 
 class DravinConfigData;
 

@@ -1,6 +1,6 @@
-#include "dcdtcpclient.h"
+#include "transport/dcdtcpclient.h"
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
 #include <QAction>
 #include <QDir>

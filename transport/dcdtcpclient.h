@@ -5,10 +5,10 @@
 // connector, and a one-second timer re-opens the link after an error. It also holds the client
 // end of the message-server protocol and passes messages to it and from it.
 
-#include "DravinTcpClient.h"
-#include "abstract_connector.h"
-#include "dravinmessage.h"
-#include "toolbar.h"
+#include "transport/DravinTcpClient.h"
+#include "transport/abstract_connector.h"
+#include "model/dravinmessage.h"
+#include "app/frame/toolbar.h"
 
 #include <QByteArray>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "dravin_ba.h"
+#include "transport/dravin_ba.h"
 
 #include <QDateTime>
 #include <QtEndian>

@@ -7,8 +7,8 @@
 // magic and trailer included), the command's record (and message data), trailer 0xBA11.
 // Every number is little-endian.
 
-#include "ax25header.h"
-#include "dravinmessage.h"
+#include "transport/ax25header.h"
+#include "model/dravinmessage.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "dravincantransport.h"
+#include "transport/dravincantransport.h"
 
-#include "dravinexchangeinterface.h"
+#include "transport/dravinexchangeinterface.h"
 
 #include <cstdlib>
 

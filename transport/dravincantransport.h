@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dravinmessage.h"
+#include "model/dravinmessage.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The receive callbacks of the links and the C transport, and the process-wide exchange
 // interface they deliver through.
 
-#include "dravinexchangeinterface.h"
+#include "transport/dravinexchangeinterface.h"
 
 DravinExchangeInterface *dravinIF = nullptr;
 

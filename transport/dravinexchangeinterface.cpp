@@ -1,4 +1,4 @@
-#include "dravinexchangeinterface.h"
+#include "transport/dravinexchangeinterface.h"
 
 #include <QDebug>
 

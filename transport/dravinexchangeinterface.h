@@ -1,10 +1,10 @@
 #pragma once
 
-#include "abstract_connector.h"
-#include "ax25header.h"
-#include "dravincantransport.h"
-#include "dravinmessage.h"
-#include "dravintablerecord.h"
+#include "transport/abstract_connector.h"
+#include "transport/ax25header.h"
+#include "transport/dravincantransport.h"
+#include "model/dravinmessage.h"
+#include "model/dravintablerecord.h"
 
 #include <QByteArray>
 #include <QObject>

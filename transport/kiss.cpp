@@ -1,4 +1,4 @@
-#include "kiss.h"
+#include "transport/kiss.h"
 
 #include <QDebug>
 #include <QTcpSocket>

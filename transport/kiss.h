@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ax25_interface.h"
+#include "transport/ax25_interface.h"
 
 #include <QByteArray>
 

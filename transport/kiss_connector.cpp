@@ -1,6 +1,6 @@
-#include "kiss_connector.h"
+#include "transport/kiss_connector.h"
 
-#include "kiss.h"
+#include "transport/kiss.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ax25_connector.h"
+#include "transport/ax25_connector.h"
 
 // The AX.25 connector over a KISS TNC reached by TCP.
 class KISS_connector : public AX25_connector

@@ -1,4 +1,4 @@
-#include "nullreader.h"
+#include "transport/nullreader.h"
 
 NullReader::NullReader(QObject *parent)
     : AbstractConnector(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "abstract_connector.h"
+#include "transport/abstract_connector.h"
 
 // The connector that does nothing: it never opens a link and sends nothing.
 class NullReader : public AbstractConnector

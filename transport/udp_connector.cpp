@@ -1,6 +1,6 @@
-#include "udp_connector.h"
+#include "transport/udp_connector.h"
 
-#include "dravinexchangeinterface.h"
+#include "transport/dravinexchangeinterface.h"
 
 #include <QDebug>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "abstract_connector.h"
-#include "udp_packetsender.h"
+#include "transport/abstract_connector.h"
+#include "transport/udp_packetsender.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "udp_packetsender.h"
+#include "transport/udp_packetsender.h"
 
 #include <QDebug>
 #include <QUdpSocket>

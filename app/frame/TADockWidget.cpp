@@ -1,6 +1,6 @@
-#include "TADockWidget.h"
+#include "app/frame/TADockWidget.h"
 
-#include "tadock.h"
+#include "app/frame/tadock.h"
 
 #include <QAction>
 #include <QActionGroup>

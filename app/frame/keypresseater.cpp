@@ -1,4 +1,4 @@
-#include "keypresseater.h"
+#include "app/frame/keypresseater.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "messageoutput.h"
+#include "app/frame/messageoutput.h"
 
-#include "scrollmessagedlg.h"
+#include "app/frame/scrollmessagedlg.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

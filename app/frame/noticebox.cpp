@@ -1,4 +1,4 @@
-#include "noticebox.h"
+#include "app/frame/noticebox.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "outputdock.h"
+#include "app/frame/outputdock.h"
 
 #include <QAction>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 // The Output dock, which holds the message window.
 
-#include "TADockWidget.h"
+#include "app/frame/TADockWidget.h"
 
 class OutputDockWidget : public TADockWidget
 {

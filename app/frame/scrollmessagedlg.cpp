@@ -1,6 +1,6 @@
-#include "scrollmessagedlg.h"
+#include "app/frame/scrollmessagedlg.h"
 
-#include "messageoutput.h"
+#include "app/frame/messageoutput.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "tadock.h"
+#include "app/frame/tadock.h"
 
 #include <QDialog>
 #include <QGridLayout>

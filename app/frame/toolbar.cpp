@@ -1,4 +1,4 @@
-#include "toolbar.h"
+#include "app/frame/toolbar.h"
 
 #include <QAction>
 #include <QActionGroup>

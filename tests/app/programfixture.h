@@ -4,7 +4,7 @@
 // holding the sample resources, NAME VALUE pairs on its command line, the offscreen platform.
 // What it does is seen from outside: its error log, its files, its sockets.
 
-#include "testsupport.h"
+#include "common/testsupport.h"
 
 #include <QDir>
 #include <QFile>

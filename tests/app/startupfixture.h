@@ -3,8 +3,8 @@
 // Start-up of the whole program in-process for tests: a fresh working directory per test, the
 // command line, a start, and a run of the event loop that quits at once.
 
-#include "privatenetwork.h"
-#include "startup.h"
+#include "common/privatenetwork.h"
+#include "app/startup.h"
 
 #include <QApplication>
 #include <QByteArrayList>

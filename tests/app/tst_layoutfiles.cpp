@@ -1,13 +1,13 @@
 // Layout files: the file format, a round trip, damaged and missing files with the fallback
 // arrangement, failed saves that keep the old file, and the start layout written at quit.
-#include "cmdtreedock.h"
-#include "dravinfieldsdock.h"
-#include "dravinhexdock.h"
-#include "dravinhistorydock.h"
-#include "layoutfile.h"
-#include "outputdock.h"
-#include "testsupport.h"
-#include "widgettestmain.h"
+#include "tables/cmdtreedock.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhexdock.h"
+#include "tables/dravinhistorydock.h"
+#include "app/layoutfile.h"
+#include "app/frame/outputdock.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
 #include "windowfixture.h"
 
 #include <QAction>

@@ -5,18 +5,18 @@
 // up, receives a telemetry frame written into A's KISS port: the structured log, the two
 // reception logs and the two forwarding requests to a local recorder. Runs in a network
 // namespace of its own when one can be made.
-#include "abstract_connector.h"
-#include "ax25_interface.h"
-#include "direwolfpair.h"
-#include "dravinfieldsdock.h"
-#include "dravintablemodel.h"
-#include "httprecorder.h"
-#include "mainwindow.h"
-#include "privatenetwork.h"
+#include "transport/abstract_connector.h"
+#include "transport/ax25_interface.h"
+#include "common/direwolfpair.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravintablemodel.h"
+#include "common/httprecorder.h"
+#include "app/mainwindow.h"
+#include "common/privatenetwork.h"
 #include "programfixture.h"
 #include "startupfixture.h"
-#include "treemodel.h"
-#include "widgettestmain.h"
+#include "model/treemodel.h"
+#include "common/widgettestmain.h"
 
 #include <QRegularExpression>
 #include <QTcpSocket>

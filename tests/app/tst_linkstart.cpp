@@ -3,21 +3,21 @@
 // a command prepared in the Fields dock logged, sent over the UDP link and heard back. The
 // program runs in a network namespace of its own when one can be made, where the datagram on
 // the wire is captured too.
-#include "abstract_connector.h"
-#include "abstract_connector_parms.h"
-#include "dcdtcpclient.h"
-#include "dravinexchangeinterface.h"
-#include "dravinfieldsdock.h"
-#include "dravinhistorydock.h"
-#include "dravinlog.h"
-#include "dravintablemodel.h"
-#include "mainwindow.h"
-#include "privatenetwork.h"
+#include "transport/abstract_connector.h"
+#include "transport/abstract_connector_parms.h"
+#include "transport/dcdtcpclient.h"
+#include "transport/dravinexchangeinterface.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhistorydock.h"
+#include "log/dravinlog.h"
+#include "tables/dravintablemodel.h"
+#include "app/mainwindow.h"
+#include "common/privatenetwork.h"
 #include "startupfixture.h"
-#include "testsupport.h"
-#include "treemodel.h"
-#include "udpwirecapture.h"
-#include "widgettestmain.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
+#include "common/udpwirecapture.h"
+#include "common/widgettestmain.h"
 
 #include <QPushButton>
 #include <QTcpServer>

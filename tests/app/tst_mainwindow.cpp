@@ -1,9 +1,9 @@
 // The main window as built: menus and their entries, the Views tool bar, the dock options of
 // the View menu, the title and call sign, the Parameters entry and the About box.
-#include "outputdock.h"
-#include "testsupport.h"
-#include "toolbar.h"
-#include "widgettestmain.h"
+#include "app/frame/outputdock.h"
+#include "common/testsupport.h"
+#include "app/frame/toolbar.h"
+#include "common/widgettestmain.h"
 #include "windowfixture.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 // datagrams sent to its port become lines of decoded values in the structured log, a cut
 // datagram is dropped without harm, and a configuration naming no known link leaves the
 // program running without one. Runs in a network namespace of its own when one can be made.
-#include "privatenetwork.h"
+#include "common/privatenetwork.h"
 #include "programfixture.h"
 
 #include <QDirIterator>

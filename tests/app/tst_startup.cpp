@@ -2,15 +2,15 @@
 // model and map, the window as start-up leaves it, headless mode, the translation, layout
 // restoration with its fallbacks, the event loop's quit with the start layout written, and
 // the ordered teardown.
-#include "dravinconfigdata.h"
-#include "dravindatamodel.h"
-#include "mainwindow.h"
-#include "outputdock.h"
-#include "scrollmessagedlg.h"
+#include "model/dravinconfigdata.h"
+#include "model/dravindatamodel.h"
+#include "app/mainwindow.h"
+#include "app/frame/outputdock.h"
+#include "app/frame/scrollmessagedlg.h"
 #include "startupfixture.h"
-#include "testsupport.h"
-#include "treemodel.h"
-#include "widgettestmain.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
+#include "common/widgettestmain.h"
 #include "windowfixture.h"
 
 #include <QByteArrayList>

@@ -3,10 +3,10 @@
 // A main window on the sample satellite, built the way start-up builds it, for tests of the
 // window alone. The working directory must hold the sample resources.
 
-#include "dravinconfigdata.h"
-#include "dravindatamodel.h"
-#include "mainwindow.h"
-#include "treemodel.h"
+#include "model/dravinconfigdata.h"
+#include "model/dravindatamodel.h"
+#include "app/mainwindow.h"
+#include "model/treemodel.h"
 
 #include <QByteArrayList>
 #include <QSharedPointer>

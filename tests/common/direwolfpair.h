@@ -6,7 +6,7 @@
 // offer a KISS and an AGWPE TCP port on every interface, so run the test in a network
 // namespace of its own (privatenetwork.h).
 
-#include "privatenetwork.h"
+#include "common/privatenetwork.h"
 
 #include <QDir>
 #include <QFile>

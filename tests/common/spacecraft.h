@@ -3,9 +3,9 @@
 // A small spacecraft for tests: a device description file and a satellite map, written into the
 // current directory and loaded into a device data model and a map tree.
 
-#include "dravindatamodel.h"
-#include "testsupport.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,7 +3,7 @@
 // main() for test programs that need a QApplication (anything that creates widgets), run on
 // the offscreen platform.
 
-#include "guitestsupport.h"
+#include "common/guitestsupport.h"
 
 #include <QApplication>
 #include <QtTest>

@@ -5,7 +5,7 @@
 
 #include "../model/recordfixtures.h"
 
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,6 +1,6 @@
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 #include "logfixtures.h"
-#include "widgettestmain.h"
+#include "common/widgettestmain.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 #include "logfixtures.h"
-#include "toolbar.h"
-#include "widgettestmain.h"
+#include "app/frame/toolbar.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QApplication>

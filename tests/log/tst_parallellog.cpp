@@ -1,8 +1,8 @@
 // The parallel structured-log writers. Also run under ThreadSanitizer: tests/log/run-tsan.sh.
 
-#include "dravinlog.h"
+#include "log/dravinlog.h"
 #include "logfixtures.h"
-#include "widgettestmain.h"
+#include "common/widgettestmain.h"
 
 #include <QDir>
 #include <QFile>

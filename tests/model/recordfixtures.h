@@ -4,10 +4,10 @@
 // power unit EPS at 0x1A and the camera CAM at 0x20. Both devices describe message id 0x10; only
 // EPS describes 0x01 and 0x2B.
 
-#include "dravindatamodel.h"
-#include "spacecraft.h"
-#include "testsupport.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "common/spacecraft.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
 
 #include <QByteArray>
 #include <QString>

@@ -3,9 +3,9 @@
 // Device descriptions and satellite maps shared by the map tree tests, and a text dump of a
 // tree model for comparing whole trees.
 
-#include "dravindatamodel.h"
-#include "testsupport.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
 
 #include <QAbstractItemModel>
 #include <QModelIndex>

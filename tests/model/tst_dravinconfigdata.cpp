@@ -1,6 +1,6 @@
-#include "dravinconfigdata.h"
-#include "testsupport.h"
-#include "widgettestmain.h"
+#include "model/dravinconfigdata.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
 
 #include <QDir>
 #include <QRegularExpression>

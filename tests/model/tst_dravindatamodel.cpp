@@ -1,5 +1,5 @@
-#include "dravindatamodel.h"
-#include "testsupport.h"
+#include "model/dravindatamodel.h"
+#include "common/testsupport.h"
 
 #include <QtTest>
 

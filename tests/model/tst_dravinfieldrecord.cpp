@@ -1,4 +1,4 @@
-#include "dravinfieldrecord.h"
+#include "model/dravinfieldrecord.h"
 
 #include <QtTest>
 

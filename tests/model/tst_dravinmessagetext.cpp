@@ -1,5 +1,5 @@
-#include "dravinmessagetext.h"
-#include "dravintablerecord.h"
+#include "model/dravinmessagetext.h"
+#include "model/dravintablerecord.h"
 #include "recordfixtures.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "copy_map.h"
-#include "dravinpacketrecord.h"
+#include "model/copy_map.h"
+#include "model/dravinpacketrecord.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "dravintablerecord.h"
+#include "model/dravintablerecord.h"
 #include "recordfixtures.h"
 
 #include <QtTest>

@@ -1,5 +1,5 @@
-#include "dravintablerecord.h"
-#include "testsupport.h"
+#include "model/dravintablerecord.h"
+#include "common/testsupport.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 // The shipped sample satellite must load cleanly with the program's own readers: every device
 // file and the configuration read without errors, and every packet's fields fit its length.
-#include "dravinconfigdata.h"
-#include "dravindatamodel.h"
-#include "testsupport.h"
-#include "widgettestmain.h"
+#include "model/dravinconfigdata.h"
+#include "model/dravindatamodel.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
 
 #include <QDir>
 #include <QtTest>

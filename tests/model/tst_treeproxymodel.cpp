@@ -1,5 +1,5 @@
 #include "treefixtures.h"
-#include "treeproxymodel.h"
+#include "model/treeproxymodel.h"
 
 #include <QItemSelectionModel>
 #include <QSignalSpy>

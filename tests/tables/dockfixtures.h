@@ -5,10 +5,10 @@
 
 #include "../model/recordfixtures.h"
 
-#include "dravintablemodel.h"
-#include "dravintablerecord.h"
-#include "readonlytablemodel.h"
-#include "treeitem.h"
+#include "tables/dravintablemodel.h"
+#include "model/dravintablerecord.h"
+#include "tables/readonlytablemodel.h"
+#include "model/treeitem.h"
 
 #include <QSharedPointer>
 

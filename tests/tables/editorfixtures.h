@@ -5,11 +5,11 @@
 // a command with one field of every type (AllTypes) and a command whose times are to be set
 // when sending (Later).
 
-#include "dravindatamodel.h"
-#include "spacecraft.h"
-#include "testsupport.h"
-#include "treeitem.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "common/spacecraft.h"
+#include "common/testsupport.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
 
 #include <QAbstractItemModel>
 #include <QByteArray>

@@ -5,11 +5,11 @@
 // computer OBC at 0x30, which takes the packed schedule 0xF030 (4 bytes). Helpers build the
 // messages and records the tests feed through the models.
 
-#include "dravindatamodel.h"
-#include "dravintablerecord.h"
-#include "spacecraft.h"
-#include "testsupport.h"
-#include "treemodel.h"
+#include "model/dravindatamodel.h"
+#include "model/dravintablerecord.h"
+#include "common/spacecraft.h"
+#include "common/testsupport.h"
+#include "model/treemodel.h"
 
 #include <QByteArray>
 #include <QSharedPointer>

@@ -1,7 +1,7 @@
-#include "cmdtreedock.h"
+#include "tables/cmdtreedock.h"
 #include "editorfixtures.h"
-#include "treeproxymodel.h"
-#include "widgettestmain.h"
+#include "model/treeproxymodel.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QApplication>

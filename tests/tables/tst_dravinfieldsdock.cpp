@@ -1,8 +1,8 @@
-#include "dravinfieldsdock.h"
+#include "tables/dravinfieldsdock.h"
 #include "editorfixtures.h"
-#include "packeteditlayout.h"
+#include "tables/packeteditlayout.h"
 #include "qtmessages.h"
-#include "widgettestmain.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QApplication>

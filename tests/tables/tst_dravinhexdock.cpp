@@ -1,7 +1,7 @@
-#include "dravinhexdock.h"
-#include "dravintablerecord.h"
-#include "testsupport.h"
-#include "widgettestmain.h"
+#include "tables/dravinhexdock.h"
+#include "model/dravintablerecord.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QGroupBox>

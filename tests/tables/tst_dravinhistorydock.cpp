@@ -1,9 +1,9 @@
 #include "dockfixtures.h"
 
-#include "dravinhistorydock.h"
-#include "dravintableview.h"
-#include "toolbar.h"
-#include "widgettestmain.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravintableview.h"
+#include "app/frame/toolbar.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The columns of every message table: headers, cell texts and colours.
 
-#include "editabletablemodel.h"
-#include "readonlytablemodel.h"
+#include "tables/editabletablemodel.h"
+#include "tables/readonlytablemodel.h"
 #include "tablefixtures.h"
 
 #include <QBrush>

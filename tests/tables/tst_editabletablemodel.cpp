@@ -1,7 +1,7 @@
 // The editable model of the command queue and schedule: rows keyed by record id, editing, row
 // moves, iteration and the send-time validation.
 
-#include "editabletablemodel.h"
+#include "tables/editabletablemodel.h"
 #include "tablefixtures.h"
 
 #include <QSignalSpy>

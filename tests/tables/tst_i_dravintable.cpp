@@ -1,8 +1,8 @@
 #include "dockfixtures.h"
 
-#include "dravintableview.h"
-#include "i_readabletable.h"
-#include "widgettestmain.h"
+#include "tables/dravintableview.h"
+#include "tables/i_readabletable.h"
+#include "common/widgettestmain.h"
 
 #include <QApplication>
 #include <QClipboard>

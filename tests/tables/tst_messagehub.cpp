@@ -2,8 +2,8 @@
 // and applied in blocks, server records, updates from the fields editor, row deletion and the
 // connections the start-up makes by signature text.
 
-#include "editabletablemodel.h"
-#include "readonlytablemodel.h"
+#include "tables/editabletablemodel.h"
+#include "tables/readonlytablemodel.h"
 #include "tablefixtures.h"
 
 #include <QItemSelectionModel>

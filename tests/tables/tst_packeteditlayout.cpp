@@ -1,8 +1,8 @@
 #include "editorfixtures.h"
-#include "fortimetwidget.h"
-#include "packeteditlayout.h"
+#include "tables/fortimetwidget.h"
+#include "tables/packeteditlayout.h"
 #include "qtmessages.h"
-#include "widgettestmain.h"
+#include "common/widgettestmain.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The read-only model of the history and the repeat list: appending, trimming to the depth,
 // lookups and removal.
 
-#include "readonlytablemodel.h"
+#include "tables/readonlytablemodel.h"
 #include "tablefixtures.h"
 
 #include <QSignalSpy>

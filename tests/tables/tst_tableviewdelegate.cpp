@@ -1,6 +1,6 @@
-#include "TableViewDelegate.h"
-#include "dravintableview.h"
-#include "widgettestmain.h"
+#include "tables/TableViewDelegate.h"
+#include "tables/dravintableview.h"
+#include "common/widgettestmain.h"
 
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>

@@ -4,8 +4,8 @@
 // exchange interface (on a connector that does nothing) is the process-wide one, and every
 // message it announces is kept with its bytes.
 
-#include "dravinexchangeinterface.h"
-#include "nullreader.h"
+#include "transport/dravinexchangeinterface.h"
+#include "transport/nullreader.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,5 +1,5 @@
-#include "agwpe.h"
-#include "agwpe_connector.h"
+#include "transport/agwpe.h"
+#include "transport/agwpe_connector.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"

@@ -1,7 +1,7 @@
-#include "abstract_connector_parms.h"
-#include "ax25_connector.h"
+#include "transport/abstract_connector_parms.h"
+#include "transport/ax25_connector.h"
 #include "messagelog.h"
-#include "nullreader.h"
+#include "transport/nullreader.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
 

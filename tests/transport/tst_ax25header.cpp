@@ -1,5 +1,5 @@
-#include "ax25_connector.h"
-#include "ax25_interface.h"
+#include "transport/ax25_connector.h"
+#include "transport/ax25_interface.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 // The TCP base of the AX.25 links: while a link stays down and is re-opened every second, the
 // error log gets the first failure only; a connection that worked and then broke is logged again.
-#include "kiss.h"
+#include "transport/kiss.h"
 #include "messagelog.h"
 
 #include <QSignalSpy>

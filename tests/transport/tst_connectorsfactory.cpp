@@ -1,17 +1,17 @@
 // The link settings read from the configuration, and the connector factory.
 
-#include "agwpe_connector.h"
-#include "connectors_factory.h"
-#include "dravinconfigdata.h"
-#include "kiss.h"
-#include "kiss_connector.h"
+#include "transport/agwpe_connector.h"
+#include "transport/connectors_factory.h"
+#include "model/dravinconfigdata.h"
+#include "transport/kiss.h"
+#include "transport/kiss_connector.h"
 #include "messagelog.h"
-#include "privatenetwork.h"
+#include "common/privatenetwork.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
-#include "testsupport.h"
-#include "udp_connector.h"
-#include "widgettestmain.h"
+#include "common/testsupport.h"
+#include "transport/udp_connector.h"
+#include "common/widgettestmain.h"
 
 #include <QDir>
 #include <QUdpSocket>

@@ -1,12 +1,12 @@
-#include "dcdtcpclient.h"
-#include "dravin_ba.h"
-#include "dravintablerecord.h"
+#include "transport/dcdtcpclient.h"
+#include "transport/dravin_ba.h"
+#include "model/dravintablerecord.h"
 #include "messagelog.h"
 #include "rxcapture.h" // the links' receive callback, which the transport library needs
 #include "tcppeer.h"
-#include "testsupport.h"
-#include "toolbar.h"
-#include "widgettestmain.h"
+#include "common/testsupport.h"
+#include "app/frame/toolbar.h"
+#include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QDir>

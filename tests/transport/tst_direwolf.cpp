@@ -2,10 +2,10 @@
 // one. Instance A transmits its audio into a named pipe through an ALSA "file" PCM; instance B
 // decodes that pipe from its standard input. Both offer a KISS and an AGWPE TCP port.
 
-#include "agwpe_connector.h"
-#include "direwolfpair.h"
-#include "kiss_connector.h"
-#include "privatenetwork.h"
+#include "transport/agwpe_connector.h"
+#include "common/direwolfpair.h"
+#include "transport/kiss_connector.h"
+#include "common/privatenetwork.h"
 #include "rxcapture.h"
 
 #include <QSignalSpy>

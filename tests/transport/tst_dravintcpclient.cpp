@@ -1,5 +1,5 @@
-#include "DravinTcpClient.h"
-#include "dravin_ba.h"
+#include "transport/DravinTcpClient.h"
+#include "transport/dravin_ba.h"
 #include "messagelog.h"
 #include "tcppeer.h"
 

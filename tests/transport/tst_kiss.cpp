@@ -1,5 +1,5 @@
-#include "kiss.h"
-#include "kiss_connector.h"
+#include "transport/kiss.h"
+#include "transport/kiss_connector.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"

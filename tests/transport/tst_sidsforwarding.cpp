@@ -1,14 +1,14 @@
 // Telemetry forwarding of received AX.25 frames to the telemetry services, and the two
 // reception logs.
 
-#include "abstract_connector_parms.h"
-#include "httprecorder.h"
-#include "kiss.h"
-#include "kiss_connector.h"
+#include "transport/abstract_connector_parms.h"
+#include "common/httprecorder.h"
+#include "transport/kiss.h"
+#include "transport/kiss_connector.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
-#include "testsupport.h"
+#include "common/testsupport.h"
 
 #include <QDir>
 #include <QNetworkAccessManager>

@@ -2,9 +2,9 @@
 // 127.0.0.1 at that port, so what it sends comes back to it.
 
 #include "messagelog.h"
-#include "privatenetwork.h"
+#include "common/privatenetwork.h"
 #include "rxcapture.h"
-#include "udp_connector.h"
+#include "transport/udp_connector.h"
 
 #include <QSignalSpy>
 #include <QUdpSocket>

@@ -3,10 +3,10 @@
 // would follow the default route off the machine. The datagrams on the wire are captured with
 // tcpdump.
 
-#include "privatenetwork.h"
+#include "common/privatenetwork.h"
 #include "rxcapture.h"
-#include "udp_connector.h"
-#include "udpwirecapture.h"
+#include "transport/udp_connector.h"
+#include "common/udpwirecapture.h"
 
 #include <QSignalSpy>
 #include <QUdpSocket>

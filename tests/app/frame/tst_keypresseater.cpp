@@ -1,5 +1,5 @@
-#include "guitestsupport.h"
-#include "keypresseater.h"
+#include "common/guitestsupport.h"
+#include "app/frame/keypresseater.h"
 
 #include <QLineEdit>
 #include <QSignalSpy>

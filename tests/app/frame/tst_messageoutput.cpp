@@ -1,7 +1,7 @@
-#include "guitestsupport.h"
-#include "messageoutput.h"
-#include "scrollmessagedlg.h"
-#include "testsupport.h"
+#include "common/guitestsupport.h"
+#include "app/frame/messageoutput.h"
+#include "app/frame/scrollmessagedlg.h"
+#include "common/testsupport.h"
 
 #include <QAtomicInt>
 #include <QCheckBox>

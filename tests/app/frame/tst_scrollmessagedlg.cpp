@@ -1,5 +1,5 @@
-#include "guitestsupport.h"
-#include "scrollmessagedlg.h"
+#include "common/guitestsupport.h"
+#include "app/frame/scrollmessagedlg.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -1,6 +1,6 @@
-#include "guitestsupport.h"
-#include "TADockWidget.h"
-#include "tadock.h"
+#include "common/guitestsupport.h"
+#include "app/frame/TADockWidget.h"
+#include "app/frame/tadock.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "guitestsupport.h"
-#include "toolbar.h"
+#include "common/guitestsupport.h"
+#include "app/frame/toolbar.h"
 
 #include <QAction>
 #include <QMainWindow>
