@@ -335,6 +335,18 @@ int DravinTCPserver::m_senderIndex(const QTcpSocket *socket) const
     return -1;
 }
 
+bool DravinTCPserver::m_handOver2HW(const dcd_client_info_t &sender, const dravin_message &msg)
+{
+    if (sender.simulator)
+        return true;
+    QPointer<DravinTCPserver> self(this);
+    emit signalDravinToHW(msg);
+    if (!self)
+        return false;
+    m_handOver = 1;
+    return true;
+}
+
 void DravinTCPserver::m_handleAppMessage(QTcpSocket *socket, const QByteArray &frame)
 {
     const int index = m_senderIndex(socket);
@@ -347,13 +359,8 @@ void DravinTCPserver::m_handleAppMessage(QTcpSocket *socket, const QByteArray &f
     const dravin_message msg =
         messageAt(record + 4, record + dravin_ba::kAppMessagePrefixSize, bytes);
 
-    if (!sender.simulator) {
-        QPointer<DravinTCPserver> self(this);
-        emit signalDravinToHW(msg);
-        if (!self)
-            return;
-        m_handOver = 1;
-    }
+    if (!m_handOver2HW(sender, msg))
+        return;
     const quint32 status = m_handOver;
     ++m_stampId;
     broadcastMsgWithStatus(sender, &msg, status, recId);
@@ -372,13 +379,8 @@ void DravinTCPserver::m_handleInjected(QTcpSocket *socket, const QByteArray &fra
     const dravin_message msg =
         messageAt(record + 28, record + dravin_ba::kServerRecordSize, bytes);
 
-    if (!sender.simulator) {
-        QPointer<DravinTCPserver> self(this);
-        emit signalDravinToHW(msg);
-        if (!self)
-            return;
-        m_handOver = 1;
-    }
+    if (!m_handOver2HW(sender, msg))
+        return;
     ++m_stampId;
     broadcastMsgFromFakeSat(sender, &msg, 0, 1, tag);
     // Every message starts with the flag clear, whatever came before it.

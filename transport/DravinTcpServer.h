@@ -116,6 +116,9 @@ private:
     void m_handleInjected(QTcpSocket *socket, const QByteArray &frame);
     // The sender's record: the last client registered on the socket; -1 for none.
     int m_senderIndex(const QTcpSocket *socket) const;
+    // Hands a message of an ordinary application to the hardware side and sets the hand-over
+    // flag; a simulator's message stays. False when the server was destroyed meanwhile.
+    bool m_handOver2HW(const dcd_client_info_t &sender, const dravin_message &msg);
     void m_write(QTcpSocket *socket, const QByteArray &frame);
 
     uint32_t m_hwState = 0;
