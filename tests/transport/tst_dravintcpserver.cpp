@@ -403,12 +403,15 @@ void TestDravinTcpServer::interleavedHalfFramesAttributed()
 
     const QByteArray fa = appMessage(11, 0x0A0A, QByteArray(16, '\xAA'));
     const QByteArray fb = appMessage(22, 0x0B0B, QByteArray(16, '\xBB'));
-    a.send(fa.left(17));
-    QTRY_VERIFY_WITH_TIMEOUT(readsA == 1, kWait);
-    b.send(fb.left(9));
-    QTRY_VERIFY_WITH_TIMEOUT(readsB == 1, kWait);
-    a.send(fa.mid(17));
-    QTRY_VERIFY_WITH_TIMEOUT(readsA == 2, kWait);
+    // Each piece is written once the server has handled the one before.
+    auto sendAndWait = [](RawClient &c, int &reads, const QByteArray &bytes) {
+        const int before = reads;
+        c.send(bytes);
+        return QTest::qWaitFor([&] { return reads > before; }, kWait);
+    };
+    QVERIFY(sendAndWait(a, readsA, fa.left(17)));
+    QVERIFY(sendAndWait(b, readsB, fb.left(9)));
+    QVERIFY(sendAndWait(a, readsA, fa.mid(17)));
     b.send(fb.mid(9));
     QVERIFY(a.waitForLines(2));
     QVERIFY(b.waitForLines(2));
