@@ -124,7 +124,7 @@ void DravinCanTransport::sendMessage(tag_dravin_message *msg)
     frame.data[7] = 0;
     m_output.canSendFrame(&frame);
 
-    // The data bytes, then the CRC low and high byte, in pieces of 8.
+    // The data bytes, then the CRC low and high byte, eight to a frame.
     frame.id |= dataFlag;
     const uint8_t crcBytes[2] = {uint8_t(crc), uint8_t(crc >> 8)};
     uint32_t sent = 0;

@@ -403,7 +403,7 @@ void TestDravinTcpServer::interleavedHalfFramesAttributed()
 
     const QByteArray fa = appMessage(11, 0x0A0A, QByteArray(16, '\xAA'));
     const QByteArray fb = appMessage(22, 0x0B0B, QByteArray(16, '\xBB'));
-    // Each piece is written once the server has handled the one before.
+    // Each half is written once the server has handled what came before it.
     auto sendAndWait = [](RawClient &c, int &reads, const QByteArray &bytes) {
         const int before = reads;
         c.send(bytes);
