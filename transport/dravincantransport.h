@@ -2,6 +2,7 @@
 
 #include "model/dravinmessage.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A received message held by the CAN transport: the message with its own data buffer of
@@ -43,6 +44,29 @@ public:
     static constexpr uint64_t kMemoryBudget = 1048576;
     // What a held message costs besides its data buffer: its message record and its node.
     static constexpr uint64_t kNodeCost = 34;
+    // The largest address a frame identifier can carry (extended form, 14 bits).
+    static constexpr uint16_t kMaxAddress = 16383;
+    // The start frame's size field (u16) holds the data length plus 2.
+    static constexpr uint32_t kMaxLength = 65533;
+
+    // Error codes the transport reports through its output.
+    enum Error : uint16_t {
+        ErrNotInitialised = 1,  // a frame arrived (or a buffer was collected) while closed
+        ErrRestarted = 2,       // a start frame replaced its source's unfinished message
+        ErrBadSizeOrCrc = 3,    // a start frame's size below 2, or a message failed its CRC
+        ErrNoBuffer = 4,        // every reassembly buffer holds another source's message
+        ErrNoReassembly = 5,    // a data frame from a source with nothing under reassembly
+        ErrTooManyBytes = 6,    // a data frame carries more bytes than its message needs
+        ErrBadAddress = 7,      // sending: a source or destination above kMaxAddress
+        ErrBadLength = 8,       // sending: a length above kMaxLength
+        ErrNoData = 9,          // sending: no data for a non-zero length
+        ErrShortFrame = 11,     // a frame other than a data frame with fewer than 2 bytes
+        ErrBadDlc = 12,         // dlc above 8
+        ErrBadStandardId = 13,  // standard identifier above 0x7FF
+        ErrBadExtendedId = 14,  // extended identifier above 0x1FFFFFFF
+        ErrShortStart = 15,     // start frame with fewer than 6 data bytes
+        ErrNoMemory = 16,       // the budget or the heap cannot hold the message
+    };
 
     class Output
     {
@@ -81,7 +105,17 @@ public:
 
     const tag_dravin_status &status() const { return m_status; }
 
+    // Test seam: sets what is left of the memory budget (five buffers never exhaust it).
+    void setFreeMemoryForTesting(uint64_t bytes) { m_status.freeMemory = bytes; }
+
 private:
+    tag_dravin_buffer *m_findBuffer(uint16_t source);
+    tag_dravin_node *m_allocateNode(uint16_t msgId, uint16_t source, uint16_t destination,
+                                    uint16_t length, uint16_t size);
+    void m_receiveData(const tag_can_message &frame, uint16_t source);
+    void m_receiveStart(const tag_can_message &frame, uint16_t source, uint16_t destination);
+    void m_collectBuffer(tag_dravin_buffer &buffer);
+    void m_saveNode(tag_dravin_node *node);
     void m_dropNode(tag_dravin_node *node);
     void m_flushQueue();
     void m_clearBuffers();
@@ -91,8 +125,6 @@ private:
     tag_dravin_buffer m_buffers[kBuffers];
 };
 
-extern "C" {
-// The C module's transport (one in global storage, delivering through the receive callbacks):
-// delivers its first queued message.
-void dravin_take_message(void);
-}
+// CRC-16/XMODEM (polynomial 0x1021, initial value 0, no reflection, no final XOR) of `n`
+// bytes; 0 for none.
+uint16_t crc16(const uint8_t *data, std::size_t n);

@@ -3,6 +3,8 @@
 
 #include "transport/dravinexchangeinterface.h"
 
+#include "transport/dravin.h"
+
 DravinExchangeInterface *dravinIF = nullptr;
 
 extern "C" {

@@ -68,10 +68,14 @@ void DravinExchangeInterface::m_announce(const tag_dravin_message &msg)
     emit dravin_RX_message(head, data);
 }
 
+void DravinExchangeInterface::can_send_message(tag_can_message *frame)
+{
+    Q_UNUSED(frame)
+}
+
 void DravinExchangeInterface::canSendFrame(tag_can_message *frame)
 {
-    // The interface's own transport has no bus: its frames go nowhere.
-    Q_UNUSED(frame)
+    can_send_message(frame);
 }
 
 void DravinExchangeInterface::canMessageComplete(uint16_t msgId, uint16_t length)

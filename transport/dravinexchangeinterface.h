@@ -40,6 +40,9 @@ public:
     void dravin_close();
     // Sends one message over the interface's own CAN transport.
     void dravin_send_message(tag_dravin_message *msg);
+    // The frame output of the interface's own CAN transport: it has no bus, so the frames it
+    // builds go nowhere.
+    void can_send_message(tag_can_message *frame);
 
 public slots:
     // Has the connector send the record's message and sets the record's status: SENTOK when
