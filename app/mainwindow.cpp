@@ -95,8 +95,10 @@ void MainWindow::setupMenuBar()
     action = fileMenu->addAction(tr("Switch layout direction"));
     connect(action, &QAction::triggered, this, &MainWindow::switchLayoutDirection);
     fileMenu->addSeparator();
-    fileMenu->addAction(tr("Load profile..."));
-    fileMenu->addAction(tr("Save profile..."));
+    action = fileMenu->addAction(tr("Load profile..."));
+    connect(action, &QAction::triggered, this, &MainWindow::loadProfile);
+    action = fileMenu->addAction(tr("Save profile..."));
+    connect(action, &QAction::triggered, this, &MainWindow::saveProfile);
     fileMenu->addSeparator();
     m_parametersAction = fileMenu->addAction(tr("Parameters..."));
     fileMenu->addSeparator();

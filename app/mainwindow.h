@@ -109,6 +109,12 @@ public:
     bool loadLayoutFromFile(const QString &fileName);
     void setDefaultLayout();
 
+    // Device profiles, without dialogs: the map of the checked devices and their description
+    // files saved into the archive `archivePath`, or such an archive unpacked into the working
+    // directory. True on success; a load succeeds only when it unpacked a map.
+    bool saveProfileToFile(const QString &archivePath);
+    bool loadProfileFromFile(const QString &archivePath);
+
 public slots:
     // Window title.
     void changeWindowTitle(QString addr, ushort port);
@@ -124,6 +130,10 @@ public slots:
     void saveLayout();
     void loadLayout();
     void slotOnClose();
+
+    // Device profiles: File menu "Save profile..." and "Load profile...".
+    void saveProfile();
+    void loadProfile();
 
     // Traffic routing.
     void slotUpdateFieldsFromPacketDef(TreeItem *pktDef);

@@ -1,0 +1,186 @@
+// Device profiles: the map of the checked devices and their description files saved as one
+// archive, and such an archive unpacked into the working directory.
+
+#include "app/mainwindow.h"
+
+#include "model/tarserial.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
+#include "tables/cmdtreedock.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QRegularExpression>
+
+namespace {
+
+const QString kMapPath = QStringLiteral("./resources/maps/map.xml");
+const QString kMapAsidePath = QStringLiteral("./resources/maps/~map.xml");
+const QString kDevicesPath = QStringLiteral("./resources/devices/");
+
+void warn(const QString &text)
+{
+    qWarning().noquote() << text;
+}
+
+bool existsOrDangles(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The device model in a device item's text, which ends with the model in parentheses: the
+// text between the last "(" and the ")" after it, found from the end; empty when there is none.
+QString deviceModelOfText(const QString &text)
+{
+    int open = -1;
+    int close = -1;
+    for (int i = text.size() - 1; i >= 0 && (open < 0 || close < 0); --i) {
+        if (text.at(i) == QLatin1Char(')'))
+            close = i;
+        else if (text.at(i) == QLatin1Char('('))
+            open = i;
+    }
+    if (open < 0 || close < 0 || open > close)
+        return QString();
+    return text.mid(open + 1, close - open - 1);
+}
+
+// The device items (satellite > system > module > device) of every module of the tree.
+QList<TreeItem *> deviceItems(const TreeModel &tree)
+{
+    QList<TreeItem *> out;
+    QList<QModelIndex> level{QModelIndex()};
+    for (int depth = 0; depth < 4; ++depth) {
+        QList<QModelIndex> next;
+        for (const QModelIndex &parent : qAsConst(level)) {
+            for (int row = 0; row < tree.rowCount(parent); ++row)
+                next.append(tree.index(row, 0, parent));
+        }
+        level = next;
+    }
+    for (const QModelIndex &index : qAsConst(level))
+        out.append(static_cast<TreeItem *>(index.internalPointer()));
+    return out;
+}
+
+// Puts the map moved aside back under its own name; the map in its place is removed only when
+// there is one to put back.
+bool putMapBack()
+{
+    if (!existsOrDangles(kMapAsidePath)) {
+        warn(QObject::tr("The map %1 is missing and cannot be put back").arg(kMapAsidePath));
+        return false;
+    }
+    if (existsOrDangles(kMapPath) && !QFile::remove(kMapPath)) {
+        warn(QObject::tr("Failed to remove %1; the map from before is kept as %2")
+                 .arg(kMapPath, kMapAsidePath));
+        return false;
+    }
+    if (!QFile::rename(kMapAsidePath, kMapPath)) {
+        warn(QObject::tr("Failed to rename %1 to %2").arg(kMapAsidePath, kMapPath));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool MainWindow::saveProfileToFile(const QString &archivePath)
+{
+    QList<QString> members{kMapPath};
+    if (!findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE)) || !m_treeModel)
+        return false;
+
+    // Devices selected for reception, fully or partly. Their files are collected before the
+    // map is touched, so that a model that cannot name a file changes nothing.
+    const QList<TreeItem *> devices = deviceItems(*m_treeModel);
+    for (const TreeItem *device : devices) {
+        if (device->isValidRxAddress() == Qt::Unchecked)
+            continue;
+        const QString model = deviceModelOfText(device->data(0).toString());
+        if (model.isEmpty())
+            continue;
+        if (model.contains(QLatin1Char('/')) || model.contains(QStringLiteral(".."))) {
+            warn(tr("Device model %1 does not name a device file; no profile saved").arg(model));
+            return false;
+        }
+        members.append(kDevicesPath + model + QStringLiteral(".xml"));
+    }
+
+    // The profile's map is written from the tree where the map is read from; the current map
+    // waits aside meanwhile.
+    if (existsOrDangles(kMapAsidePath) && !QFile::remove(kMapAsidePath)) {
+        warn(tr("Failed to remove %1; no profile saved").arg(kMapAsidePath));
+        return false;
+    }
+    if (!QFile::rename(kMapPath, kMapAsidePath)) {
+        warn(tr("Failed to move the map %1 aside to %2; no profile saved")
+                 .arg(kMapPath, kMapAsidePath));
+        return false;
+    }
+    QString mapPath = kMapPath;
+    if (m_treeModel->toXMLfile(&mapPath, false) < 0) {
+        putMapBack();
+        return false;
+    }
+
+    QString archive = archivePath;
+    const bool saved = CTarSerializer().ToTar(archive, members);
+    const bool restored = putMapBack();
+    return saved && restored;
+}
+
+bool MainWindow::loadProfileFromFile(const QString &archivePath)
+{
+    // A profile holds the map and device description files, nothing else, and never lacks
+    // the map.
+    const QList<QRegularExpression> allowed{
+        QRegularExpression(QRegularExpression::anchoredPattern(
+            QStringLiteral("resources/maps/map\\.xml"))),
+        QRegularExpression(QRegularExpression::anchoredPattern(
+            QStringLiteral("resources/devices/[^/]+\\.xml")))};
+    QString archive = archivePath;
+    QString target = QDir::currentPath();
+    return CTarSerializer().FromTar(archive, target, allowed,
+                                    {QStringLiteral("resources/maps/map.xml")});
+}
+
+void MainWindow::saveProfile()
+{
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save device profile"),
+                                                          QString(), QStringLiteral("*.tar"));
+    if (fileName.isEmpty())
+        return;
+    saveProfileToFile(fileName);
+}
+
+void MainWindow::loadProfile()
+{
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load device profile"),
+                                                          QString(), QStringLiteral("*.tar"));
+    if (fileName.isEmpty())
+        return;
+
+    QMessageBox box;
+    box.setText(tr("Loading profile"));
+    box.setIcon(QMessageBox::Warning);
+    box.setInformativeText(tr("Updating the tree: please confirm!"));
+    box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    if (box.exec() != QMessageBox::Ok)
+        return;
+
+    const bool loaded = loadProfileFromFile(fileName);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setIcon(loaded ? QMessageBox::Information : QMessageBox::Warning);
+    box.setInformativeText(
+        loaded ? tr("Please restart Tervane Control Center Application to apply changes")
+               : tr("Loading profile failed!"));
+    box.exec();
+}

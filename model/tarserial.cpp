@@ -1,0 +1,386 @@
+#include "model/tarserial.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kBlock = CTarSerializer::BlockSize;
+
+// Header layout.
+constexpr int kNameOffset = 0;
+constexpr int kNameLength = 100;
+constexpr int kModeOffset = 100;
+constexpr int kUidOffset = 108;
+constexpr int kGidOffset = 116;
+constexpr int kSizeOffset = 124;
+constexpr int kSizeLength = 12;
+constexpr int kTimeOffset = 136;
+constexpr int kChecksumOffset = 148;
+constexpr int kChecksumLength = 8;
+constexpr int kTypeOffset = 156;
+constexpr int kMagicOffset = 257;
+constexpr int kUnameOffset = 265;
+constexpr int kPrefixOffset = 345;
+constexpr int kPrefixLength = 155;
+
+// A name must keep its terminating zero and still fit the reader of older versions, which
+// looks at the first 99 bytes only.
+constexpr int kMaxNameBytes = 98;
+// Size and time have 11 octal digits.
+constexpr quint64 kOctal11Limit = Q_UINT64_C(1) << 33;
+
+void warn(const QString &text)
+{
+    qWarning().noquote() << text;
+}
+
+// Header sums with the checksum field taken as spaces: bytes as signed and as unsigned 8-bit
+// values. The writer sums the first 500 bytes; a reader sums the whole block (the last 12 bytes
+// are zero in a header this writer makes).
+void headerSums(const char *header, int count, qint64 *signedSum, qint64 *unsignedSum)
+{
+    qint64 s = 0;
+    qint64 u = 0;
+    for (int i = 0; i < count; ++i) {
+        const bool inChecksum = i >= kChecksumOffset && i < kChecksumOffset + kChecksumLength;
+        const char c = inChecksum ? ' ' : header[i];
+        s += static_cast<signed char>(c);
+        u += static_cast<unsigned char>(c);
+    }
+    *signedSum = s;
+    *unsignedSum = u;
+}
+
+// An octal number field as tar writes it: optional leading spaces, at least one digit '0' to
+// '7', then only zero bytes or spaces to the end of the field. False for anything else.
+bool readOctal(const char *field, int length, quint64 *value)
+{
+    int i = 0;
+    while (i < length && field[i] == ' ')
+        ++i;
+    quint64 v = 0;
+    int digits = 0;
+    for (; i < length && field[i] >= '0' && field[i] <= '7'; ++i, ++digits)
+        v = v * 8 + quint64(field[i] - '0');
+    if (digits == 0)
+        return false;
+    for (; i < length; ++i) {
+        if (field[i] != '\0' && field[i] != ' ')
+            return false;
+    }
+    *value = v;
+    return true;
+}
+
+QString fieldText(const char *field, int length)
+{
+    return QFile::decodeName(QByteArray(field, int(qstrnlen(field, uint(length)))));
+}
+
+// Reads up to `length` bytes, as many as the device gives; the count read, or -1 on error.
+qint64 readFully(QIODevice &device, char *data, qint64 length)
+{
+    qint64 done = 0;
+    while (done < length) {
+        const qint64 n = device.read(data + done, length - done);
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        done += n;
+    }
+    return done;
+}
+
+// Why a member is not unpacked, or empty when it may be.
+QString refusal(const QString &name, char type, const QList<QRegularExpression> &allowed)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return QObject::tr("absolute path");
+    if (name.split(QLatin1Char('/')).contains(QStringLiteral("..")))
+        return QObject::tr("path leaves the target directory");
+    if (type != '0' && type != '\0')
+        return QObject::tr("not a regular file");
+    for (const QRegularExpression &re : allowed) {
+        if (re.match(name).hasMatch())
+            return QString();
+    }
+    return QObject::tr("not part of a device profile");
+}
+
+// A member written to a temporary file next to its destination, waiting to be moved there.
+struct StagedMember {
+    std::unique_ptr<QTemporaryFile> file;
+    QString name;
+    QString destination;
+};
+
+} // namespace
+
+CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
+{
+}
+
+void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
+{
+    for (int i = 0; i <= lastDigit; ++i)
+        field[i] = '0';
+    for (int i = lastDigit; i >= 0 && value != 0; --i) {
+        field[i] = char('0' + (value & 7));
+        value >>= 3;
+    }
+}
+
+bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
+{
+    QSaveFile archive(archivePath);
+    if (!archive.open(QIODevice::WriteOnly)) {
+        warn(QObject::tr("Failed to create device profile %1 (%2)")
+                 .arg(archivePath, archive.errorString()));
+        return false;
+    }
+    auto fail = [&archive](const QString &text) {
+        archive.cancelWriting();
+        warn(text);
+        return false;
+    };
+
+    for (const QString &path : qAsConst(files)) {
+        const QByteArray name = QFile::encodeName(path);
+        if (name.size() > kMaxNameBytes) {
+            return fail(QObject::tr("Resource file name %1 is too long for a device profile "
+                                    "(%2 bytes, at most %3)")
+                            .arg(path)
+                            .arg(name.size())
+                            .arg(kMaxNameBytes));
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return fail(QObject::tr("Failed to open resource file %1 (%2)")
+                            .arg(path, file.errorString()));
+        }
+        const quint64 size = quint64(file.size());
+        if (size >= kOctal11Limit) {
+            return fail(QObject::tr("Resource file %1 is too large for a device profile")
+                            .arg(path));
+        }
+        const quint32 mtime =
+            quint32(QFileInfo(path).lastModified().toSecsSinceEpoch());
+
+        char header[kBlock];
+        std::memset(header, 0, sizeof header);
+        std::memcpy(header + kNameOffset, name.constData(), size_t(name.size()));
+        std::memcpy(header + kModeOffset, "0000644", 8);
+        std::memcpy(header + kUidOffset, "0601751", 8);
+        std::memcpy(header + kGidOffset, "0601001", 8);
+        MakeOctal(header + kSizeOffset, 10, size);
+        MakeOctal(header + kTimeOffset, 10, mtime);
+        header[kTypeOffset] = '0';
+        std::memcpy(header + kMagicOffset, "ustar  ", 8);
+        std::memcpy(header + kUnameOffset, "DUMMY0", 6);
+        qint64 signedSum = 0;
+        qint64 unsignedSum = 0;
+        headerSums(header, 500, &signedSum, &unsignedSum);
+        // Readers accept either sum; the signed one is negative only for long names of many
+        // non-ASCII bytes, and a negative number has no octal field.
+        MakeOctal(header + kChecksumOffset, 5,
+                  quint64(signedSum >= 0 ? signedSum : unsignedSum));
+        header[kChecksumOffset + 6] = '\0';
+        header[kChecksumOffset + 7] = ' ';
+
+        auto writeBlock = [&](const char *block) {
+            return archive.write(block, kBlock) == kBlock;
+        };
+        const QString writeFailure = QObject::tr("Failed to write profile %1 (%2)");
+        if (!writeBlock(header))
+            return fail(writeFailure.arg(path, archive.errorString()));
+
+        // Exactly the size in the header: a file that shrank since is an error, one that grew
+        // is cut at that size.
+        for (quint64 remaining = size; remaining > 0;) {
+            char block[kBlock];
+            std::memset(block, 0, sizeof block);
+            const qint64 want = qint64(qMin<quint64>(kBlock, remaining));
+            if (readFully(file, block, want) != want) {
+                return fail(QObject::tr("Failed to read resource file %1 (%2)")
+                                .arg(path, file.error() != QFileDevice::NoError
+                                               ? file.errorString()
+                                               : QObject::tr("the file ended early")));
+            }
+            if (!writeBlock(block))
+                return fail(writeFailure.arg(path, archive.errorString()));
+            remaining -= quint64(want);
+        }
+    }
+
+    if (!archive.flush() || !archive.commit()) {
+        warn(QObject::tr("Failed to write profile %1 (%2)")
+                 .arg(archivePath, archive.errorString()));
+        return false;
+    }
+    qInfo().noquote() << QObject::tr("Device profile saved successfully to %1").arg(archivePath);
+    return true;
+}
+
+bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
+                             const QList<QRegularExpression> &allowed,
+                             const QStringList &required)
+{
+    QString prefix = targetDir;
+    if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
+        prefix += QLatin1Char('/');
+
+    QFile archive(archivePath);
+    if (!archive.open(QIODevice::ReadOnly)) {
+        warn(QObject::tr("Failed to open device profile %1 (%2)")
+                 .arg(archivePath, archive.errorString()));
+        return false;
+    }
+
+    // Staged members are removed with their temporary files unless moved into place.
+    std::vector<StagedMember> staged;
+    const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
+    // A GNU long-name or pax header gives the next member a name its own header does not
+    // hold: that member is skipped too.
+    bool nextNameElsewhere = false;
+
+    for (;;) {
+        char header[kBlock];
+        const qint64 got = readFully(archive, header, kBlock);
+        if (got == 0)
+            break;
+        if (got != kBlock) {
+            warn(QObject::tr("Device profile %1 ends inside a header").arg(archivePath));
+            return false;
+        }
+        if (std::all_of(header, header + kBlock, [](char c) { return c == '\0'; }))
+            break;  // end-of-archive blocks
+
+        quint64 storedSum = 0;
+        quint64 size = 0;
+        qint64 signedSum = 0;
+        qint64 unsignedSum = 0;
+        headerSums(header, kBlock, &signedSum, &unsignedSum);
+        const bool magic = std::memcmp(header + kMagicOffset, "ustar", 5) == 0;
+        if (!magic || !readOctal(header + kChecksumOffset, kChecksumLength, &storedSum)
+            || (qint64(storedSum) != signedSum && qint64(storedSum) != unsignedSum)
+            || !readOctal(header + kSizeOffset, kSizeLength, &size)) {
+            warn(QObject::tr("Device profile %1 holds a damaged header at byte %2")
+                     .arg(archivePath)
+                     .arg(archive.pos() - kBlock));
+            return false;
+        }
+
+        QString name = fieldText(header + kNameOffset, kNameLength);
+        // The POSIX form keeps the front part of a long name in a prefix field.
+        const bool posix = std::memcmp(header + kMagicOffset, "ustar\0", 6) == 0;
+        const QString namePrefix = posix ? fieldText(header + kPrefixOffset, kPrefixLength)
+                                         : QString();
+        if (!namePrefix.isEmpty())
+            name = namePrefix + QLatin1Char('/') + name;
+        const QString memberName = name;
+        while (name.startsWith(QStringLiteral("./")))
+            name.remove(0, 2);
+
+        const char type = header[kTypeOffset];
+        QString reason = refusal(name, type, allowed);
+        if (reason.isEmpty() && nextNameElsewhere)
+            reason = QObject::tr("its full name is in a preceding header");
+        nextNameElsewhere = type == 'L' || type == 'x';
+
+        const quint64 blocks = (size + kBlock - 1) / kBlock;
+        if (!reason.isEmpty()) {
+            if (type != 'L' && type != 'x' && type != 'g') {
+                warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
+                         .arg(memberName, archivePath, reason));
+            }
+            for (quint64 b = 0; b < blocks; ++b) {
+                char block[kBlock];
+                if (readFully(archive, block, kBlock) != kBlock) {
+                    warn(cutShort.arg(archivePath, memberName));
+                    return false;
+                }
+            }
+            continue;
+        }
+
+        const QString destination = prefix + name;
+        const QString createFailure = QObject::tr("Failed to create resource file %1 (%2)");
+        const QString folder = QFileInfo(destination).path();
+        if (!QDir().mkpath(folder)) {
+            warn(createFailure.arg(destination, QObject::tr("cannot create folder %1").arg(folder)));
+            return false;
+        }
+        StagedMember member;
+        member.name = name;
+        member.destination = destination;
+        member.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.profile-XXXXXX"));
+        if (!member.file->open()) {
+            warn(createFailure.arg(destination, member.file->errorString()));
+            return false;
+        }
+        const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
+        for (quint64 remaining = size; remaining > 0;) {
+            char block[kBlock];
+            if (readFully(archive, block, kBlock) != kBlock) {
+                warn(cutShort.arg(archivePath, memberName));
+                return false;
+            }
+            const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
+            if (member.file->write(block, part) != part) {
+                warn(writeFailure.arg(destination, member.file->errorString()));
+                return false;
+            }
+            remaining -= quint64(part);
+        }
+        if (!member.file->flush()) {
+            warn(writeFailure.arg(destination, member.file->errorString()));
+            return false;
+        }
+        member.file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+        member.file->close();
+        staged.push_back(std::move(member));
+    }
+    archive.close();
+
+    for (const QString &name : required) {
+        const bool found = std::any_of(staged.cbegin(), staged.cend(),
+                                       [&name](const StagedMember &m) { return m.name == name; });
+        if (!found) {
+            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
+            return false;
+        }
+    }
+
+    // The whole archive read cleanly: move the members into place. rename(2) replaces what
+    // stands under the name, a link included, without following it.
+    int count = 0;
+    for (StagedMember &member : staged) {
+        const QByteArray from = QFile::encodeName(member.file->fileName());
+        const QByteArray to = QFile::encodeName(member.destination);
+        if (::rename(from.constData(), to.constData()) != 0) {
+            warn(QObject::tr("Failed to write resource file %1 (%2)")
+                     .arg(member.destination, QString::fromLocal8Bit(std::strerror(errno))));
+            return false;
+        }
+        member.file->setAutoRemove(false);
+        ++count;
+    }
+    qInfo().noquote()
+        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(count);
+    return true;
+}

@@ -1,0 +1,439 @@
+// Device profiles: saving the map of the checked devices with their description files, the
+// map on disk left as it was whatever fails, loading a profile into a working directory (only
+// the map and device files), and the File menu entries with their dialogs and boxes.
+#include "common/tarpeers.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
+#include "model/treeitem.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using testsupport::filesBelow;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+namespace {
+
+const QString kMap = QStringLiteral("resources/maps/map.xml");
+const QString kMapAside = QStringLiteral("resources/maps/~map.xml");
+
+// The member names of an archive, in order, as GNU tar lists them.
+QStringList membersOf(const QString &archive)
+{
+    const testsupport::ToolRun run = testsupport::gnuTar({QStringLiteral("-tf"), archive});
+    if (!run.ok())
+        return {QStringLiteral("tar failed: ") + QString::fromUtf8(run.err)};
+    return QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
+}
+
+// The device item of the tree whose text holds `model`.
+QModelIndex deviceIndex(TreeModel &tree, const QString &model)
+{
+    const QModelIndexList found = tree.match(tree.index(0, 0), Qt::DisplayRole,
+                                             QStringLiteral("(%1)").arg(model), 1,
+                                             Qt::MatchEndsWith | Qt::MatchRecursive);
+    return found.value(0);
+}
+
+QByteArray mapWithDevice(const QString &name, const QString &model)
+{
+    return QStringLiteral("<Korvel><KorvelName>S</KorvelName><CenterAddr>1</CenterAddr>"
+                          "<System><SysName>Sys</SysName><Module><ModName>Mod</ModName>"
+                          "<Device><DevModel>%1</DevModel><DevName>%2</DevName>"
+                          "<DevAddress>0x30</DevAddress></Device></Module></System></Korvel>")
+        .arg(model.toHtmlEscaped(), name.toHtmlEscaped())
+        .toUtf8();
+}
+
+// Answers modal widgets as they show, one handler each, in order.
+class ModalAnswers
+{
+public:
+    explicit ModalAnswers(QList<std::function<void(QWidget *)>> handlers)
+        : m_handlers(std::move(handlers))
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget *w = QApplication::activeModalWidget();
+            if (!w || !w->isVisible())
+                return;
+            if (m_handlers.isEmpty()) {
+                w->close();  // not expected: the test fails on left() or its own checks
+                return;
+            }
+            m_handlers.takeFirst()(w);
+        });
+        m_timer.start(10);
+    }
+    int left() const { return m_handlers.size(); }
+
+private:
+    QList<std::function<void(QWidget *)>> m_handlers;
+    QTimer m_timer;
+};
+
+std::function<void(QWidget *)> fileDialog(const QString &title, const QString &answer)
+{
+    return [title, answer](QWidget *w) {
+        auto *dialog = qobject_cast<QFileDialog *>(w);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("*.tar")});
+        if (answer.isEmpty()) {
+            dialog->reject();
+            return;
+        }
+        dialog->selectFile(answer);
+        static_cast<QDialog *>(dialog)->accept();
+    };
+}
+
+std::function<void(QWidget *)> messageBox(QMessageBox::Icon icon, const QString &informative,
+                                          QMessageBox::StandardButtons buttons,
+                                          QMessageBox::StandardButton press)
+{
+    return [=](QWidget *w) {
+        auto *box = qobject_cast<QMessageBox *>(w);
+        QVERIFY(box);
+        // Close the box however the checks end, so the operation does not wait for ever.
+        QAbstractButton *button = box->button(press);
+        auto finish = qScopeGuard([box, button] {
+            if (button)
+                button->click();
+            else
+                box->reject();
+        });
+        QVERIFY(!box->parent());
+        QCOMPARE(box->text(), QStringLiteral("Loading profile"));
+        QCOMPARE(box->icon(), icon);
+        QCOMPARE(box->informativeText(), informative);
+        QCOMPARE(box->standardButtons(), buttons);
+        if (buttons & QMessageBox::Cancel)
+            QCOMPARE(box->defaultButton(), box->button(QMessageBox::Cancel));
+    };
+}
+
+QAction *fileMenuEntry(MainWindow &window, const QString &text)
+{
+    for (QAction *menu : window.menuBar()->actions()) {
+        if (menu->text() != QStringLiteral("&File"))
+            continue;
+        for (QAction *a : menu->menu()->actions()) {
+            if (a->text() == text)
+                return a;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestProfiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void saveThenLoadIntoAnEmptyDirectory();
+    void deviceModelFromItemText_data();
+    void deviceModelFromItemText();
+    void refusedModelChangesNothing_data();
+    void refusedModelChangesNothing();
+    void mapThatCannotMoveAsideStopsTheSave_data();
+    void mapThatCannotMoveAsideStopsTheSave();
+    void failedArchivePutsTheMapBack_data();
+    void failedArchivePutsTheMapBack();
+    void loadTakesOnlyProfileMembers_data();
+    void loadTakesOnlyProfileMembers();
+    void menuEntriesAskFirst();
+
+private:
+    // A window on the sample resources in a folder of the case's own, the working directory.
+    void openWindow(const QByteArray &map = QByteArray());
+
+    QString m_home;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void TestProfiles::initTestCase()
+{
+    m_home = QDir::currentPath();
+}
+
+void TestProfiles::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>(m_home + QStringLiteral("/caseXXXXXX"));
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void TestProfiles::cleanup()
+{
+    m_fixture.reset();
+    QDir::setCurrent(m_home);
+}
+
+void TestProfiles::openWindow(const QByteArray &map)
+{
+    QVERIFY(testsupport::copySampleResources());
+    if (!map.isEmpty()) {
+        QVERIFY(writeFile(kMap, map));
+    }
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void TestProfiles::saveThenLoadIntoAnEmptyDirectory()
+{
+    openWindow();
+    TreeModel &tree = *m_fixture->treeModel;
+    // The camera off, the computer partly on; a "~map.xml" left by an interrupted save.
+    QVERIFY(tree.setData(deviceIndex(tree, "CAM-5M"), Qt::Unchecked, Qt::CheckStateRole));
+    const QModelIndex obc = deviceIndex(tree, "OBC-32");
+    QVERIFY(tree.setData(tree.index(0, 0, obc), Qt::Unchecked, Qt::CheckStateRole));
+    static_cast<TreeItem *>(obc.internalPointer())->validRxAddress = Qt::PartiallyChecked;
+    QVERIFY(writeFile(kMapAside, "stale"));
+    const QByteArray mapBefore = readFile(kMap);
+
+    QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QCOMPARE(readFile(kMap), mapBefore);
+    QVERIFY(!QFileInfo::exists(kMapAside));
+    // The map, then the devices of every module in tree order.
+    QCOMPARE(membersOf(QStringLiteral("p.tar")),
+             (QStringList{"./resources/maps/map.xml", "./resources/devices/PCU-3.xml",
+                          "./resources/devices/OBC-32.xml", "./resources/devices/UHF-TRX.xml"}));
+
+    QVERIFY(QDir().mkdir(QStringLiteral("empty")));
+    QVERIFY(QDir::setCurrent(QStringLiteral("empty")));
+    QVERIFY(m_fixture->window->loadProfileFromFile(QStringLiteral("../p.tar")));
+    const QMap<QString, QByteArray> loaded = filesBelow(QStringLiteral("."));
+    QCOMPARE(loaded.keys(),
+             (QStringList{"resources/devices/OBC-32.xml", "resources/devices/PCU-3.xml",
+                          "resources/devices/UHF-TRX.xml", "resources/maps/map.xml"}));
+    for (const char *device : {"OBC-32", "PCU-3", "UHF-TRX"}) {
+        const QString file = QStringLiteral("resources/devices/%1.xml").arg(device);
+        QCOMPARE(loaded.value(file), readFile(QStringLiteral("../") + file));
+    }
+    // The profile's map is the tree's, without the device that was off.
+    const QByteArray map = loaded.value(kMap);
+    QVERIFY(map.contains("<DevModel>OBC-32</DevModel>"));
+    QVERIFY(!map.contains("CAM-5M"));
+}
+
+void TestProfiles::deviceModelFromItemText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("file");  // empty: no device member
+    QTest::newRow("model in parentheses") << "Unit" << "M1" << "M1";
+    QTest::newRow("of two parenthesised parts the last") << "Cam (spare)" << "M2" << "M2";
+    QTest::newRow("a \")\" in the model") << "Unit" << "A)B" << "A";
+    QTest::newRow("a \"(\" in the model") << "Unit" << "(Q" << "Q";
+    QTest::newRow("empty model") << "Unit" << "" << "";
+    QTest::newRow("model ending in \"(\"") << "Unit" << "x(" << "";
+}
+
+void TestProfiles::deviceModelFromItemText()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, model);
+    QFETCH(QString, file);
+    openWindow(mapWithDevice(name, model));
+    if (!file.isEmpty())
+        QVERIFY(writeFile(QStringLiteral("resources/devices/%1.xml").arg(file), "device"));
+
+    QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QStringList expected{QStringLiteral("./resources/maps/map.xml")};
+    if (!file.isEmpty())
+        expected << QStringLiteral("./resources/devices/%1.xml").arg(file);
+    QCOMPARE(membersOf(QStringLiteral("p.tar")), expected);
+}
+
+void TestProfiles::refusedModelChangesNothing_data()
+{
+    QTest::addColumn<QString>("model");
+    QTest::newRow("parent folder") << "../../../etc/passwd";
+    QTest::newRow("sub-folder") << "sub/dev";
+    QTest::newRow("dots") << "..";
+}
+
+void TestProfiles::refusedModelChangesNothing()
+{
+    QFETCH(QString, model);
+    openWindow(mapWithDevice(QStringLiteral("Unit"), model));
+    const QMap<QString, QByteArray> before = filesBelow(QStringLiteral("resources"));
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral(
+                                           "Device model %1 does not name a device file; "
+                                           "no profile saved")
+                                                      .arg(model)));
+    QVERIFY(!m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("p.tar")));
+    QCOMPARE(filesBelow(QStringLiteral("resources")), before);
+}
+
+void TestProfiles::mapThatCannotMoveAsideStopsTheSave_data()
+{
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("no map on disk") << "no map";
+    QTest::newRow("a ~map.xml that cannot be removed") << "folder";
+}
+
+void TestProfiles::mapThatCannotMoveAsideStopsTheSave()
+{
+    QFETCH(QString, obstacle);
+    openWindow();
+    if (obstacle == QLatin1String("no map"))
+        QVERIFY(QFile::remove(kMap));
+    else
+        QVERIFY(writeFile(kMapAside + QStringLiteral("/inside"), "x"));
+    const QMap<QString, QByteArray> before = filesBelow(QStringLiteral("resources"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("; no profile saved$"));
+    QVERIFY(!m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("p.tar")));
+    QCOMPARE(filesBelow(QStringLiteral("resources")), before);
+}
+
+void TestProfiles::failedArchivePutsTheMapBack_data()
+{
+    QTest::addColumn<QString>("archive");
+    QTest::addColumn<QString>("missingDevice");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("archive folder missing") << "nowhere/p.tar" << ""
+                                            << "^Failed to create device profile nowhere/p.tar";
+    QTest::newRow("device file missing") << "p.tar" << "UHF-TRX"
+                                         << "^Failed to open resource file "
+                                            "\\./resources/devices/UHF-TRX\\.xml";
+}
+
+void TestProfiles::failedArchivePutsTheMapBack()
+{
+    QFETCH(QString, archive);
+    QFETCH(QString, missingDevice);
+    QFETCH(QString, warning);
+    openWindow();
+    if (!missingDevice.isEmpty())
+        QVERIFY(QFile::remove(QStringLiteral("resources/devices/%1.xml").arg(missingDevice)));
+    const QMap<QString, QByteArray> before = filesBelow(QStringLiteral("resources"));
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
+    QVERIFY(!m_fixture->window->saveProfileToFile(archive));
+    QVERIFY(!QFileInfo::exists(archive));
+    QCOMPARE(filesBelow(QStringLiteral("resources")), before);
+}
+
+void TestProfiles::loadTakesOnlyProfileMembers_data()
+{
+    QTest::addColumn<QString>("members");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QStringList>("warnings");
+    const QString map = QStringLiteral("reg('./resources/maps/map.xml', b'new map')\n");
+    const QString device = QStringLiteral("reg('./resources/devices/PCU-3.xml', b'D' * 900)\n");
+    QTest::newRow("map and device") << map + device << "" << true << QStringList();
+    QTest::newRow("configuration, rack and layout skipped")
+        << map + "reg('./resources/config.xml', b'evil')\n"
+                 "reg('./resources/racks/r.tir', b'rack')\nreg('layout.dat', b'layout')\n"
+        << "" << true
+        << QStringList{"Skipped member ./resources/config.xml",
+                       "Skipped member ./resources/racks/r.tir", "Skipped member layout.dat"};
+    QTest::newRow("no map") << device << "" << false
+                            << QStringList{"holds no resources/maps/map.xml"};
+    // The map at 0 (1 data block), the device at 1024 (2 data blocks).
+    QTest::newRow("cut inside the last device") << map + device << "cut(1024 + 512 + 700)"
+                                                << false
+                                                << QStringList{"ends inside member"};
+}
+
+void TestProfiles::loadTakesOnlyProfileMembers()
+{
+    QFETCH(QString, members);
+    QFETCH(QString, damage);
+    QFETCH(bool, loaded);
+    QFETCH(QStringList, warnings);
+    openWindow();
+    const testsupport::ToolRun made =
+        testsupport::pythonTar(QStringLiteral("p.tar"), members, damage);
+    QVERIFY2(made.ok(), made.err.constData());
+    QMap<QString, QByteArray> expected = filesBelow(QStringLiteral("."));
+    expected.remove(QStringLiteral("p.tar"));
+    if (loaded)
+        expected.insert(kMap, "new map");
+    if (loaded && members.contains(QLatin1String("PCU-3")))
+        expected.insert(QStringLiteral("resources/devices/PCU-3.xml"), QByteArray(900, 'D'));
+
+    for (const QString &w : qAsConst(warnings))
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(w)));
+    QCOMPARE(m_fixture->window->loadProfileFromFile(QStringLiteral("p.tar")), loaded);
+    QMap<QString, QByteArray> after = filesBelow(QStringLiteral("."));
+    after.remove(QStringLiteral("p.tar"));
+    QCOMPARE(after, expected);
+}
+
+void TestProfiles::menuEntriesAskFirst()
+{
+    openWindow();
+    MainWindow &window = *m_fixture->window;
+    const QString archive = m_dir->filePath(QStringLiteral("menu.tar"));
+    QVERIFY(writeFile(QStringLiteral("broken.tar"), QByteArray()));
+    const QByteArray mapBefore = readFile(kMap);
+
+    {
+        ModalAnswers answers({fileDialog("Save device profile", archive)});
+        fileMenuEntry(window, "Save profile...")->trigger();
+        QCOMPARE(answers.left(), 0);
+    }
+    QCOMPARE(membersOf(archive).size(), 5);
+    QCOMPARE(readFile(kMap), mapBefore);
+
+    const QString confirm = QStringLiteral("Updating the tree: please confirm!");
+    const auto okCancel = QMessageBox::Ok | QMessageBox::Cancel;
+    {
+        // Cancelled file dialog, then Cancel in the box: nothing changes.
+        ModalAnswers answers({fileDialog("Load device profile", QString()),
+                              fileDialog("Load device profile", archive),
+                              messageBox(QMessageBox::Warning, confirm, okCancel,
+                                         QMessageBox::Cancel)});
+        fileMenuEntry(window, "Load profile...")->trigger();
+        fileMenuEntry(window, "Load profile...")->trigger();
+        QCOMPARE(answers.left(), 0);
+    }
+    QCOMPARE(readFile(kMap), mapBefore);
+    {
+        ModalAnswers answers(
+            {fileDialog("Load device profile", archive),
+             messageBox(QMessageBox::Warning, confirm, okCancel, QMessageBox::Ok),
+             messageBox(QMessageBox::Information,
+                        "Please restart Tervane Control Center Application to apply changes",
+                        QMessageBox::Ok, QMessageBox::Ok),
+             fileDialog("Load device profile", m_dir->filePath("broken.tar")),
+             messageBox(QMessageBox::Warning, confirm, okCancel, QMessageBox::Ok),
+             messageBox(QMessageBox::Warning, "Loading profile failed!", QMessageBox::Ok,
+                        QMessageBox::Ok)});
+        fileMenuEntry(window, "Load profile...")->trigger();
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken.tar holds no resources/maps/map.xml"));
+        fileMenuEntry(window, "Load profile...")->trigger();
+        QCOMPARE(answers.left(), 0);
+    }
+    // The profile's map, written from the tree, now stands in place of the sample's.
+    QVERIFY(readFile(kMap) != mapBefore);
+    QVERIFY(readFile(kMap).contains("<DevModel>CAM-5M</DevModel>"));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestProfiles)
+#include "tst_profiles.moc"
