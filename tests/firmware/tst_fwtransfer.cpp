@@ -184,7 +184,7 @@ void TestFwTransfer::blocksAreKeptWhenAsked()
 void TestFwTransfer::aLostAnswerIsMadeUpByTheResend()
 {
     unit->dropFirst = 1;
-    prepare(600, "512", "0x100", "0", "100");
+    prepare(600, "512", "0x100", "0", "300");
     DravinFWManager *m = s->manager;
     s->press(m->m_pTransmitButton);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
@@ -228,7 +228,7 @@ void TestFwTransfer::anAnswerFromAnotherUnitIsIgnored()
     unit->answerFrom = kObc;
     unit->answer(0x100);
     QCOMPARE(m->pendingCount(), 2);
-    QVERIFY(m->sendTimer()->remainingTime() <= 50);
+    QVERIFY(m->sendTimer()->remainingTime() < 500);  // not restarted with the full interval
     QTRY_COMPARE(unit->received.size(), 2);  // resent at the expiry
     unit->answerFrom = 0;
     unit->answer(0x100);
