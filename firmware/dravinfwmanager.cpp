@@ -106,18 +106,9 @@ void DravinFWManager::slotDeviceSelected(int)
         return;
     }
 
-    const quint32 address = item->mapTag.DevAddress;
-    if (TreeItem *write = m_treeModel->findDevMsg(address, access->WriteMemCmd)) {
-        m_pWriteCmdList->setCurrentIndex(m_pWriteCmdList->findText(write->data(0).toString(),
-                                                                   Qt::MatchExactly
-                                                                       | Qt::MatchCaseSensitive));
-        slotWriteCmdSelected(m_pWriteCmdList->currentIndex());
-    } else {
-        QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
-                                 tr("Write memory command %1 not found for device %2\n")
-                                     .arg(access->WriteMemCmd)
-                                     .arg(model));
-    }
+    m_selectAccessCommand(access->WriteMemCmd, m_pWriteCmdList,
+                          &DravinFWManager::slotWriteCmdSelected,
+                          tr("Write memory command %1 not found for device %2\n"));
 
     auto select = [](QComboBox *list, const QString &text) {
         if (!text.isEmpty())
@@ -135,20 +126,26 @@ void DravinFWManager::slotDeviceSelected(int)
     if (access->WriteMemPause != 0)
         m_pRepeatTimeEdit->setText(QString::number(access->WriteMemPause));
 
-    if (TreeItem *update = m_treeModel->findDevMsg(address, access->FWUpdateCmd)) {
-        m_pFwCmdList->setCurrentIndex(m_pFwCmdList->findText(update->data(0).toString(),
-                                                             Qt::MatchExactly
-                                                                 | Qt::MatchCaseSensitive));
-        slotFwUpdateCmdSelected(m_pFwCmdList->currentIndex());
-    } else {
-        QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
-                                 tr("Firmware update command %1 not found for device %2\n")
-                                     .arg(access->FWUpdateCmd)
-                                     .arg(model));
-    }
+    m_selectAccessCommand(access->FWUpdateCmd, m_pFwCmdList,
+                          &DravinFWManager::slotFwUpdateCmdSelected,
+                          tr("Firmware update command %1 not found for device %2\n"));
     select(m_pFwAddrFieldList, access->FWUpdAddrFld);
     select(m_pFwSizeFieldList, access->FWUpdSizeFld);
     select(m_pFwCrcFieldList, access->FWUpdCrc32Fld);
+}
+
+void DravinFWManager::m_selectAccessCommand(quint32 msgId, QComboBox *list,
+                                            void (DravinFWManager::*chosen)(int),
+                                            const QString &missing)
+{
+    if (TreeItem *packet = m_treeModel->findDevMsg(m_selectedDevice->mapTag.DevAddress, msgId)) {
+        list->setCurrentIndex(list->findText(packet->data(0).toString(),
+                                             Qt::MatchExactly | Qt::MatchCaseSensitive));
+        (this->*chosen)(list->currentIndex());
+    } else {
+        QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
+                                 missing.arg(msgId).arg(m_selectedDevice->mapTag.DevModel));
+    }
 }
 
 void DravinFWManager::m_chooseCommand(QComboBox *commandList,

@@ -22,7 +22,9 @@
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
+#include <array>
 #include <memory>
 
 class DravinDataModel;
@@ -163,9 +165,24 @@ private:
     // The number of the field of `command` that `list`'s current entry names; -1 when there
     // is no command, no current entry or no such field.
     static int m_fieldAt(const DravinPacketRecord *command, const QComboBox *list);
+    // Selects in `list` the entry of the selected device's packet `msgId` and runs `chosen`;
+    // without such a packet, shows `missing` (%1: the id, %2: the device model) in a box.
+    void m_selectAccessCommand(quint32 msgId, QComboBox *list, void (DravinFWManager::*chosen)(int),
+                               const QString &missing);
     // Fills a command list and its three field lists for a packet item of the selected device.
     void m_chooseCommand(QComboBox *commandList, std::unique_ptr<DravinPacketRecord> &chosen,
                          QComboBox *const fieldLists[3]);
+    // A record of a chosen command (`command`, the manager's copy): head length its DataLen;
+    // the field values numbered `fields` take `values`, the first matching number winning.
+    Record m_newCommandRecord(const DravinPacketRecord &command, const std::array<int, 3> &fields,
+                              const std::array<QVariant, 3> &values);
+    // The transmit action's start: the whole firmware file into `data` and the pending list
+    // emptied; false when there is no file path, or (the action ended, saying why) when the
+    // file cannot be opened.
+    bool m_readFirmwareForBlocks(QByteArray &data);
+    // True when blocks from the start packet on exist among `count`; otherwise the transmit
+    // action ends, saying why (an empty file, or a start packet beyond the last block).
+    bool m_haveBlocksToSend(quint32 count);
     // Composes `rec` and appends it to the pending list; false when it does not compose.
     bool m_appendComposed(const Record &rec);
     // Ends the action that failed: nothing pending, nothing sent any more, block files

@@ -35,6 +35,17 @@ QPushButton *button(const QString &text, const QString &toolTip, QWidget *parent
     return result;
 }
 
+// One row of a settings grid: the label, the field in column 1 and an optional widget (an edit
+// or a button) in column 2.
+void addRow(QGridLayout *grid, int row, const QString &label, QWidget *field,
+            QWidget *extra = nullptr)
+{
+    grid->addWidget(new QLabel(label, field->parentWidget()), row, 0);
+    grid->addWidget(field, row, 1);
+    if (extra)
+        grid->addWidget(extra, row, 2);
+}
+
 } // namespace
 
 void DravinFWManager::assembleLayout()
@@ -53,9 +64,7 @@ void DravinFWManager::assembleLayout()
 
     m_pFileEdit = new QLineEdit(writeBox);
     m_pSelectButton = button(tr("Select..."), tr("Select firmware file"), writeBox);
-    grid->addWidget(new QLabel(tr("File: "), writeBox), 0, 0);
-    grid->addWidget(m_pFileEdit, 0, 1);
-    grid->addWidget(m_pSelectButton, 0, 2);
+    addRow(grid, 0, tr("File: "), m_pFileEdit, m_pSelectButton);
 
     m_deviceProxy = new TreeProxyModel(this);
     m_deviceProxy->setSourceModel(m_treeModel);
@@ -65,62 +74,39 @@ void DravinFWManager::assembleLayout()
     m_pDeviceList->setView(m_pDeviceView);
     m_pDeviceView->setModel(m_deviceProxy);
     m_pDeviceView->expandToDepth(2);
-    grid->addWidget(new QLabel(tr("Device: "), writeBox), 1, 0);
-    grid->addWidget(m_pDeviceList, 1, 1);
+    addRow(grid, 1, tr("Device: "), m_pDeviceList);
 
     m_pMemoryList = new QComboBox(writeBox);
-    grid->addWidget(new QLabel(tr("Memory select: "), writeBox), 2, 0);
-    grid->addWidget(m_pMemoryList, 2, 1);
-
+    addRow(grid, 2, tr("Memory select: "), m_pMemoryList);
     m_pWriteCmdList = new QComboBox(writeBox);
-    grid->addWidget(new QLabel(tr("Write memory command: "), writeBox), 3, 0);
-    grid->addWidget(m_pWriteCmdList, 3, 1);
-
+    addRow(grid, 3, tr("Write memory command: "), m_pWriteCmdList);
     m_pAddrFieldList = new QComboBox(writeBox);
     m_pBaseAddrEdit = new QLineEdit(QStringLiteral("0x00"), writeBox);
-    grid->addWidget(new QLabel(tr("Base address field: "), writeBox), 4, 0);
-    grid->addWidget(m_pAddrFieldList, 4, 1);
-    grid->addWidget(m_pBaseAddrEdit, 4, 2);
-
+    addRow(grid, 4, tr("Base address field: "), m_pAddrFieldList, m_pBaseAddrEdit);
     m_pSizeFieldList = new QComboBox(writeBox);
-    grid->addWidget(new QLabel(tr("Size of data field: "), writeBox), 5, 0);
-    grid->addWidget(m_pSizeFieldList, 5, 1);
-
+    addRow(grid, 5, tr("Size of data field: "), m_pSizeFieldList);
     m_pDataFieldList = new QComboBox(writeBox);
-    grid->addWidget(new QLabel(tr("Data buffer field: "), writeBox), 6, 0);
-    grid->addWidget(m_pDataFieldList, 6, 1);
+    addRow(grid, 6, tr("Data buffer field: "), m_pDataFieldList);
 
     m_pBlockSizeEdit = new QLineEdit(QStringLiteral("2048"), writeBox);
     m_pBootButton = button(tr("Boot mode"),
                            tr("Sends command to unit to enter the Bootloader Mode"), writeBox);
-    grid->addWidget(new QLabel(tr("Block size, bytes: "), writeBox), 8, 0);
-    grid->addWidget(m_pBlockSizeEdit, 8, 1);
-    grid->addWidget(m_pBootButton, 8, 2);
-
+    addRow(grid, 8, tr("Block size, bytes: "), m_pBlockSizeEdit, m_pBootButton);
     m_pEraseTimeEdit = new QLineEdit(QStringLiteral("16"), writeBox);
     m_pEraseButton = button(tr("Erase Flash"),
                             tr("Sends command to unit to erase Flash memory. Flash must be "
                                "erased before write new data"),
                             writeBox);
-    grid->addWidget(new QLabel(tr("Erase time, sec: "), writeBox), 9, 0);
-    grid->addWidget(m_pEraseTimeEdit, 9, 1);
-    grid->addWidget(m_pEraseButton, 9, 2);
-
+    addRow(grid, 9, tr("Erase time, sec: "), m_pEraseTimeEdit, m_pEraseButton);
     m_pRepeatTimeEdit = new QLineEdit(QStringLiteral("1000"), writeBox);
     m_pTransmitButton = button(tr("Transmit file"),
                                tr("Generate packets and start transmition to unit"), writeBox);
-    grid->addWidget(new QLabel(tr("Repeat time, ms: "), writeBox), 10, 0);
-    grid->addWidget(m_pRepeatTimeEdit, 10, 1);
-    grid->addWidget(m_pTransmitButton, 10, 2);
-
+    addRow(grid, 10, tr("Repeat time, ms: "), m_pRepeatTimeEdit, m_pTransmitButton);
     m_pStartPacketEdit = new QLineEdit(QStringLiteral("0"), writeBox);
-    grid->addWidget(new QLabel(tr("Transmit since packet number: "), writeBox), 11, 0);
-    grid->addWidget(m_pStartPacketEdit, 11, 1);
-
+    addRow(grid, 11, tr("Transmit since packet number: "), m_pStartPacketEdit);
     m_pDeleteBox = new QCheckBox(writeBox);
     m_pDeleteBox->setChecked(true);
-    grid->addWidget(new QLabel(tr("Delete temp files: "), writeBox), 12, 0);
-    grid->addWidget(m_pDeleteBox, 12, 1);
+    addRow(grid, 12, tr("Delete temp files: "), m_pDeleteBox);
     layout->addWidget(writeBox);
 
     // Update firmware settings.
@@ -129,27 +115,16 @@ void DravinFWManager::assembleLayout()
     setColumnWidths(fwGrid);
 
     m_pFwCmdList = new QComboBox(updateBox);
-    fwGrid->addWidget(new QLabel(tr("Firmware update command: "), updateBox), 10, 0);
-    fwGrid->addWidget(m_pFwCmdList, 10, 1);
-
+    addRow(fwGrid, 10, tr("Firmware update command: "), m_pFwCmdList);
     m_pFwAddrFieldList = new QComboBox(updateBox);
     m_pFwAddrEdit = new QLineEdit(updateBox);
-    fwGrid->addWidget(new QLabel(tr("Firmware address field: "), updateBox), 20, 0);
-    fwGrid->addWidget(m_pFwAddrFieldList, 20, 1);
-    fwGrid->addWidget(m_pFwAddrEdit, 20, 2);
-
+    addRow(fwGrid, 20, tr("Firmware address field: "), m_pFwAddrFieldList, m_pFwAddrEdit);
     m_pFwSizeFieldList = new QComboBox(updateBox);
     m_pFwSizeEdit = new QLineEdit(updateBox);
-    fwGrid->addWidget(new QLabel(tr("Firmware size field: "), updateBox), 30, 0);
-    fwGrid->addWidget(m_pFwSizeFieldList, 30, 1);
-    fwGrid->addWidget(m_pFwSizeEdit, 30, 2);
-
+    addRow(fwGrid, 30, tr("Firmware size field: "), m_pFwSizeFieldList, m_pFwSizeEdit);
     m_pFwCrcFieldList = new QComboBox(updateBox);
     m_pFwCrcEdit = new QLineEdit(updateBox);
-    fwGrid->addWidget(new QLabel(tr("Firmware checksum field: "), updateBox), 40, 0);
-    fwGrid->addWidget(m_pFwCrcFieldList, 40, 1);
-    fwGrid->addWidget(m_pFwCrcEdit, 40, 2);
-
+    addRow(fwGrid, 40, tr("Firmware checksum field: "), m_pFwCrcFieldList, m_pFwCrcEdit);
     m_pBurnButton = button(tr("Burn"), QString(), updateBox);
     fwGrid->addWidget(m_pBurnButton, 50, 2);
     layout->addWidget(updateBox);

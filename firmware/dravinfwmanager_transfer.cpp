@@ -20,6 +20,8 @@
 
 #include <zlib.h>
 
+#include <array>
+
 quint32 DravinFWManager::calcCrc32(const QByteArray &data)
 {
     uLong crc = crc32(0L, Z_NULL, 0);
@@ -59,6 +61,26 @@ DravinFWManager::Record DravinFWManager::m_newRecord(quint16 msgId, quint16 leng
     return rec;
 }
 
+DravinFWManager::Record DravinFWManager::m_newCommandRecord(const DravinPacketRecord &command,
+                                                            const std::array<int, 3> &fields,
+                                                            const std::array<QVariant, 3> &values)
+{
+    const Record rec = m_newRecord(quint16(command.PacId), 0);
+    if (!rec)
+        return rec;
+    rec->message.length = quint16(command.DataLen);
+    rec->header.DataLen = command.DataLen;
+    for (auto it = rec->fieldValues.begin(); it != rec->fieldValues.end(); ++it) {
+        for (int i = 0; i < 3; ++i) {
+            if (int(it.key()) == fields[size_t(i)]) {
+                it.value() = values[size_t(i)];
+                break;
+            }
+        }
+    }
+    return rec;
+}
+
 bool DravinFWManager::m_appendComposed(const Record &rec)
 {
     if (!rec->composeDravinMessage()) {
@@ -93,6 +115,36 @@ bool DravinFWManager::m_openFirmware(QFile &file)
     qCritical().noquote() << text;
     m_setStatus(text);
     return false;
+}
+
+bool DravinFWManager::m_readFirmwareForBlocks(QByteArray &data)
+{
+    if (m_filePath.isEmpty())
+        return false;
+    QFile file;
+    if (!m_openFirmware(file)) {
+        m_abortAction(statusText());
+        return false;
+    }
+    m_pending.clear();
+    data = file.readAll();
+    file.close();
+    return true;
+}
+
+bool DravinFWManager::m_haveBlocksToSend(quint32 count)
+{
+    if (count == 0) {
+        m_abortAction(tr("File %1 is empty").arg(m_filePath));
+        return false;
+    }
+    if (m_startPacket >= count) {
+        m_abortAction(tr("Transmit since packet %1: the file has %2 packets")
+                          .arg(m_startPacket)
+                          .arg(count));
+        return false;
+    }
+    return true;
 }
 
 // ---- The four actions --------------------------------------------------------------------
@@ -134,31 +186,16 @@ void DravinFWManager::sendFlashErase()
 
 void DravinFWManager::sendFileDirectly()
 {
-    if (m_filePath.isEmpty())
+    QByteArray data;
+    if (!m_readFirmwareForBlocks(data))
         return;
-    QFile file;
-    if (!m_openFirmware(file)) {
-        m_abortAction(statusText());
-        return;
-    }
-    m_pending.clear();
-    QByteArray data = file.readAll();
-    file.close();
     const QByteArray baseName = QFileInfo(m_filePath).fileName().toLatin1();
     const QByteArray folder = tempFileFolder.toLatin1();
     const quint32 size = quint32(data.size());
     const quint32 block = quint32(m_blockSize);
     const quint32 count = size / block + (size % block ? 1 : 0);
-    if (count == 0) {
-        m_abortAction(tr("File %1 is empty").arg(m_filePath));
+    if (!m_haveBlocksToSend(count))
         return;
-    }
-    if (m_startPacket >= count) {
-        m_abortAction(tr("Transmit since packet %1: the file has %2 packets")
-                          .arg(m_startPacket)
-                          .arg(count));
-        return;
-    }
 
     for (quint32 i = m_startPacket; i < count; ++i) {
         const quint32 offset = block * i;
@@ -167,12 +204,12 @@ void DravinFWManager::sendFileDirectly()
         const QString name = QString::asprintf("%s_b%u_a0x%08x_s%u_%s", folder.constData(), i,
                                                address, length, baseName.constData());
 
-        QSaveFile file(name);
-        bool written = file.open(QIODevice::WriteOnly);
-        written = written && file.write(data.constData() + offset, length) == qint64(length);
-        written = written && file.flush() && file.commit();
+        QSaveFile blockFile(name);
+        bool written = blockFile.open(QIODevice::WriteOnly);
+        written = written && blockFile.write(data.constData() + offset, length) == qint64(length);
+        written = written && blockFile.flush() && blockFile.commit();
         if (!written) {
-            file.cancelWriting();
+            blockFile.cancelWriting();
             const QString text = tr("Can't create file %1").arg(name);
             qCritical().noquote() << text;
             m_abortAction(text);
@@ -180,21 +217,10 @@ void DravinFWManager::sendFileDirectly()
         }
         m_tempFiles.append(name);
 
-        const Record rec = m_newRecord(quint16(m_writeCommand->PacId), 0);
-        if (!rec)
-            return;
-        rec->message.length = quint16(m_writeCommand->DataLen);
-        rec->header.DataLen = m_writeCommand->DataLen;
-        for (auto it = rec->fieldValues.begin(); it != rec->fieldValues.end(); ++it) {
-            const int number = int(it.key());
-            if (number == m_writeAddrField)
-                it.value() = address;
-            else if (number == m_writeSizeField)
-                it.value() = length;
-            else if (number == m_writeDataField)
-                it.value() = name;
-        }
-        if (!m_appendComposed(rec))
+        const Record rec = m_newCommandRecord(*m_writeCommand,
+                                              {m_writeAddrField, m_writeSizeField, m_writeDataField},
+                                              {address, length, name});
+        if (!rec || !m_appendComposed(rec))
             return;
     }
     slotTimeoutSend();
@@ -202,32 +228,17 @@ void DravinFWManager::sendFileDirectly()
 
 void DravinFWManager::sendDataDirectly()
 {
-    if (m_filePath.isEmpty())
+    QByteArray data;
+    if (!m_readFirmwareForBlocks(data))
         return;
-    QFile file;
-    if (!m_openFirmware(file)) {
-        m_abortAction(statusText());
-        return;
-    }
-    m_pending.clear();
-    QByteArray data = file.readAll();
-    file.close();
     const int block = m_blockSize;
     int count = data.size() / block;
     if (data.size() % block != 0) {
         ++count;
         data.append(QByteArray(count * block - data.size(), '\0'));
     }
-    if (count == 0) {
-        m_abortAction(tr("File %1 is empty").arg(m_filePath));
+    if (!m_haveBlocksToSend(quint32(count)))
         return;
-    }
-    if (int(m_startPacket) >= count) {
-        m_abortAction(tr("Transmit since packet %1: the file has %2 packets")
-                          .arg(m_startPacket)
-                          .arg(count));
-        return;
-    }
 
     for (int i = m_startPacket; i < count; ++i) {
         const Record rec = m_newRecord(kBlockWriteId, quint16(block + 4));
@@ -246,21 +257,10 @@ void DravinFWManager::sendDataDirectly()
 void DravinFWManager::sendFWUpdate()
 {
     m_pending.clear();
-    const Record rec = m_newRecord(quint16(m_fwUpdateCommand->PacId), 0);
-    if (!rec)
-        return;
-    rec->message.length = quint16(m_fwUpdateCommand->DataLen);
-    rec->header.DataLen = m_fwUpdateCommand->DataLen;
-    for (auto it = rec->fieldValues.begin(); it != rec->fieldValues.end(); ++it) {
-        const int number = int(it.key());
-        if (number == m_fwAddrField)
-            it.value() = m_fwAddress;
-        else if (number == m_fwSizeField)
-            it.value() = m_fwSize;
-        else if (number == m_fwCrcField)
-            it.value() = m_fwCrc;
-    }
-    if (!m_appendComposed(rec))
+    const Record rec = m_newCommandRecord(*m_fwUpdateCommand,
+                                          {m_fwAddrField, m_fwSizeField, m_fwCrcField},
+                                          {m_fwAddress, m_fwSize, m_fwCrc});
+    if (!rec || !m_appendComposed(rec))
         return;
     m_sendInterval = kCommandIntervalMs;
     slotTimeoutSend();
