@@ -146,6 +146,9 @@ public slots:
 
     void slot_current_regular_history_log_file_changed(QString filepath);
 
+    // A new firmware manager (no menu entry reaches it; invoked by name).
+    void slotFWManagerDialog();
+
     // Help menu.
     void slotShowAboutDialog();
     void slotShowAboutQtDialog();

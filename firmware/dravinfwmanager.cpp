@@ -1,0 +1,360 @@
+// The firmware manager: construction, the choice of device, memory block, commands and file,
+// the validation of the entries and the dialog's action buttons.
+
+#include "firmware/dravinfwmanager.h"
+
+#include "model/dravindatamodel.h"
+#include "model/dravinmemaccessdesc.h"
+#include "model/dravinmemorydesc.h"
+#include "model/dravinpacketrecord.h"
+#include "model/treeitem.h"
+#include "model/treemodel.h"
+#include "model/treeproxymodel.h"
+#include "tables/dravintablemodel.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+#include <QtGlobal>
+
+#include <climits>
+
+DravinFWManager::DravinFWManager(TreeModel *tree, DravinTableModel *historyModel,
+                                 QObject *parent)
+    : QObject(parent),
+      m_treeModel(tree),
+      m_dataModel(tree ? tree->getDataModel() : nullptr),
+      m_historyModel(historyModel)
+{
+    m_sendTimer = new QTimer(this);
+    assembleLayout();
+    connect(m_sendTimer, &QTimer::timeout, this, &DravinFWManager::slotTimeoutSend);
+    m_listenForAcks(true);
+}
+
+DravinFWManager::~DravinFWManager()
+{
+    // The dialog goes first: its lists show the proxy, which the QObject base deletes later.
+    m_dialog.reset();
+}
+
+QString DravinFWManager::statusText() const
+{
+    return m_pStatusLabel ? m_pStatusLabel->text() : QString();
+}
+
+void DravinFWManager::m_setStatus(const QString &text)
+{
+    if (m_pStatusLabel)
+        m_pStatusLabel->setText(text);
+}
+
+// ---- Choosing the device, the commands and the memory block --------------------------------
+
+void DravinFWManager::slotDeviceSelected(int)
+{
+    m_pFwCmdList->clear();
+    m_pWriteCmdList->clear();
+
+    const QModelIndex source = m_deviceProxy->mapToSource(m_pDeviceView->currentIndex());
+    auto *item = source.isValid() ? static_cast<TreeItem *>(source.internalPointer()) : nullptr;
+    if (!item || item->mapTag.DevAddress == 0) {
+        m_pDeviceList->setCurrentIndex(0);
+        m_pDeviceList->setCurrentText(QString());
+        return;
+    }
+    m_selectedDevice = item;
+
+    for (int row = 0; row < item->childCount(); ++row) {
+        const QString text = item->child(row)->data(0).toString();
+        m_pWriteCmdList->addItem(text, row);
+        m_pFwCmdList->addItem(text, row);
+    }
+
+    const QString model = item->mapTag.DevModel;
+    m_memoryBlocks.clear();
+    m_pMemoryList->clear();
+    if (m_dataModel) {
+        for (DravinMemoryDesc *block = m_dataModel->nextMemoryDevModel(model, true); block;
+             block = m_dataModel->nextMemoryDevModel(model, false))
+            m_memoryBlocks.append(block);
+    }
+    if (m_memoryBlocks.isEmpty()) {
+        QMessageBox::information(m_dialog.get(), tr("Memory map not found"),
+                                 tr("Memory map description was not found for device %1\n")
+                                     .arg(model));
+    } else {
+        for (int i = 0; i < m_memoryBlocks.size(); ++i)
+            m_pMemoryList->addItem(m_memoryBlocks.at(i)->MemName, i);
+    }
+
+    DravinMemAccessDesc *access =
+        m_dataModel ? m_dataModel->nextMemAccessDevModel(model, true) : nullptr;
+    if (!access) {
+        QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
+                                 tr("Memory access description block was not found for device "
+                                    "%1\n")
+                                     .arg(model));
+        return;
+    }
+
+    m_selectAccessCommand(access->WriteMemCmd, m_pWriteCmdList,
+                          &DravinFWManager::slotWriteCmdSelected,
+                          tr("Write memory command %1 not found for device %2\n"));
+
+    auto select = [](QComboBox *list, const QString &text) {
+        if (!text.isEmpty())
+            list->setCurrentIndex(list->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    };
+    if (!access->DefaultWriteMem.isEmpty()) {
+        select(m_pMemoryList, access->DefaultWriteMem);
+        slotMemorySelected(m_pMemoryList->currentIndex());
+    }
+    select(m_pAddrFieldList, access->WriteMemAddrFld);
+    select(m_pSizeFieldList, access->WriteMemSizeFld);
+    select(m_pDataFieldList, access->WriteMemDataFld);
+    if (access->WriteMemBlockSz != 0)
+        m_pBlockSizeEdit->setText(QString::number(access->WriteMemBlockSz));
+    if (access->WriteMemPause != 0)
+        m_pRepeatTimeEdit->setText(QString::number(access->WriteMemPause));
+
+    m_selectAccessCommand(access->FWUpdateCmd, m_pFwCmdList,
+                          &DravinFWManager::slotFwUpdateCmdSelected,
+                          tr("Firmware update command %1 not found for device %2\n"));
+    select(m_pFwAddrFieldList, access->FWUpdAddrFld);
+    select(m_pFwSizeFieldList, access->FWUpdSizeFld);
+    select(m_pFwCrcFieldList, access->FWUpdCrc32Fld);
+}
+
+void DravinFWManager::m_selectAccessCommand(quint32 msgId, QComboBox *list,
+                                            void (DravinFWManager::*chosen)(int),
+                                            const QString &missing)
+{
+    if (TreeItem *packet = m_treeModel->findDevMsg(m_selectedDevice->mapTag.DevAddress, msgId)) {
+        list->setCurrentIndex(list->findText(packet->data(0).toString(),
+                                             Qt::MatchExactly | Qt::MatchCaseSensitive));
+        (this->*chosen)(list->currentIndex());
+    } else {
+        QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
+                                 missing.arg(msgId).arg(m_selectedDevice->mapTag.DevModel));
+    }
+}
+
+void DravinFWManager::m_chooseCommand(QComboBox *commandList,
+                                      std::unique_ptr<DravinPacketRecord> &chosen,
+                                      QComboBox *const fieldLists[3])
+{
+    if (!m_selectedDevice)
+        return;
+    const int row = commandList->count() > 0 ? commandList->currentData().toInt() : 0;
+    TreeItem *child = m_selectedDevice->child(row);
+    for (int i = 0; i < 3; ++i)
+        fieldLists[i]->clear();
+    if (!child || !child->packet)
+        return;
+    chosen.reset(new DravinPacketRecord(*child->packet));
+    for (DravinFieldRecord *field = chosen->nextField(true); field; field = chosen->nextField(false)) {
+        for (int i = 0; i < 3; ++i)
+            fieldLists[i]->addItem(field->FldName);
+    }
+    // Address, size and data (or checksum) are taken to be the first three fields.
+    for (int i = 0; i < 3; ++i)
+        fieldLists[i]->setCurrentIndex(i < fieldLists[i]->count() ? i : -1);
+}
+
+void DravinFWManager::slotWriteCmdSelected(int)
+{
+    QComboBox *const lists[3] = {m_pAddrFieldList, m_pSizeFieldList, m_pDataFieldList};
+    m_chooseCommand(m_pWriteCmdList, m_writeCommand, lists);
+}
+
+void DravinFWManager::slotFwUpdateCmdSelected(int)
+{
+    QComboBox *const lists[3] = {m_pFwAddrFieldList, m_pFwSizeFieldList, m_pFwCrcFieldList};
+    m_chooseCommand(m_pFwCmdList, m_fwUpdateCommand, lists);
+}
+
+void DravinFWManager::slotMemorySelected(int)
+{
+    const int position = m_pMemoryList->count() > 0 ? m_pMemoryList->currentData().toInt() : 0;
+    if (position < 0 || position >= m_memoryBlocks.size())
+        return;
+    const QString text = QStringLiteral("0x%1").arg(m_memoryBlocks.at(position)->MemAddr, 0, 16);
+    m_pBaseAddrEdit->setText(text);
+    m_pFwAddrEdit->setText(text);
+}
+
+void DravinFWManager::slotHandleFileDialog()
+{
+    const QString name =
+        QFileDialog::getOpenFileName(m_dialog.get(), tr("File to send"), m_pFileEdit->text(),
+                                     tr("Binary (*.bin);;All files (*.*)"));
+    if (name.isEmpty())
+        return;
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << tr("Can't open file %1").arg(name);
+        return;
+    }
+    m_pFwSizeEdit->setText(QString::number(file.size()));
+    const QByteArray data = file.readAll();
+    file.close();
+    m_pFwCrcEdit->setText(QString::asprintf("0x%08x", calcCrc32(data)));
+    m_pFileEdit->setText(name);
+}
+
+// ---- Validation -------------------------------------------------------------------------------
+
+int DravinFWManager::m_fieldAt(const DravinPacketRecord *command, const QComboBox *list)
+{
+    if (!command || list->currentIndex() < 0)
+        return -1;
+    const quint32 number = quint32(list->currentIndex());
+    return command->fields.value(number, nullptr) ? int(number) : -1;
+}
+
+namespace {
+
+bool fail(const QString &text)
+{
+    qCritical().noquote() << text;
+    return false;
+}
+
+} // namespace
+
+bool DravinFWManager::updateFromEditsWrite()
+{
+    if (!m_writeCommand)
+        return fail(tr("Write memory command not found."));
+    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+        return fail(tr("Address field not found."));
+    if ((m_writeSizeField = m_fieldAt(m_writeCommand.get(), m_pSizeFieldList)) < 0)
+        return fail(tr("Size field not found."));
+    if ((m_writeDataField = m_fieldAt(m_writeCommand.get(), m_pDataFieldList)) < 0)
+        return fail(tr("Data field not found."));
+
+    m_filePath = m_pFileEdit->text();
+    if (m_filePath.isEmpty())
+        return fail(tr("File not found."));
+
+    // A block is one message: its whole length must fit the 16-bit length of the head.
+    bool ok = false;
+    const int block = m_pBlockSizeEdit->text().toInt(&ok, 0);
+    const qint64 messageLength = block == kFixedBlockSize
+                                     ? qint64(block) + 4
+                                     : qint64(m_writeCommand->DataLen) + qint64(block);
+    if (!ok || block <= 0 || messageLength > 0xFFFF)
+        return fail(tr("Wrong block size format."));
+    m_blockSize = block;
+
+    // Timer periods are ints of milliseconds; 0 would resend on every pass of the event loop.
+    const uint repeat = m_pRepeatTimeEdit->text().toUInt(&ok, 10);
+    if (!ok || repeat == 0 || repeat > uint(INT_MAX))
+        return fail(tr("Wrong write cmd period input."));
+    if (repeat < kMinRepeatMs) {
+        qWarning().noquote() << tr("Repeat time %1 ms is too short, %2 ms is used.")
+                                    .arg(repeat)
+                                    .arg(kMinRepeatMs);
+        m_sendInterval = kMinRepeatMs;
+    } else {
+        m_sendInterval = repeat;
+    }
+
+    const uint erase = m_pEraseTimeEdit->text().toUInt(&ok, 10);
+    if (!ok || erase == 0 || erase > uint(INT_MAX / 1000))
+        return fail(tr("Wrong erase timer input."));
+    m_erasePeriod = erase * 1000;
+
+    const uint start = m_pStartPacketEdit->text().toUInt(&ok, 10);
+    if (!ok || start > 0xFFFF)
+        return fail(tr("Wrong block number input."));
+    m_startPacket = quint16(start);
+
+    const int base = m_pBaseAddrEdit->text().toInt(&ok, 0);
+    if (!ok)
+        return fail(tr("Wrong address format."));
+    m_baseAddress = base;
+
+    m_deleteTempFiles = m_pDeleteBox->isChecked();
+    return true;
+}
+
+bool DravinFWManager::updateFromEditsFWUpdate()
+{
+    bool ok = false;
+    const uint address = m_pFwAddrEdit->text().toUInt(&ok, 0);
+    if (!ok)
+        return fail(tr("wrong firmware address format"));
+    m_fwAddress = address;
+    const uint size = m_pFwSizeEdit->text().toUInt(&ok, 0);
+    if (!ok)
+        return fail(tr("wrong firmware size format"));
+    m_fwSize = size;
+    const uint crc = m_pFwCrcEdit->text().toUInt(&ok, 0);
+    if (!ok)
+        return fail(tr("wrong crc32 format"));
+    m_fwCrc = crc;
+
+    if ((m_fwAddrField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
+        return fail(tr("firmware address field not found"));
+    // The acknowledgement of the update is read through the write command's address field.
+    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+        return fail(tr("Address field not found."));
+    if ((m_fwSizeField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
+        return fail(tr("firmware size field not found"));
+    if ((m_fwCrcField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
+        return fail(tr("checksum address field not found"));
+    return true;
+}
+
+// ---- Action buttons ---------------------------------------------------------------------------
+
+void DravinFWManager::slotBootLdrEnter()
+{
+    if (!updateFromEditsWrite()) {
+        qCritical().noquote() << tr("write operation aborted");
+        return;
+    }
+    sendEnterBootldr();
+}
+
+void DravinFWManager::slotFWErasePressed()
+{
+    if (!updateFromEditsWrite()) {
+        qCritical().noquote() << tr("firmware update operation aborted");
+        return;
+    }
+    sendFlashErase();
+}
+
+void DravinFWManager::slotSendDirectPressed()
+{
+    if (!updateFromEditsWrite()) {
+        qCritical().noquote() << tr("write operation aborted");
+        return;
+    }
+    // Running first: an action that fails or has nothing to send returns the button to idle.
+    m_setTransmitTarget(&DravinFWManager::slotSendDirectPause, tr("Pause"));
+    if (m_blockSize == kFixedBlockSize)
+        sendDataDirectly();
+    else
+        sendFileDirectly();
+}
+
+void DravinFWManager::slotFWUpdatePressed()
+{
+    if (!updateFromEditsFWUpdate()) {
+        qCritical().noquote() << tr("firmware update operation aborted");
+        return;
+    }
+    sendFWUpdate();
+}
