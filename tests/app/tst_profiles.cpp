@@ -216,16 +216,18 @@ void TestProfiles::saveThenLoadIntoAnEmptyDirectory()
     // The map, then the devices of every module in tree order.
     QCOMPARE(membersOf(QStringLiteral("p.tar")),
              (QStringList{"./resources/maps/map.xml", "./resources/devices/PCU-3.xml",
-                          "./resources/devices/OBC-32.xml", "./resources/devices/UHF-TRX.xml"}));
+                          "./resources/devices/OBC-32.xml", "./resources/devices/UHF-TRX.xml",
+                          "./resources/devices/ADCS-1.xml"}));
 
     QVERIFY(QDir().mkdir(QStringLiteral("empty")));
     QVERIFY(QDir::setCurrent(QStringLiteral("empty")));
     QVERIFY(m_fixture->window->loadProfileFromFile(QStringLiteral("../p.tar")));
     const QMap<QString, QByteArray> loaded = filesBelow(QStringLiteral("."));
     QCOMPARE(loaded.keys(),
-             (QStringList{"resources/devices/OBC-32.xml", "resources/devices/PCU-3.xml",
+             (QStringList{"resources/devices/ADCS-1.xml", "resources/devices/OBC-32.xml",
+                          "resources/devices/PCU-3.xml",
                           "resources/devices/UHF-TRX.xml", "resources/maps/map.xml"}));
-    for (const char *device : {"OBC-32", "PCU-3", "UHF-TRX"}) {
+    for (const char *device : {"ADCS-1", "OBC-32", "PCU-3", "UHF-TRX"}) {
         const QString file = QStringLiteral("resources/devices/%1.xml").arg(device);
         QCOMPARE(loaded.value(file), readFile(QStringLiteral("../") + file));
     }
@@ -398,7 +400,7 @@ void TestProfiles::menuEntriesAskFirst()
         fileMenuEntry(window, "Save profile...")->trigger();
         QCOMPARE(answers.left(), 0);
     }
-    QCOMPARE(membersOf(archive).size(), 5);
+    QCOMPARE(membersOf(archive).size(), 6);
     QCOMPARE(readFile(kMap), mapBefore);
 
     const QString confirm = QStringLiteral("Updating the tree: please confirm!");
