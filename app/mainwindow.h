@@ -109,6 +109,16 @@ public:
     bool loadLayoutFromFile(const QString &fileName);
     void setDefaultLayout();
 
+    // History export, reception-log import and re-submission, without the file dialogs.
+    // The history as CSV; false when the file cannot be written (logged).
+    bool saveLogTo(const QString &path);
+    // Replays a reception log into the History dock; the number of messages handed to it, -1
+    // when the log is refused or cannot be opened (told in a box).
+    int openLogFrom(const QString &path);
+    // Re-submits a reception log's frames to the telemetry services; the number of frames
+    // forwarded, -1 when nothing could be submitted (told in a box).
+    int submitLogFrom(const QString &path);
+
 public slots:
     // Window title.
     void changeWindowTitle(QString addr, ushort port);
@@ -135,6 +145,11 @@ public slots:
     void slotParmChanged(QString name, QString value);
 
     void slot_current_regular_history_log_file_changed(QString filepath);
+
+    // File menu: the history as CSV, a reception log's import and its re-submission.
+    void saveLog();
+    void openLog();
+    void submitLog();
 
     // Help menu.
     void slotShowAboutDialog();
