@@ -16,17 +16,40 @@ const char kKissTimeSuffix[] = " UTC";
 
 namespace {
 
-// `text` read with `format` ("<date format> <time format>") as a time in UTC. Date and time
-// are read apart and joined in UTC: a date-time read as a whole would be local time, which
-// shifts it (and may not exist at all in the local zone).
-QDateTime utcTime(const QString &text, const QString &format)
+// The value of `count` decimal digits at `p`; -1 when one of them is no digit.
+int digits(const char *p, int count)
 {
-    const int textBlank = text.indexOf(QLatin1Char(' '));
-    const int formatBlank = format.indexOf(QLatin1Char(' '));
-    if (textBlank < 0)
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return -1;
+        value = value * 10 + (p[i] - '0');
+    }
+    return value;
+}
+
+// `text` in the layout "yyyy-MM-dd hh:mm:ss" (with ".zzz" after it when `withMs`) as a time in
+// UTC; invalid for any other text or an impossible date or time. Read by hand: Qt's format
+// parser costs tens of microseconds a call, and a date-time it reads as a whole is local time.
+QDateTime utcTime(const QByteArray &text, bool withMs)
+{
+    if (text.size() != (withMs ? 23 : 19))
         return QDateTime();
-    const QDate date = QDate::fromString(text.left(textBlank), format.left(formatBlank));
-    const QTime time = QTime::fromString(text.mid(textBlank + 1), format.mid(formatBlank + 1));
+    const char *p = text.constData();
+    if (p[4] != '-' || p[7] != '-' || p[10] != ' ' || p[13] != ':' || p[16] != ':'
+        || (withMs && p[19] != '.'))
+        return QDateTime();
+    const int year = digits(p, 4);
+    const int month = digits(p + 5, 2);
+    const int day = digits(p + 8, 2);
+    const int hour = digits(p + 11, 2);
+    const int minute = digits(p + 14, 2);
+    const int second = digits(p + 17, 2);
+    const int ms = withMs ? digits(p + 20, 3) : 0;
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 || ms < 0)
+        return QDateTime();
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, ms);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
     return QDateTime(date, time, Qt::UTC);
@@ -47,13 +70,12 @@ QDateTime kissTime(const QByteArray &text)
 {
     if (!text.endsWith(kKissTimeSuffix))
         return QDateTime();
-    return utcTime(QString::fromUtf8(text.left(text.size() - int(sizeof(kKissTimeSuffix)) + 1)),
-                   QLatin1String(kKissTimeFormat));
+    return utcTime(text.left(text.size() - int(sizeof(kKissTimeSuffix)) + 1), true);
 }
 
 QDateTime csvTime(const QByteArray &text)
 {
-    return utcTime(QString::fromUtf8(text), QLatin1String(kCsvTimeFormat));
+    return utcTime(text, false);
 }
 
 QVector<ReceptionLogEntry> readKiss(const QByteArray &bytes)

@@ -27,8 +27,8 @@ enum class Kind { Unknown, Kiss, Csv };
 // The file names' endings (case-sensitive).
 extern const char kKissSuffix[];
 extern const char kCsvSuffix[];
-// The time texts as written: the CSV log's "yyyy-MM-dd hh:mm:ss", the KISS log's
-// "yyyy-MM-dd hh:mm:ss.zzz UTC".
+// The time texts as written (and read, exactly in this layout): the CSV log's
+// "yyyy-MM-dd hh:mm:ss", the KISS log's "yyyy-MM-dd hh:mm:ss.zzz UTC".
 extern const char kCsvTimeFormat[];
 extern const char kKissTimeFormat[];
 extern const char kKissTimeSuffix[];

@@ -145,6 +145,13 @@ void TestReceptionLog::csv_data()
         << QByteArray("2024-03-05 14:07:09|A1|FFFF\n") << QStringList{entry(utc(14, 7, 9), "00A1")};
     QTest::newRow("unreadable time")
         << QByteArray("05.03.2024 14:07:09|A1\n") << QStringList{entry(QDateTime(), "00A1")};
+    QTest::newRow("time with a one-digit minute")
+        << QByteArray("2024-03-05 14:7:09|A1\n") << QStringList{entry(QDateTime(), "00A1")};
+    QTest::newRow("impossible date")
+        << QByteArray("2023-02-29 14:07:09|A1\n") << QStringList{entry(QDateTime(), "00A1")};
+    QTest::newRow("leap day")
+        << QByteArray("2024-02-29 00:00:01|A1\n")
+        << QStringList{entry(QDateTime(QDate(2024, 2, 29), QTime(0, 0, 1), Qt::UTC), "00A1")};
 }
 
 void TestReceptionLog::csv()
