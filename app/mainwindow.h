@@ -116,7 +116,8 @@ public:
     // when the log is refused or cannot be opened (told in a box).
     int openLogFrom(const QString &path);
     // Re-submits a reception log's frames to the telemetry services; the number of frames
-    // forwarded, -1 when nothing could be submitted (told in a box).
+    // forwarded (told in a box), 0 for a file of another kind, -1 without an AX.25 link or
+    // when the file cannot be opened (told in a box).
     int submitLogFrom(const QString &path);
 
 public slots:
