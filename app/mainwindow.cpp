@@ -85,9 +85,12 @@ void MainWindow::setupMenuBar()
 
     // Log import, export and submission and the device profiles are connected by the steps
     // that build them.
-    fileMenu->addAction(tr("Open log..."));
-    fileMenu->addAction(tr("Save log as..."));
-    fileMenu->addAction(tr("Submit telemetry from log..."));
+    connect(fileMenu->addAction(tr("Open log...")), &QAction::triggered, this,
+            &MainWindow::openLog);
+    connect(fileMenu->addAction(tr("Save log as...")), &QAction::triggered, this,
+            &MainWindow::saveLog);
+    connect(fileMenu->addAction(tr("Submit telemetry from log...")), &QAction::triggered, this,
+            &MainWindow::submitLog);
     QAction *action = fileMenu->addAction(tr("Save layout..."));
     connect(action, &QAction::triggered, this, &MainWindow::saveLayout);
     action = fileMenu->addAction(tr("Load layout..."));

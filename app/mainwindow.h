@@ -115,6 +115,17 @@ public:
     bool saveProfileToFile(const QString &archivePath);
     bool loadProfileFromFile(const QString &archivePath);
 
+    // History export, reception-log import and re-submission, without the file dialogs.
+    // The history as CSV; false when the file cannot be written (logged).
+    bool saveLogTo(const QString &path);
+    // Replays a reception log into the History dock; the number of messages handed to it, -1
+    // when the log is refused or cannot be opened (told in a box).
+    int openLogFrom(const QString &path);
+    // Re-submits a reception log's frames to the telemetry services; the number of frames
+    // forwarded (told in a box), 0 for a file of another kind, -1 without an AX.25 link or
+    // when the file cannot be opened (told in a box).
+    int submitLogFrom(const QString &path);
+
 public slots:
     // Window title.
     void changeWindowTitle(QString addr, ushort port);
@@ -148,6 +159,11 @@ public slots:
 
     // A new firmware manager (no menu entry reaches it; invoked by name).
     void slotFWManagerDialog();
+
+    // File menu: the history as CSV, a reception log's import and its re-submission.
+    void saveLog();
+    void openLog();
+    void submitLog();
 
     // Help menu.
     void slotShowAboutDialog();

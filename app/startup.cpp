@@ -106,8 +106,7 @@ Startup::Startup(QApplication &app, int argc, char **argv)
 
     QObject::connect(m_log.data(), &DravinLog::current_regular_history_log_file_changed, window,
                      &MainWindow::slot_current_regular_history_log_file_changed);
-    // The log's "Save log as" request reaches MainWindow::saveLog here, with the history
-    // export's step.
+    QObject::connect(m_log.data(), &DravinLog::signalLogSaveAs, window, &MainWindow::saveLog);
     // The log announced its first file while it was built, before anything could listen.
     window->setRegularLogPath(m_log->regularLogPath);
 

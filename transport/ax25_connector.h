@@ -66,11 +66,12 @@ public:
 
     // Forwards one received frame (port byte first) when its source call sign names a
     // configured satellite: posts it to the main and then to the reserve service, each when
-    // set. The frame itself is left unchanged.
-    void SiDS_submit(const QByteArray &frame, const QDateTime &time);
+    // set. The frame itself is left unchanged. True when it was posted to at least one service.
+    bool SiDS_submit(const QByteArray &frame, const QDateTime &time);
     // Posts one AX.25 frame (without port byte) received at `time` to `url` for the satellite
-    // `noradId`. An empty frame is not posted.
-    void SiDS_submit(const QByteArray &frame, const QDateTime &time, const QString &url,
+    // `noradId`. An empty frame is not posted. False when nothing was posted or the post failed
+    // at once.
+    bool SiDS_submit(const QByteArray &frame, const QDateTime &time, const QString &url,
                      const QString &noradId);
 
     // Every post gives up when no data moves for this long.

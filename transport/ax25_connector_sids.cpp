@@ -4,6 +4,7 @@
 #include "transport/ax25_connector.h"
 #include "model/dravinconfigdata.h"
 #include "transport/kiss.h"
+#include "transport/receptionlog.h"
 
 #include <QDebug>
 #include <QDir>
@@ -102,11 +103,11 @@ void AX25_connector::m_openReceptionLogs()
         }
         return file;
     };
-    m_csvLog = open(base + QStringLiteral(".satnogs.csv"), QIODevice::Text);
-    m_kissLog = open(base + QStringLiteral(".kss"), QIODevice::NotOpen);
+    m_csvLog = open(base + QLatin1String(receptionlog::kCsvSuffix), QIODevice::Text);
+    m_kissLog = open(base + QLatin1String(receptionlog::kKissSuffix), QIODevice::NotOpen);
 }
 
-void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
+bool AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
 {
     // The source address field: bytes 8 to 13 of the frame, as far as the frame reaches.
     uint8_t source[6] = {0, 0, 0, 0, 0, 0};
@@ -116,20 +117,22 @@ void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
         std::memcpy(source, frame.constData() + kSourceOffset, static_cast<std::size_t>(available));
     const auto satellite = m_satellites.constFind(AX25_CallSignToStr(source));
     if (satellite == m_satellites.constEnd())
-        return;
+        return false;
 
     const QByteArray ax25 = frame.mid(1);
+    bool posted = false;
     if (!m_urlMain.isEmpty())
-        SiDS_submit(ax25, time, m_urlMain, satellite.value());
+        posted = SiDS_submit(ax25, time, m_urlMain, satellite.value()) || posted;
     if (!m_urlReserve.isEmpty())
-        SiDS_submit(ax25, time, m_urlReserve, satellite.value());
+        posted = SiDS_submit(ax25, time, m_urlReserve, satellite.value()) || posted;
+    return posted;
 }
 
-void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time,
+bool AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time,
                                  const QString &url, const QString &noradId)
 {
     if (frame.isEmpty())
-        return;
+        return false;
 
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("noradID"), queryValue(noradId));
@@ -152,7 +155,9 @@ void AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time,
                    + QString::fromLatin1(
                        QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(
                            reply->error()));
+        return false;
     }
+    return true;
 }
 
 void AX25_connector::handleEndOfRequest(QNetworkReply *reply)
@@ -177,7 +182,7 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
     const QByteArray ax25 = frame.mid(1);
     const QDateTime utc = time.toUTC();
     if (m_csvLog) {
-        const QByteArray line = utc.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1()
+        const QByteArray line = utc.toString(QLatin1String(receptionlog::kCsvTimeFormat)).toLatin1()
                                 + '|' + ax25.toHex().toUpper() + '\n';
         m_csvLog->write(line);
         m_csvLog->flush();
@@ -186,11 +191,12 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
         QByteArray records;
         records.reserve(2 * ax25.size() + 40);
         records += KISS::FEND;
-        records += '\x09';
-        records += utc.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")).toUtf8() + " UTC";
+        records += receptionlog::kTimeRecord;
+        records += utc.toString(QLatin1String(receptionlog::kKissTimeFormat)).toUtf8()
+                   + receptionlog::kKissTimeSuffix;
         records += KISS::FEND;
         records += KISS::FEND;
-        records += '\x00';
+        records += receptionlog::kFrameRecord;
         const int start = records.size();
         records += ax25;
         KISS::escape(records, static_cast<quint16>(start));

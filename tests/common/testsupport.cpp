@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <ctime>
+
 namespace testsupport {
 
 QString sourceDir()
@@ -68,6 +70,13 @@ QByteArray readFile(const QString &path)
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
     return f.readAll();
+}
+
+bool setTimeZone(const char *rule)
+{
+    qputenv("TZ", rule);
+    tzset();
+    return true;
 }
 
 } // namespace testsupport

@@ -26,4 +26,9 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// Puts the process into the time zone of a POSIX TZ rule such as "XST-3" (no zone database
+// needed) and returns true. Call it before the application object exists, e.g. from the
+// initialiser of a static variable: times read or shown as local time then differ from UTC.
+bool setTimeZone(const char *rule);
+
 } // namespace testsupport

@@ -5,11 +5,13 @@
 #include "common/httprecorder.h"
 #include "transport/kiss.h"
 #include "transport/kiss_connector.h"
+#include "transport/receptionlog.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
 #include "common/testsupport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
@@ -167,7 +169,8 @@ void TestSidsForwarding::forwarding()
     const int before = m_http.requests().size();
     const QByteArray frame = frameFrom(source, QByteArray::fromHex("0100 0200 0300 0100 C0"));
     const QByteArray frameBefore = frame;
-    connector->SiDS_submit(frame, kTime);
+    // Forwarded when posted to any service.
+    QCOMPARE(connector->SiDS_submit(frame, kTime), !expected.isEmpty());
     QCOMPARE(frame, frameBefore);
     QVERIFY(m_http.waitFor(before + expected.size()));
 
@@ -319,6 +322,22 @@ void TestSidsForwarding::receptionLogs()
     QCOMPARE(csv, expectedCsv);
     QCOMPARE(kss.toHex(' '), expectedKss.toHex(' '));
     QVERIFY(kss.contains(QByteArray::fromHex("DBDCDBDDDC")));
+
+    // Read back, both logs give every frame as it was received, port byte first, at its time.
+    QBuffer csvFile;
+    csvFile.setData(csv);
+    QVERIFY(csvFile.open(QIODevice::ReadOnly));
+    const QVector<ReceptionLogEntry> fromCsv = receptionlog::readCsv(csvFile);
+    const QVector<ReceptionLogEntry> fromKss = receptionlog::readKiss(kss);
+    QCOMPARE(fromCsv.size(), 3);
+    QCOMPARE(fromKss.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(fromKss[i].frame.toHex(), frames[i].toHex());
+        QCOMPARE(fromCsv[i].frame.toHex(), frames[i].toHex());
+        QCOMPARE(fromKss[i].time.toUTC().toString(Qt::ISODateWithMs),
+                 kssTimes[i].replace(' ', 'T') + 'Z');
+        QCOMPARE(fromCsv[i].time.toUTC().toString(Qt::ISODate), csvTimes[i].replace(' ', 'T') + 'Z');
+    }
 }
 
 void TestSidsForwarding::offWithoutStation_data()
