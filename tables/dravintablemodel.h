@@ -82,6 +82,8 @@ public:
     virtual DravinTableRecord *nextPacket(bool restart);
     virtual DravinTableRecord *itemAtRow(unsigned int row);
     virtual QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row);
+    // The id under which the table keeps the record of `row`; 0 for no such row.
+    virtual quint32 idAtRow(unsigned int row);
     virtual QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const;
     virtual void swapRows(unsigned int idA, unsigned int idB);
     virtual QSharedPointer<DravinTableRecord> recordById(unsigned int id);

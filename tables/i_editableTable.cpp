@@ -232,7 +232,7 @@ void i_EditableTable::resetAllTimeShifts()
 void i_EditableTable::m_moveSelectedRow(int step)
 {
     QItemSelectionModel *selection = m_pTableView->selectionModel();
-    if (!m_model || !selection)
+    if (!m_model || !selection || m_rowsLocked())
         return;
     const QModelIndexList selected = selection->selectedIndexes();
     if (selected.isEmpty())
@@ -278,7 +278,7 @@ void i_EditableTable::slotBtnDownPressed()
 void i_EditableTable::slotBtnDeletePressed()
 {
     QItemSelectionModel *selection = m_pTableView->selectionModel();
-    if (!m_model || !selection)
+    if (!m_model || !selection || m_rowsLocked())
         return;
     const QModelIndexList rows = selection->selectedRows();
     if (rows.isEmpty())

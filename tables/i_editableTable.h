@@ -6,6 +6,7 @@
 // validates the table and opens and saves its table files.
 
 #include "tables/i_dravintable.h"
+#include "tables/sendtiming.h"
 
 #include <QModelIndexList>
 #include <QString>
@@ -24,11 +25,6 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
-
-// Smallest relative send shift of the queue, in milliseconds.
-constexpr int DEFAULT_MIN_TIMEGAP = 100;
-// A calendar time below this many seconds since 1970 is no time.
-constexpr double TIME_EPS = 0.0001;
 
 class i_EditableTable : public i_DravinTableWidget
 {
@@ -89,6 +85,8 @@ protected:
 
     // Moves the selected row by `step` rows (-1 up, +1 down) and validates the table.
     void m_moveSelectedRow(int step);
+    // True while the rows must not be deleted or moved (a dock that sends them is running).
+    virtual bool m_rowsLocked() const { return false; }
 
     QVBoxLayout *m_pButtonsLayout = nullptr;
     QString m_queExtension;  // with its point: ".que", ".sch"
