@@ -350,10 +350,10 @@ void i_EditableTable::updateOpenMenu()
     connect(m_pActFromFile, &QAction::triggered, this, &i_EditableTable::slotActOpenQueFromFile);
     QDirIterator files(m_quePath, {QStringLiteral("*%1").arg(m_queExtension)}, QDir::Files);
     while (files.hasNext()) {
-        const QString path = files.next();
+        files.next();
         QAction *action = m_pOpenMenu->addAction(files.fileName());
         // The text is only the name; the action carries the whole path.
-        action->setData(path);
+        action->setData(files.fileInfo().absoluteFilePath());
         connect(action, &QAction::triggered, this, &i_EditableTable::slotActOpenQue);
     }
 }

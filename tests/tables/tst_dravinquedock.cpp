@@ -11,11 +11,14 @@
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
 #include "common/modaldialogs.h"
+#include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,6 +39,7 @@ class QueueDock : public DravinQueDockWidget
 public:
     using DravinQueDockWidget::DravinQueDockWidget;
     using DravinQueDockWidget::m_pButtonsLayout;
+    using DravinQueDockWidget::m_pOpenMenu;
 
     QPushButton *button(const QString &text) const
     {
@@ -58,6 +62,7 @@ private slots:
     void cleanup();
 
     void panel();
+    void queueFolder();
     void sendTexts();
     void enterSendsRowByRow();
     void sendCopyLeavesTheRow();
@@ -67,6 +72,7 @@ private slots:
     void stopEmptiesTheTable();
     void rowsLockedDuringARun();
     void deletionWaitsForTheRun();
+    void closeStopsTheRun();
 
 private:
     Record addRow(quint16 msgId, double shift = 0.1, const QString &notes = QString());
@@ -144,6 +150,18 @@ void TestQueueDock::panel()
     QVERIFY(!m_dock->m_pTableView->isColumnHidden(12));
     QCOMPARE(m_dock->m_pTableView->columnWidth(6), 260);
     QVERIFY(m_dock->actionAdd->isVisible());
+}
+
+void TestQueueDock::queueFolder()
+{
+    QVERIFY(testsupport::writeFile("resources/queues/x.que", "SRC=0X5, DST=0X1A, MSGID=0X2B, "
+                                                              "DLEN=0X3, data:031234, time:1\n"));
+    emit m_dock->button("Open")->pressed();
+    const QList<QAction *> entries = m_dock->m_pOpenMenu->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("x.que"));
+    QCOMPARE(entries.at(1)->data().toString(),
+             QDir::current().absoluteFilePath("resources/queues/x.que"));
 }
 
 void TestQueueDock::sendTexts()
@@ -298,6 +316,22 @@ void TestQueueDock::deletionWaitsForTheRun()
     QVERIFY(dock);
     QCOMPARE(m_queue->getRecordCount(), 0u);
     QTRY_VERIFY(!dock);
+}
+
+void TestQueueDock::closeStopsTheRun()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    m_unit->noAnswer(kSetMode);
+    QSignalSpy closing(m_dock.data(), &TADockWidget::onCloseWidget);
+    QTimer::singleShot(400, m_dock.data(), [this] {
+        QCOMPARE(m_dock->actionAdd->text(), QStringLiteral("Close"));
+        m_dock->actionAdd->trigger();
+    });
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!m_dock->isRunning());
+    QCOMPARE(m_queue->getRecordCount(), 0u);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestQueueDock)
