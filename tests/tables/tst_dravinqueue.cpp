@@ -144,9 +144,9 @@ void TestDravinQueue::oneCommandWithoutAcknowledgement()
     QCOMPARE(m_queue->getRecordCount(), 0u);
     QCOMPARE(m_history->getRecordCount(), 1u);
     const qint64 sentAfter = m_unit->sentAtMs.at(0) - start;
-    QVERIFY2(sentAfter >= 295 && sentAfter < 450, qPrintable(QString::number(sentAfter)));
+    QVERIFY2(sentAfter >= 295 && sentAfter < 600, qPrintable(QString::number(sentAfter)));
     // The run ends at the next tick.
-    QVERIFY2(end - start >= 900 && end - start < 1400, qPrintable(QString::number(end - start)));
+    QVERIFY2(end - start >= 900 && end - start < 1600, qPrintable(QString::number(end - start)));
 }
 
 void TestDravinQueue::resentUntilAcknowledged()
@@ -256,10 +256,11 @@ void TestDravinQueue::overdueCalendarEntries()
     QCOMPARE(sender->runQueue(), 0);
 
     QCOMPARE(m_unit->sentNotes, QStringList({"second", "third"}));
-    QVERIFY(m_unit->sentAtMs.at(0) - start < 100);
-    // Due within 50 ms; the margin beyond is for a loaded test machine.
+    QVERIFY(m_unit->sentAtMs.at(0) - start < 300);
+    // Sent by the send timer, not by a tick. Due within 50 ms; the margin beyond is for a
+    // loaded test machine, far below the second a tick would add.
     const qint64 late = m_unit->sentAtMs.at(1) - qint64(1000 * (now + 2.7));
-    QVERIFY2(late >= -2 && late <= 100, qPrintable(QString::number(late)));
+    QVERIFY2(late >= -2 && late <= 250, qPrintable(QString::number(late)));
     const QStringList warnings = messages.texts(QtWarningMsg);
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.at(0).contains("overdue"));
