@@ -48,17 +48,21 @@ bool dravinFromStr(QString &notes, double &time, unsigned int &dir, tag_dravin_m
     time = 0;
     notes.clear();
     int counted = 0;
+    // Notes run to the end of the line and may hold anything: every other item is looked for
+    // only in front of them.
+    const int notesAt = line.indexOf(QLatin1String("notes:"));
+    const QString items = notesAt >= 0 ? line.left(notesAt) : line;
 
     static const char *const kHeadKeys[] = {"SRC", "DST", "MSGID", "DLEN"};
     uint16_t *const fields[] = {&msg->source, &msg->destination, &msg->msgId, &msg->length};
     bool lengthRead = false;
     for (int i = 0; i < 4; ++i) {
         const QLatin1String key(kHeadKeys[i]);
-        const int at = line.indexOf(key, 0, Qt::CaseInsensitive);
+        const int at = items.indexOf(key, 0, Qt::CaseInsensitive);
         if (at < 0)
             continue;
         bool ok = false;
-        const qulonglong value = itemValue(line, at + key.size() + 1).toULongLong(&ok, 0);
+        const qulonglong value = itemValue(items, at + key.size() + 1).toULongLong(&ok, 0);
         if (ok) {
             *fields[i] = uint16_t(value);
             ++counted;
@@ -70,14 +74,14 @@ bool dravinFromStr(QString &notes, double &time, unsigned int &dir, tag_dravin_m
     if (lengthRead && msg->length != 0) {
         if (!data)
             return false;
-        const int at = line.indexOf(QLatin1String("data"), 0, Qt::CaseInsensitive);
+        const int at = items.indexOf(QLatin1String("data"), 0, Qt::CaseInsensitive);
         if (at < 0)
             return false;
         const int from = at + 5;
         const int digits = 2 * int(msg->length);
-        if (line.size() - from < digits)
+        if (items.size() - from < digits)
             return false;
-        const QString hex = line.mid(from, digits);
+        const QString hex = items.mid(from, digits);
         for (const QChar c : hex) {
             if (!isHexDigit(c))
                 return false;
@@ -89,10 +93,10 @@ bool dravinFromStr(QString &notes, double &time, unsigned int &dir, tag_dravin_m
         std::memcpy(msg->data, data->constData(), msg->length);
     }
 
-    const int dirAt = line.indexOf(QLatin1String("dir:"));
+    const int dirAt = items.indexOf(QLatin1String("dir:"));
     if (dirAt >= 0) {
         const int at = dirAt + 4;
-        const QChar c = at < line.size() ? line.at(at) : QChar();
+        const QChar c = at < items.size() ? items.at(at) : QChar();
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) {
             dir = unsigned(c.unicode() - '0');
             ++counted;
@@ -101,16 +105,15 @@ bool dravinFromStr(QString &notes, double &time, unsigned int &dir, tag_dravin_m
         }
     }
 
-    const int timeAt = line.indexOf(QLatin1String("time:"));
+    const int timeAt = items.indexOf(QLatin1String("time:"));
     if (timeAt < 0)
         return counted > 3;
     bool ok = false;
-    const double value = itemValue(line, timeAt + 5).toDouble(&ok);
+    const double value = itemValue(items, timeAt + 5).toDouble(&ok);
     time = ok ? value : 0;
     if (ok)
         ++counted;
 
-    const int notesAt = line.indexOf(QLatin1String("notes:"));
     if (notesAt >= 0) {
         notes = line.mid(notesAt + 6);
         ++counted;

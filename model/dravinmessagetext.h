@@ -17,7 +17,8 @@ QString dravinToStr(tag_dravin_message *msg, QByteArray *data);
 // Parses a message line into `msg` (head, and a new malloc block of the data that the caller
 // then owns) and `data`. The head keys SRC, DST, MSGID, DLEN and the data key take any letter
 // case; "dir:", "time:" and "notes:" are lower case, and notes are read only after a "time:"
-// item. True when at least four of the head, direction, time and notes items were read. A
+// item. Notes run to the end of the line; every other item is looked for only in front of
+// "notes:". True when at least four of the head, direction, time and notes items were read. A
 // line whose data item holds fewer than 2 x DLEN hexadecimal digits, or none, is refused.
 bool dravinFromStr(QString &notes, double &time, unsigned int &dir, tag_dravin_message *msg,
                    QString line, QByteArray *data);

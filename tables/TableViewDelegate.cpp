@@ -17,6 +17,18 @@ constexpr double kSpinMaximum = 1e11;
 
 } // namespace
 
+void setUpSendTimeEdit(QDateTimeEdit *edit)
+{
+    edit->setTimeSpec(Qt::UTC);
+    edit->setDateTime(QDateTime::currentDateTimeUtc());
+    edit->setToolTip(QStringLiteral("Time in UTC"));
+    const QDate today = QDate::currentDate();
+    edit->setMinimumDate(today.addDays(-1));
+    edit->setMaximumDate(today.addDays(3650));
+    edit->setTimeRange(QTime(0, 0, 0, 0), QTime(23, 59, 59, 999));
+    edit->setDisplayFormat(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz, UTC"));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 DoubleSpinBoxDelegate::DoubleSpinBoxDelegate(QObject *parent)
@@ -69,14 +81,8 @@ DateTimeEditDelegate::DateTimeEditDelegate(QObject *parent)
 QWidget *DateTimeEditDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &,
                                             const QModelIndex &) const
 {
-    auto *editor = new QDateTimeEdit(QDateTime::currentDateTimeUtc(), parent);
-    editor->setTimeSpec(Qt::UTC);
-    editor->setToolTip(QStringLiteral("Time in UTC"));
-    const QDate today = QDate::currentDate();
-    editor->setMinimumDate(today.addDays(-1));
-    editor->setMaximumDate(today.addDays(3650));
-    editor->setTimeRange(QTime(0, 0, 0, 0), QTime(23, 59, 59, 999));
-    editor->setDisplayFormat(QStringLiteral("yyyy.MM.dd hh:mm:ss.zzz, UTC"));
+    auto *editor = new QDateTimeEdit(parent);
+    setUpSendTimeEdit(editor);
     editor->setFrame(false);
     editor->setReadOnly(false);
     connect(editor, SIGNAL(editingFinished()), this, SLOT(emitCommitData()));

@@ -6,6 +6,13 @@
 #include <QItemDelegate>
 #include <QStyledItemDelegate>
 
+class QDateTimeEdit;
+
+// Sets up `edit` for a calendar send time: the current UTC date-time, time spec UTC, tooltip
+// "Time in UTC", dates from yesterday to today + 3650 days (local current date), the whole day
+// and the display format "yyyy.MM.dd hh:mm:ss.zzz, UTC".
+void setUpSendTimeEdit(QDateTimeEdit *edit);
+
 // Relative send shift in seconds; stores the value as text with 6 significant digits.
 class DoubleSpinBoxDelegate : public QItemDelegate
 {

@@ -133,6 +133,12 @@ QSharedPointer<DravinTableRecord> DravinTableModel::recordPtrAtRow(unsigned int)
     return QSharedPointer<DravinTableRecord>();
 }
 
+quint32 DravinTableModel::idAtRow(unsigned int row)
+{
+    const QSharedPointer<DravinTableRecord> rec = recordPtrAtRow(row);
+    return rec ? rec->recId : 0;
+}
+
 QList<DravinTableRecord *> DravinTableModel::getListFromSelection(const QModelIndexList &) const
 {
     return QList<DravinTableRecord *>();

@@ -82,6 +82,8 @@ public:
     virtual DravinTableRecord *nextPacket(bool restart);
     virtual DravinTableRecord *itemAtRow(unsigned int row);
     virtual QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row);
+    // The id under which the table keeps the record of `row`; 0 for no such row.
+    virtual quint32 idAtRow(unsigned int row);
     virtual QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const;
     virtual void swapRows(unsigned int idA, unsigned int idB);
     virtual QSharedPointer<DravinTableRecord> recordById(unsigned int id);
@@ -127,6 +129,37 @@ public:
     QSharedPointer<DravinTableRecord> DCS2TableRecord(const dcs_dravin_to_app_t &dcs,
                                                       const QByteArray &data);
 
+    // ---- Table files -------------------------------------------------------------------
+    // Results of the table-file operations; success is 1 or a positive size.
+    static constexpr int kFileOk = 1;
+    static constexpr int kFileCannotOpen = -1;   // the file cannot be opened or created
+    static constexpr int kFileShortWrite = -2;   // a row without record, or a short write
+    static constexpr int kFileRowMissing = -3;   // a row without record (binary block)
+    static constexpr int kBlockOutOfRange = -4;  // more rows or a send time than a block holds
+
+    // Appends the rows of a text table file (one message line per row with "time:" and
+    // "notes:"). Every line is read before any row is added: a line that does not read adds
+    // nothing at all (the rows there before stay) and gives false, as does a file that cannot
+    // be opened. Reading ends at the first empty line. Rows are stored only while filling is on.
+    bool loadFromFile(QString fname);
+    // Appends the binary table block (u16 row count, then per row the i32 send time, the
+    // 8-byte head and the data) to `block`. Returns the size of `block`; 0 for a table without
+    // rows (nothing appended); kFileRowMissing for a row without record and kBlockOutOfRange
+    // for more than 65535 rows or a send time outside the signed 32-bit range (both with a
+    // critical diagnostic; rows before a bad row stay appended).
+    int toByteArray(QByteArray &block);
+
+    // One line of the regular history log (";"-separated: time, stamp, direction, source,
+    // destination, message id, length, status, data) read back. A line with fewer than seven
+    // fields gives a zeroed head (and no data). The head alone; `data` gets the decoded data
+    // of a nine-field line and stays as it was otherwise.
+    static dravin_message logString2DravinMsgAndData(const QByteArray &line, QByteArray &data);
+    // The head with a new malloc block (released by the receiver with free()) of exactly the
+    // head's length: the decoded data, zero-filled, when the line has nine fields; else null.
+    static dravin_message logString2DravinMsg(const QByteArray &line);
+    // The server's record of the line: direction, status, server time, stamp and head.
+    static dcs_dravin_to_app_t logString2DCStoAppMsg(const QByteArray &line);
+
     // ---- Members the table docks read and write ----------------------------------------
     // Received rows put aside, in arrival order; they are stored as they are (shared, not
     // copied again) when applied, and get their ids then.
@@ -164,6 +197,14 @@ public slots:
                                     QObject *pSender);
     virtual void slotNewCmdPacketEditFromSel(const QModelIndex &current,
                                              const QModelIndex &previous);
+    // Writes the text table file; kFileOk, kFileShortWrite when a row had no record (the
+    // other rows are written) or the file could not be written whole, kFileCannotOpen when it
+    // cannot be created.
+    int slotSaveTableNative(const QString &fname);
+    // Writes the binary table block as the whole file. The block size on success; a result of
+    // toByteArray of 0 or less is returned as it is and no file is written; kFileShortWrite
+    // when the file cannot be created or written whole.
+    int slotSaveTableBinary(const QString &fname);
 
 protected:
     // Held while the model changes its rows and announces the change: whatever a receiver of

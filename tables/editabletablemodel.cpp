@@ -134,6 +134,14 @@ QSharedPointer<DravinTableRecord> EditableTableModel::recordPtrAtRow(unsigned in
     return m_rowRecord(int(row));
 }
 
+quint32 EditableTableModel::idAtRow(unsigned int row)
+{
+    m_applyPending();
+    if (row >= m_recordCount || int(row) >= m_rowIds.size())
+        return 0;
+    return m_rowIds.at(int(row));
+}
+
 QList<DravinTableRecord *>
 EditableTableModel::getListFromSelection(const QModelIndexList &selection) const
 {

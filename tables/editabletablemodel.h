@@ -35,6 +35,8 @@ public:
     DravinTableRecord *nextPacket(bool restart) override;
     DravinTableRecord *itemAtRow(unsigned int row) override;
     QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row) override;
+    // The row's key in the record map (what the record's own id may no longer say).
+    quint32 idAtRow(unsigned int row) override;
     QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const override;
     // Exchanges the rows that show two stored records; nothing when either is missing.
     void swapRows(unsigned int idA, unsigned int idB) override;

@@ -126,6 +126,12 @@ void TestDravinMessageText::fromStr_data()
     QTest::newRow("time and notes with commas")
         << "SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd, time:5.5, notes:a, b" << true
         << 5 << 0x1A << 0x1F << 2 << abcd << 9 << 5.5 << "a, b";
+    QTest::newRow("notes may hold the other items")
+        << "SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd, time:3, notes:dir:0, time:9, SRC=7"
+        << true << 5 << 0x1A << 0x1F << 2 << abcd << 9 << 3.0 << "dir:0, time:9, SRC=7";
+    QTest::newRow("data only in the notes")
+        << "SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, time:3, notes:data:abcd" << false << 5
+        << 0x1A << 0x1F << 2 << QByteArray() << 9 << 0.0 << none;
     QTest::newRow("notes without time are not read")
         << "SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd, notes:a, b" << true << 5 << 0x1A
         << 0x1F << 2 << abcd << 9 << 0.0 << none;

@@ -113,13 +113,14 @@ void TestEditableTableModel::invalidate()
         bool ackOrder = false;
         bool times = false;
         const bool valid = model.invalidate(ackOrder, times);
+        const bool validAgain = model.invalidate();
         if (double(QDateTime::currentSecsSinceEpoch()) != now)
             continue;
 
         QCOMPARE(valid, result);
         QCOMPARE(times, !timeValid.contains(QLatin1Char('0')));
         QCOMPARE(ackOrder, !orderValid.contains(QLatin1Char('0')));
-        QCOMPARE(model.invalidate(), result);
+        QCOMPARE(validAgain, result);
         QCOMPARE(model.rowCount(), sendAfterNow.size());
         for (int row = 0; row < sendAfterNow.size(); ++row) {
             const DravinTableRecord *rec = model.itemAtRow(uint(row));

@@ -1,0 +1,100 @@
+// The text table file of the queue (".que") and the schedule (".sch"): one message line per row
+// in row order, each with its send time and notes:
+//   SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd, time:5.5, notes:check
+
+#include "tables/dravintablemodel.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QLocale>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+// The send time item's value: a calendar time in whole seconds since 1970 UTC, else the
+// relative shift in the shortest form that reads back to the same value.
+QString timeValue(const DravinTableRecord &rec)
+{
+    if (rec.isAbsTime) {
+        const double seconds = std::trunc(rec.absTime);
+        if (seconds >= 0 && seconds < 18446744073709551616.0)
+            return QString::number(quint64(seconds));
+        return QString::number(seconds, 'f', 0);
+    }
+    return QString::number(rec.timeShift, 'g', QLocale::FloatingPointShortest);
+}
+
+// Notes go on the one line of their row: a line break inside them becomes a space.
+QString oneLineNotes(QString notes)
+{
+    notes.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    notes.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    notes.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return notes;
+}
+
+} // namespace
+
+int DravinTableModel::slotSaveTableNative(const QString &fname)
+{
+    QSaveFile file(fname);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        qCritical().noquote() << tr("Can't create file %1").arg(fname);
+        return kFileCannotOpen;
+    }
+    QTextStream out(&file);
+    out.setCodec("UTF-8");
+
+    int result = kFileOk;
+    const quint32 rows = getRecordCount();
+    for (quint32 row = 0; row < rows; ++row) {
+        DravinTableRecord *rec = itemAtRow(row);
+        if (!rec) {
+            qCritical().noquote() << tr("Packet record at row %1 not found").arg(row);
+            result = kFileShortWrite;
+            continue;
+        }
+        out << rec->toStr() << ", time:" << timeValue(*rec) << ", notes:"
+            << oneLineNotes(rec->notes) << '\n';
+    }
+    out.flush();
+    if (out.status() != QTextStream::Ok || !file.flush() || !file.commit()) {
+        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, file.errorString());
+        return kFileShortWrite;
+    }
+    return result;
+}
+
+bool DravinTableModel::loadFromFile(QString fname)
+{
+    if (fname.isEmpty())
+        return false;
+    QFile file(fname);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        qCritical().noquote() << tr("Can't open file %1").arg(fname);
+        return false;
+    }
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+
+    // The whole file is read first, so a bad line leaves the table as it was.
+    QVector<QSharedPointer<DravinTableRecord>> records;
+    for (QString line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+        QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
+        QString notes;
+        double time = 0;
+        if (!rec->fromStr(notes, time, line, m_pTreeModel, true)) {
+            qCritical().noquote()
+                << tr("Error reading queue file at \"%1\", insertion aborted").arg(line);
+            return false;
+        }
+        rec->timeValid = true;
+        records.append(rec);
+    }
+    for (const QSharedPointer<DravinTableRecord> &rec : qAsConst(records))
+        slotUpdateFromCmdEditor(rec);
+    return true;
+}

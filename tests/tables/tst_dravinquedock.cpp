@@ -1,0 +1,338 @@
+// The queue dock: sending at once, sending a copy, and timed runs with pause and stop,
+// through the real history model to a simulated on-board unit.
+
+#include "dockfixtures.h"
+#include "qtmessages.h"
+#include "simulatedunit.h"
+
+#include "tables/dravinquedock.h"
+#include "tables/dravinqueue.h"
+#include "tables/dravintableview.h"
+#include "tables/editabletablemodel.h"
+#include "tables/readonlytablemodel.h"
+#include "common/modaldialogs.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QVBoxLayout>
+#include <QtTest>
+
+using namespace dockfixtures;
+using testsupport::closeMessageBoxes;
+
+namespace {
+
+constexpr quint16 kEps = 0x1A;
+constexpr quint16 kSetMode = 0x2B;
+constexpr quint16 kTelemetry = 0x10;
+
+class QueueDock : public DravinQueDockWidget
+{
+public:
+    using DravinQueDockWidget::DravinQueDockWidget;
+    using DravinQueDockWidget::m_pButtonsLayout;
+    using DravinQueDockWidget::m_pOpenMenu;
+
+    QPushButton *button(const QString &text) const
+    {
+        for (QPushButton *b : findChildren<QPushButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+};
+
+} // namespace
+
+class TestQueueDock : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void panel();
+    void queueFolder();
+    void sendTexts();
+    void enterSendsRowByRow();
+    void sendCopyLeavesTheRow();
+    void autoSendOnEmptyTable();
+    void completedRun();
+    void pauseKeepsTheRest();
+    void stopEmptiesTheTable();
+    void rowsLockedDuringARun();
+    void deletionWaitsForTheRun();
+    void closeStopsTheRun();
+
+private:
+    Record addRow(quint16 msgId, double shift = 0.1, const QString &notes = QString());
+    QueueDock *makeDock();
+    QStringList notes() const;
+
+    recordfixtures::Spacecraft m_craft;
+    std::unique_ptr<ReadOnlyTableModel> m_history;
+    QSharedPointer<DravinTableModel> m_queue;
+    std::unique_ptr<SimulatedUnit> m_unit;
+    QPointer<QueueDock> m_dock;
+};
+
+void TestQueueDock::initTestCase()
+{
+    qRegisterMetaType<Record>();
+    QVERIFY(m_craft.load());
+}
+
+void TestQueueDock::init()
+{
+    m_history.reset(new ReadOnlyTableModel(m_craft.tree.get()));
+    m_queue.reset(new EditableTableModel(m_craft.tree.get()));
+    m_unit.reset(new SimulatedUnit(m_history.get()));
+    m_unit->answer(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
+    m_dock = makeDock();
+}
+
+void TestQueueDock::cleanup()
+{
+    delete m_dock;
+    m_unit.reset();
+    m_queue.reset();
+    m_history.reset();
+}
+
+QueueDock *TestQueueDock::makeDock()
+{
+    auto *dock = new QueueDock(QStringLiteral("Queue.2"), m_queue);
+    dock->m_senderTickMs = 200;
+    connect(dock, &DravinQueDockWidget::signalSendFromQue, m_history.get(),
+            &DravinTableModel::slotInsertFromQue);
+    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, dock,
+            &DravinQueDockWidget::slotAnalyzeForProperACK);
+    return dock;
+}
+
+Record TestQueueDock::addRow(quint16 msgId, double shift, const QString &notes)
+{
+    Record rec = packetRecord(m_craft.tree.get(), kEps, msgId);
+    rec->timeShift = shift;
+    rec->notes = notes;
+    m_queue->insertPacket(rec);
+    return m_queue->recordPtrAtRow(m_queue->getRecordCount() - 1);
+}
+
+QStringList TestQueueDock::notes() const
+{
+    QStringList out;
+    for (quint32 row = 0; row < m_queue->getRecordCount(); ++row)
+        out << m_queue->itemAtRow(row)->notes;
+    return out;
+}
+
+void TestQueueDock::panel()
+{
+    QStringList order;
+    for (int i = 0; i < 4; ++i)
+        order << qobject_cast<QPushButton *>(m_dock->m_pButtonsLayout->itemAt(i)->widget())->text();
+    QCOMPARE(order, QStringList({"Send", "AutoSend", "Stop", "Delete (Del)"}));
+    QVERIFY(!m_dock->button("Stop")->isEnabled());
+    QVERIFY(!m_dock->button("Validate"));
+    QCOMPARE(m_queue->m_pParent, m_dock.data());
+    QVERIFY(m_dock->m_pTableView->isColumnHidden(9));
+    QVERIFY(!m_dock->m_pTableView->isColumnHidden(12));
+    QCOMPARE(m_dock->m_pTableView->columnWidth(6), 260);
+    QVERIFY(m_dock->actionAdd->isVisible());
+}
+
+void TestQueueDock::queueFolder()
+{
+    QVERIFY(testsupport::writeFile("resources/queues/x.que", "SRC=0X5, DST=0X1A, MSGID=0X2B, "
+                                                              "DLEN=0X3, data:031234, time:1\n"));
+    emit m_dock->button("Open")->pressed();
+    const QList<QAction *> entries = m_dock->m_pOpenMenu->actions();
+    QCOMPARE(entries.size(), 2);
+    QCOMPARE(entries.at(1)->text(), QStringLiteral("x.que"));
+    QCOMPARE(entries.at(1)->data().toString(),
+             QDir::current().absoluteFilePath("resources/queues/x.que"));
+}
+
+void TestQueueDock::sendTexts()
+{
+    QtMessages messages;
+    emit m_dock->button("Send")->pressed();
+    addRow(kTelemetry);
+    emit m_dock->button("Send")->pressed();
+    QCOMPARE(messages.texts(QtWarningMsg),
+             QStringList({"Queue is empty - nothing to send.",
+                          "You try to send DATAIN, not COMMAND. Nothing has done."}));
+    QCOMPARE(m_queue->getRecordCount(), 1u);
+    QCOMPARE(m_unit->sentIds.size(), 0);
+}
+
+void TestQueueDock::enterSendsRowByRow()
+{
+    addRow(kSetMode, 0.1, "a");
+    addRow(kSetMode, 0.1, "b");
+    addRow(kSetMode, 0.1, "c");
+    QTest::keyClick(m_dock->m_pTableView, Qt::Key_Return);
+    QCOMPARE(notes(), QStringList({"b", "c"}));
+    QVERIFY(m_dock->m_pTableView->selectionModel()->isRowSelected(0, QModelIndex()));
+    QTest::keyClick(m_dock->m_pTableView, Qt::Key_Enter);
+    QTest::keyClick(m_dock->m_pTableView, Qt::Key_Return);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QCOMPARE(m_unit->sentNotes, QStringList({"a", "b", "c"}));
+    QCOMPARE(m_history->getRecordCount(), 3u);
+}
+
+void TestQueueDock::sendCopyLeavesTheRow()
+{
+    addRow(kTelemetry, 0, "ack");
+    QSignalSpy sent(m_dock.data(), &DravinQueDockWidget::signalSendFromQue);
+    m_dock->m_pTableView->selectRow(0);
+    m_dock->slotBtnSendCopyPressed();
+    QCOMPARE(sent.count(), 1);
+    const Record copy = sent.at(0).at(0).value<Record>();
+    QVERIFY(copy != m_queue->recordPtrAtRow(0));
+    QCOMPARE(copy->notes, QStringLiteral("ack"));
+    QCOMPARE(m_queue->getRecordCount(), 1u);
+}
+
+void TestQueueDock::autoSendOnEmptyTable()
+{
+    bool result = true;
+    const testsupport::SeenBox box =
+        closeMessageBoxes([&] { result = m_dock->slotBtnAutoSendPressed(); });
+    QVERIFY(!result);
+    QCOMPARE(box.text, QStringLiteral("List is empty"));
+    QVERIFY(!m_dock->queue());
+}
+
+void TestQueueDock::completedRun()
+{
+    addRow(kSetMode, 0.1, "a");
+    addRow(kTelemetry);
+    addRow(kSetMode, 0.2, "b");
+    m_unit->dropFirst = 1;
+    QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toBool(), true);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QCOMPARE(m_unit->sentNotes, QStringList({"a", "a", "b"}));
+    QCOMPARE(m_dock->button("AutoSend")->toolTip(),
+             QStringLiteral("Send all commands to server according to Time to Send."));
+    QVERIFY(!m_dock->button("Stop")->isEnabled());
+}
+
+void TestQueueDock::pauseKeepsTheRest()
+{
+    // A calendar time that passes during the run: Pause must not validate.
+    m_queue->setStartTimeShiftSec(0);
+    m_dock->m_senderTickMs = 3000;
+    addRow(kSetMode, 0.1, "a");
+    addRow(kTelemetry);
+    const Record later = addRow(kSetMode, 0, "later");
+    later->isAbsTime = true;
+    later->absTime = QDateTime::currentMSecsSinceEpoch() / 1000.0 + 0.5;
+    m_unit->noAnswer(kSetMode);
+
+    QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
+    QString pauseText;
+    QTimer::singleShot(1500, m_dock.data(), [this, &pauseText] {
+        pauseText = m_dock->button("Pause") ? QStringLiteral("Pause") : QString();
+        m_dock->slotBtnAutoSendPressed();  // the button, pressed while it reads Pause
+    });
+    bool result = false;
+    const testsupport::SeenBox box =
+        closeMessageBoxes([&] { result = m_dock->slotBtnAutoSendPressed(); });
+    QVERIFY(result);
+    QCOMPARE(pauseText, QStringLiteral("Pause"));
+    QCOMPARE(box.count, 0);
+    QCOMPARE(completed.count(), 0);
+    QCOMPARE(notes(), QStringList({"a", "", "later"}));
+    QVERIFY(m_unit->sentIds.size() >= 4);
+    QVERIFY(!m_dock->button("Send")->isEnabled());
+    QVERIFY(m_dock->button("AutoSend"));
+    emit m_dock->m_pTableView->pressed(m_queue->index(0, 0));
+    QVERIFY(m_dock->button("Send")->isEnabled());
+}
+
+void TestQueueDock::stopEmptiesTheTable()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    addRow(kSetMode, 0.1);
+    m_unit->noAnswer(kSetMode);
+    QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
+    QTimer::singleShot(600, m_dock.data(), [this] {
+        QVERIFY(m_dock->button("Stop")->isEnabled());
+        emit m_dock->button("Stop")->pressed();
+    });
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(completed.at(0).at(0).toBool(), true);
+}
+
+void TestQueueDock::rowsLockedDuringARun()
+{
+    addRow(kSetMode, 0.1, "a");
+    addRow(kTelemetry);
+    addRow(kSetMode, 0.1, "b");
+    addRow(kSetMode, 0.1, "c");
+    m_unit->noAnswer(kSetMode);
+    QStringList during;
+    QTimer::singleShot(500, m_dock.data(), [&] {
+        m_dock->m_pTableView->selectRow(3);
+        QTest::keyClick(m_dock->m_pTableView, Qt::Key_Delete);
+        QTest::keyClick(m_dock->m_pTableView, Qt::Key_Up, Qt::ControlModifier);
+        QTest::keyClick(m_dock->m_pTableView, Qt::Key_Return);
+        during = notes();
+        m_dock->slotStopAutoSend();
+    });
+    m_dock->slotBtnAutoSendPressed();
+    QCOMPARE(during, QStringList({"a", "", "b", "c"}));
+    QCOMPARE(QSet<QString>(m_unit->sentNotes.begin(), m_unit->sentNotes.end()),
+             QSet<QString>{"a"});
+}
+
+void TestQueueDock::deletionWaitsForTheRun()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    m_unit->noAnswer(kSetMode);
+    QPointer<QueueDock> dock = m_dock;
+    QTimer::singleShot(400, dock.data(), [dock] { dock->deleteLater(); });
+    QVERIFY(dock->slotBtnAutoSendPressed());
+    // The run ended as Stop ends it; the dock goes only now.
+    QVERIFY(dock);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QTRY_VERIFY(!dock);
+}
+
+void TestQueueDock::closeStopsTheRun()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    m_unit->noAnswer(kSetMode);
+    QSignalSpy closing(m_dock.data(), &TADockWidget::onCloseWidget);
+    QTimer::singleShot(400, m_dock.data(), [this] {
+        QCOMPARE(m_dock->actionAdd->text(), QStringLiteral("Close"));
+        m_dock->actionAdd->trigger();
+    });
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QCOMPARE(closing.count(), 1);
+    QVERIFY(!m_dock->isRunning());
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestQueueDock)
+#include "tst_dravinquedock.moc"

@@ -1,0 +1,272 @@
+// The timed sender of a command queue, sending through the real history model to a simulated
+// on-board unit that answers with acknowledgement telemetry.
+
+#include "dockfixtures.h"
+#include "qtmessages.h"
+#include "simulatedunit.h"
+
+#include "tables/dravinqueue.h"
+#include "tables/editabletablemodel.h"
+#include "tables/readonlytablemodel.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace dockfixtures;
+
+namespace {
+
+constexpr quint16 kEps = 0x1A;
+constexpr quint16 kCam = 0x20;
+constexpr quint16 kSetMode = 0x2B;
+constexpr quint16 kTelemetry = 0x10;
+
+} // namespace
+
+class TestDravinQueue : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void entriesFromRows();
+    void emptyTableReturnsAtOnce();
+    void oneCommandWithoutAcknowledgement();
+    void resentUntilAcknowledged();
+    void acknowledgementFromAnotherDevice();
+    void acknowledgementFirst();
+    void rowsLeaveByTheirIds();
+    void overdueCalendarEntries();
+
+private:
+    // A queue row; `shift` in seconds, or a calendar time when `calendar` is set.
+    Record addRow(quint16 msgId, double shift = 0.1, bool calendar = false,
+                  const QString &notes = QString());
+    // A sender on the queue model, wired to the history and the unit.
+    std::unique_ptr<DravinQueue> makeSender();
+
+    recordfixtures::Spacecraft m_craft;
+    std::unique_ptr<ReadOnlyTableModel> m_history;
+    std::unique_ptr<EditableTableModel> m_queue;
+    std::unique_ptr<SimulatedUnit> m_unit;
+};
+
+void TestDravinQueue::initTestCase()
+{
+    QVERIFY(m_craft.load());
+}
+
+void TestDravinQueue::init()
+{
+    m_history.reset(new ReadOnlyTableModel(m_craft.tree.get()));
+    m_queue.reset(new EditableTableModel(m_craft.tree.get()));
+    m_unit.reset(new SimulatedUnit(m_history.get()));
+    m_unit->answer(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
+}
+
+void TestDravinQueue::cleanup()
+{
+    m_unit.reset();
+    m_queue.reset();
+    m_history.reset();
+}
+
+Record TestDravinQueue::addRow(quint16 msgId, double shift, bool calendar, const QString &notes)
+{
+    Record rec = packetRecord(m_craft.tree.get(), kEps, msgId);
+    if (calendar) {
+        rec->isAbsTime = true;
+        rec->absTime = shift;
+    } else {
+        rec->timeShift = shift;
+    }
+    rec->notes = notes;
+    m_queue->insertPacket(rec);
+    return m_queue->recordPtrAtRow(m_queue->getRecordCount() - 1);
+}
+
+std::unique_ptr<DravinQueue> TestDravinQueue::makeSender()
+{
+    std::unique_ptr<DravinQueue> sender(
+        new DravinQueue(nullptr, m_queue.get(), DEFAULT_MIN_TIMEGAP, 250));
+    connect(sender.get(), &DravinQueue::signalSendFromQueue, m_history.get(),
+            &DravinTableModel::slotInsertFromQue);
+    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, sender.get(),
+            &DravinQueue::analyzeMsgForProperACK);
+    return sender;
+}
+
+void TestDravinQueue::entriesFromRows()
+{
+    addRow(kTelemetry);  // waited for first
+    addRow(kSetMode);
+    addRow(kTelemetry);
+    addRow(kSetMode);
+    addRow(kSetMode);
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    const QList<DravinQueue::Entry> &entries = sender->entries();
+    QCOMPARE(entries.size(), 4);
+    QCOMPARE(entries[0].command, Record());
+    QCOMPARE(entries[0].ack, m_queue->recordPtrAtRow(0));
+    QCOMPARE(entries[1].command, m_queue->recordPtrAtRow(1));
+    QCOMPARE(entries[1].ack, m_queue->recordPtrAtRow(2));
+    QCOMPARE(entries[1].ackId, m_queue->idAtRow(2));
+    QCOMPARE(entries[2].command, m_queue->recordPtrAtRow(3));
+    QCOMPARE(entries[2].ack, Record());
+    QCOMPARE(entries[3].command, m_queue->recordPtrAtRow(4));
+    QCOMPARE(entries[3].commandId, m_queue->idAtRow(4));
+}
+
+void TestDravinQueue::emptyTableReturnsAtOnce()
+{
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QSignalSpy stopped(sender.get(), &DravinQueue::signalStopQueue);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(sender->runQueue(), -1);
+    QVERIFY(clock.elapsed() < 100);
+    QCOMPARE(stopped.count(), 1);
+}
+
+void TestDravinQueue::oneCommandWithoutAcknowledgement()
+{
+    addRow(kSetMode, 0.3, false, "only");
+    m_unit->noAnswer(kSetMode);
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(sender->runQueue(), 0);
+    const qint64 end = QDateTime::currentMSecsSinceEpoch();
+
+    QCOMPARE(m_unit->sentNotes, QStringList("only"));
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QCOMPARE(m_history->getRecordCount(), 1u);
+    const qint64 sentAfter = m_unit->sentAtMs.at(0) - start;
+    QVERIFY2(sentAfter >= 295 && sentAfter < 600, qPrintable(QString::number(sentAfter)));
+    // The run ends at the next tick.
+    QVERIFY2(end - start >= 900 && end - start < 1600, qPrintable(QString::number(end - start)));
+}
+
+void TestDravinQueue::resentUntilAcknowledged()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    addRow(kSetMode, 5);  // left for the stop below
+    m_unit->dropFirst = 3;
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
+    QCOMPARE(sender->runQueue(), 0);
+
+    QCOMPARE(m_unit->sentIds, (QList<quint16>{kSetMode, kSetMode, kSetMode, kSetMode}));
+    for (int i = 1; i < 4; ++i) {
+        const qint64 gap = m_unit->sentAtMs.at(i) - m_unit->sentAtMs.at(i - 1);
+        QVERIFY2(gap >= 240 && gap < 500, qPrintable(QString::number(gap)));
+    }
+    QCOMPARE(m_unit->answered, 1);
+    // The command and its acknowledgement left the table; the last command stays.
+    QCOMPARE(m_queue->getRecordCount(), 1u);
+    QCOMPARE(m_queue->itemAtRow(0)->timeShift, 5.0);
+    // The history holds the four sends and the acknowledgement.
+    QCOMPARE(m_history->getRecordCount(), 5u);
+}
+
+void TestDravinQueue::acknowledgementFromAnotherDevice()
+{
+    addRow(kSetMode, 0.1);
+    addRow(kTelemetry);
+    m_unit->answerFrom = kCam;  // CAM's telemetry has the same message id
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QTimer::singleShot(1300, sender.get(), &DravinQueue::stopQueue);
+    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(m_unit->answered >= 3);
+    QVERIFY(m_unit->sentIds.size() >= 4);
+    QCOMPARE(m_queue->getRecordCount(), 2u);
+}
+
+void TestDravinQueue::acknowledgementFirst()
+{
+    addRow(kTelemetry);
+    addRow(kSetMode, 0.1, false, "after");
+    m_unit->noAnswer(kSetMode);
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    QTimer::singleShot(300, m_history.get(), [this] {
+        // Our own command of that id releases nothing; the unit's telemetry does.
+        dravin_message out;
+        out.msgId = kTelemetry;
+        out.source = 0x05;
+        out.destination = kEps;
+        QSharedPointer<DravinTableRecord> echo(new DravinTableRecord);
+        echo->header.PacId = kTelemetry;
+        echo->direction = DravinTableRecord::DIR_OUT;
+        emit m_history->signalIncomingMsg(echo);
+        QCOMPARE(m_queue->getRecordCount(), 2u);
+        dravin_message in;
+        in.msgId = kTelemetry;
+        in.source = kEps;
+        in.destination = 0x05;
+        in.length = 4;
+        m_history->slotNewFromDravin(in, QByteArray(4, '\0'));
+    });
+    QCOMPARE(sender->runQueue(), 0);
+    QCOMPARE(m_unit->sentNotes, QStringList("after"));
+    QVERIFY(m_unit->sentAtMs.at(0) - start >= 300);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+}
+
+void TestDravinQueue::rowsLeaveByTheirIds()
+{
+    // The history numbers from 3: an id it wrote into a queue record would show.
+    m_history->insertPacket(textRecord("P1", QString(), QString()));
+    m_history->insertPacket(textRecord("P2", QString(), QString()));
+    addRow(kSetMode, 0.1, false, "A");
+    addRow(kTelemetry);
+    addRow(kSetMode, 30, false, "B");
+    const quint32 idA = m_queue->idAtRow(0);
+    const quint32 idB = m_queue->idAtRow(2);
+    m_unit->delayMs = 400;
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    // While the acknowledgement is awaited, B moves to the top: B, A, acknowledgement.
+    bool keysKept = false;
+    QTimer::singleShot(250, m_queue.get(), [&] {
+        m_queue->swapRows(idB, idA);
+        m_queue->swapRows(m_queue->idAtRow(1), m_queue->idAtRow(2));
+        keysKept = m_queue->itemAtRow(1)->recId == idA;
+    });
+    QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
+    QCOMPARE(sender->runQueue(), 0);
+
+    QVERIFY(keysKept);
+    QCOMPARE(m_queue->getRecordCount(), 1u);
+    QCOMPARE(m_queue->itemAtRow(0)->notes, QStringLiteral("B"));
+}
+
+void TestDravinQueue::overdueCalendarEntries()
+{
+    m_unit->noAnswer(kSetMode);
+    const double now = QDateTime::currentMSecsSinceEpoch() / 1000.0;
+    addRow(kSetMode, now - 7.3, true, "first");
+    addRow(kSetMode, now - 2.3, true, "second");
+    addRow(kSetMode, now + 2.7, true, "third");
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QtMessages messages;
+    const qint64 start = QDateTime::currentMSecsSinceEpoch();
+    QCOMPARE(sender->runQueue(), 0);
+
+    QCOMPARE(m_unit->sentNotes, QStringList({"second", "third"}));
+    QVERIFY(m_unit->sentAtMs.at(0) - start < 300);
+    // Sent by the send timer, not by a tick. Due within 50 ms; the margin beyond is for a
+    // loaded test machine, far below the second a tick would add.
+    const qint64 late = m_unit->sentAtMs.at(1) - qint64(1000 * (now + 2.7));
+    QVERIFY2(late >= -2 && late <= 250, qPrintable(QString::number(late)));
+    const QStringList warnings = messages.texts(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.at(0).contains("overdue"));
+    QVERIFY(warnings.at(0).contains("MSGID=0X2B"));
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+}
+
+QTEST_GUILESS_MAIN(TestDravinQueue)
+#include "tst_dravinqueue.moc"

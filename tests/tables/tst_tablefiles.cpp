@@ -1,0 +1,429 @@
+// The table files of a table model: the text table file, the binary table block and the
+// log-line parsers.
+
+#include "dockfixtures.h"
+#include "qtmessages.h"
+
+#include "tables/editabletablemodel.h"
+#include "common/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+#include <cstdlib>
+#include <limits>
+
+using dockfixtures::Record;
+
+namespace {
+
+const QString kEcho = QStringLiteral("SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:abcd");
+
+// A record read from a message line (quietly: a length that differs from the description
+// is kept).
+Record lineRecord(TreeModel *tree, const QString &line)
+{
+    Record rec(new DravinTableRecord);
+    QString notes;
+    double time = 0;
+    if (!rec->fromStr(notes, time, line, tree, true))
+        return Record();
+    return rec;
+}
+
+// A table whose rows are `rows` times the same record, and whose row `hole` (if any) has none:
+// big or damaged tables without inserting every row.
+class FixedRowsModel : public DravinTableModel
+{
+public:
+    FixedRowsModel(quint32 rows, Record rec, int hole = -1)
+        : DravinTableModel(nullptr), m_rec(std::move(rec)), m_hole(hole)
+    {
+        m_recordCount = rows;
+    }
+    DravinTableRecord *itemAtRow(unsigned int row) override { return recordPtrAtRow(row).data(); }
+    QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row) override
+    {
+        if (row >= m_recordCount || int(row) == m_hole)
+            return Record();
+        return m_rec;
+    }
+
+private:
+    Record m_rec;
+    int m_hole;
+};
+
+QStringList fileLines(const QString &path)
+{
+    QStringList lines = QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class TestTableFiles : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+
+    void savedLine_data();
+    void savedLine();
+    void savedTableReadsBack();
+    void loadAppendsEveryLine();
+    void rejectedLineAddsNothing();
+    void blankLineEndsTheFile();
+    void loadWithFillingOffStoresNothing();
+    void unreadableOrUnwritableFile();
+    void rowWithoutRecord();
+
+    void blockOfTwoRows();
+    void emptyTableGivesNoBlock();
+    void blockLimits_data();
+    void blockLimits();
+    void blockNeverReadsPastTheRecord();
+    void binaryFile();
+
+    void logLine_data();
+    void logLine();
+
+private:
+    // The test's model holding copies of the records read from `lines`; null when one fails.
+    EditableTableModel *table(const QStringList &lines);
+
+    recordfixtures::Spacecraft m_craft;
+    std::unique_ptr<EditableTableModel> m_model;
+};
+
+void TestTableFiles::initTestCase()
+{
+    QVERIFY(m_craft.load());
+}
+
+void TestTableFiles::init()
+{
+    m_model.reset(new EditableTableModel(m_craft.tree.get()));
+}
+
+EditableTableModel *TestTableFiles::table(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const Record rec = lineRecord(m_craft.tree.get(), line);
+        if (!rec || m_model->insertPacket(rec) == 0)
+            return nullptr;
+    }
+    return m_model.get();
+}
+
+void TestTableFiles::savedLine_data()
+{
+    QTest::addColumn<bool>("calendar");
+    QTest::addColumn<double>("time");
+    QTest::addColumn<QString>("notes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("shift") << false << 5.5 << "check" << kEcho + ", time:5.5, notes:check";
+    QTest::newRow("calendar time, whole seconds")
+        << true << 1714557600.75 << "" << kEcho + ", time:1714557600, notes:";
+    QTest::newRow("shift without rounding")
+        << false << 0.123456789 << "" << kEcho + ", time:0.123456789, notes:";
+    QTest::newRow("zero shift") << false << 0.0 << "" << kEcho + ", time:0, notes:";
+    QTest::newRow("large shift") << false << 1e6 << "" << kEcho + ", time:1e+06, notes:";
+    QTest::newRow("line breaks in the notes")
+        << false << 1.0 << "first\r\nsecond\nthird\r" << kEcho + ", time:1, notes:first second third ";
+}
+
+void TestTableFiles::savedLine()
+{
+    QFETCH(bool, calendar);
+    QFETCH(double, time);
+    QFETCH(QString, notes);
+    QFETCH(QString, expected);
+
+    QVERIFY(table({kEcho}));
+    DravinTableRecord *rec = m_model->itemAtRow(0);
+    rec->isAbsTime = calendar;
+    (calendar ? rec->absTime : rec->timeShift) = time;
+    rec->notes = notes;
+
+    QCOMPARE(m_model->slotSaveTableNative("table.que"), 1);
+    QCOMPARE(testsupport::readFile("table.que"), (expected + '\n').toUtf8());
+}
+
+void TestTableFiles::savedTableReadsBack()
+{
+    // Notes that hold the other items, a line break and text beyond ASCII.
+    const QString tricky = QStringLiteral("dir:0, time:99, data:ffff, Größe\nnext");
+    QVERIFY(table({kEcho, kEcho, "SRC=0X5, DST=0X1A, MSGID=0X1, DLEN=0X0"}));
+    m_model->itemAtRow(0)->timeShift = 2.5;
+    m_model->itemAtRow(0)->notes = tricky;
+    m_model->itemAtRow(1)->isAbsTime = true;
+    m_model->itemAtRow(1)->absTime = 1900000000.9;
+    m_model->itemAtRow(2)->timeShift = 1.0 / 3.0;
+    QCOMPARE(m_model->slotSaveTableNative("table.que"), 1);
+    QCOMPARE(fileLines("table.que").size(), 3);
+
+    EditableTableModel loaded(m_craft.tree.get());
+    QVERIFY(loaded.loadFromFile("table.que"));
+    QCOMPARE(loaded.getRecordCount(), 3u);
+    for (quint32 row = 0; row < 3; ++row) {
+        DravinTableRecord *was = m_model->itemAtRow(row);
+        DravinTableRecord *now = loaded.itemAtRow(row);
+        QCOMPARE(now->toStr(), was->toStr());
+        QCOMPARE(now->direction, int(DravinTableRecord::DIR_OUT));
+        QCOMPARE(now->isAbsTime, was->isAbsTime);
+        QCOMPARE(now->timeShift, was->timeShift);
+    }
+    QCOMPARE(loaded.itemAtRow(0)->notes, QString(tricky).replace('\n', ' '));
+    QCOMPARE(loaded.itemAtRow(0)->dataBytes, QByteArray::fromHex("abcd"));
+    QCOMPARE(loaded.itemAtRow(1)->absTime, 1900000000.0);
+}
+
+void TestTableFiles::loadAppendsEveryLine()
+{
+    QVERIFY(table({kEcho}));
+    QVERIFY(testsupport::writeFile(
+        "in.que", (kEcho + ", time:0.5, notes:a\n"
+                   "SRC=0X1A, DST=0X5, MSGID=0X1F, DLEN=0X2, data:0102, time:1700000000, notes:b\n"
+                   "SRC=0X5, DST=0X1A, MSGID=0X77, DLEN=0X0, time:1, notes:unknown\n")
+                      .toUtf8()));
+    QVERIFY(m_model->loadFromFile("in.que"));
+    QCOMPARE(m_model->getRecordCount(), 4u);
+    QCOMPARE(m_model->itemAtRow(1)->timeShift, 0.5);
+    QCOMPARE(m_model->itemAtRow(1)->notes, QStringLiteral("a"));
+    // A received command becomes the command to send; a message without description stays.
+    QCOMPARE(m_model->itemAtRow(2)->direction, int(DravinTableRecord::DIR_OUT));
+    QVERIFY(m_model->itemAtRow(2)->isAbsTime);
+    QCOMPARE(m_model->itemAtRow(3)->status, int(DravinTableRecord::MAPERR));
+}
+
+void TestTableFiles::rejectedLineAddsNothing()
+{
+    QVERIFY(table({kEcho}));
+    const quint32 firstId = m_model->itemAtRow(0)->recId;
+    const QString bad = QStringLiteral("SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:ab, time:1");
+    QVERIFY(testsupport::writeFile(
+        "in.que", (kEcho + ", time:1, notes:\n" + kEcho + ", time:2, notes:\n" + bad + "\n")
+                      .toUtf8()));
+    QtMessages messages;
+    QVERIFY(!m_model->loadFromFile("in.que"));
+    QCOMPARE(m_model->getRecordCount(), 1u);
+    QCOMPARE(m_model->itemAtRow(0)->recId, firstId);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Error reading queue file at \"" + bad + "\", insertion aborted"));
+}
+
+void TestTableFiles::blankLineEndsTheFile()
+{
+    QVERIFY(testsupport::writeFile(
+        "in.que", (kEcho + ", time:1, notes:\r\n\r\n" + kEcho + ", time:2, notes:\r\n").toUtf8()));
+    QVERIFY(m_model->loadFromFile("in.que"));
+    QCOMPARE(m_model->getRecordCount(), 1u);
+    QCOMPARE(m_model->itemAtRow(0)->timeShift, 1.0);
+    QCOMPARE(m_model->itemAtRow(0)->notes, QString());
+}
+
+void TestTableFiles::loadWithFillingOffStoresNothing()
+{
+    QVERIFY(testsupport::writeFile("in.que", (kEcho + ", time:1, notes:\n").toUtf8()));
+    m_model->slotEnableHistory(false);
+    QVERIFY(m_model->loadFromFile("in.que"));
+    QCOMPARE(m_model->getRecordCount(), 0u);
+}
+
+void TestTableFiles::unreadableOrUnwritableFile()
+{
+    QtMessages messages;
+    QVERIFY(!m_model->loadFromFile(QString()));
+    QVERIFY(!m_model->loadFromFile("missing.que"));
+    QCOMPARE(messages.texts(QtCriticalMsg), QStringList("Can't open file missing.que"));
+
+    QVERIFY(table({kEcho}));
+    QCOMPARE(m_model->slotSaveTableNative("no/such/dir/t.que"), -1);
+    QCOMPARE(m_model->slotSaveTableBinary("no/such/dir/t.bin"), -2);
+    QCOMPARE(messages.texts(QtCriticalMsg).mid(1),
+             QStringList({"Can't create file no/such/dir/t.que",
+                          "Can't create file no/such/dir/t.bin"}));
+}
+
+void TestTableFiles::rowWithoutRecord()
+{
+    FixedRowsModel model(3, lineRecord(m_craft.tree.get(), kEcho), 1);
+    QtMessages messages;
+    QCOMPARE(model.slotSaveTableNative("t.que"), -2);
+    QCOMPARE(fileLines("t.que"), QStringList({kEcho + ", time:0, notes:", kEcho + ", time:0, notes:"}));
+    QByteArray block;
+    QCOMPARE(model.toByteArray(block), -3);
+    QCOMPARE(model.slotSaveTableBinary("t.bin"), -3);
+    QVERIFY(!QFile::exists("t.bin"));
+    QCOMPARE(messages.texts(QtCriticalMsg).first(), QStringLiteral("Packet record at row 1 not found"));
+}
+
+void TestTableFiles::blockOfTwoRows()
+{
+    QVERIFY(table({"SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X3, data:010203",
+                   "SRC=0X5, DST=0X1A, MSGID=0X1, DLEN=0X0"}));
+    m_model->itemAtRow(0)->isAbsTime = true;
+    m_model->itemAtRow(0)->absTime = 1714557600;
+    m_model->itemAtRow(1)->timeShift = 5;
+    m_model->invalidate();
+
+    QByteArray block;
+    QCOMPARE(m_model->toByteArray(block), 29);
+    QCOMPARE(block.toHex(' '), QByteArray("02 00 a0 12 32 66 1f 00 05 00 1a 00 03 00 01 02 03 "
+                                          "a5 12 32 66 01 00 05 00 1a 00 00 00"));
+    QByteArray prefixed("12345");
+    QCOMPARE(m_model->toByteArray(prefixed), 34);
+    QCOMPARE(prefixed.mid(5), block);
+}
+
+void TestTableFiles::emptyTableGivesNoBlock()
+{
+    QByteArray block("x");
+    QCOMPARE(m_model->toByteArray(block), 0);
+    QCOMPARE(block, QByteArray("x"));
+    QCOMPARE(m_model->slotSaveTableBinary("empty.bin"), 0);
+    QVERIFY(!QFile::exists("empty.bin"));
+}
+
+void TestTableFiles::blockLimits_data()
+{
+    QTest::addColumn<quint32>("rows");
+    QTest::addColumn<double>("sendTime");
+    QTest::addColumn<int>("result");
+
+    const double max = std::numeric_limits<qint32>::max();
+    const double min = std::numeric_limits<qint32>::min();
+    QTest::newRow("65535 rows") << 65535u << 1.0 << 2 + 65535 * 14;
+    QTest::newRow("65536 rows") << 65536u << 1.0 << -4;
+    QTest::newRow("latest send time") << 1u << max + 0.9 << 16;
+    QTest::newRow("earliest send time") << 1u << min - 0.9 << 16;
+    QTest::newRow("send time past 2038") << 1u << max + 1 << -4;
+    QTest::newRow("send time before 1902") << 1u << min - 1 << -4;
+    QTest::newRow("no number") << 1u << std::numeric_limits<double>::quiet_NaN() << -4;
+}
+
+void TestTableFiles::blockLimits()
+{
+    QFETCH(quint32, rows);
+    QFETCH(double, sendTime);
+    QFETCH(int, result);
+
+    Record rec = lineRecord(m_craft.tree.get(), kEcho);
+    rec->sendTime = sendTime;
+    FixedRowsModel model(rows, rec);
+    QFile::remove("t.bin");
+    QtMessages messages;
+    QByteArray block;
+    QCOMPARE(model.toByteArray(block), result);
+    QCOMPARE(model.slotSaveTableBinary("t.bin"), result);
+    QCOMPARE(QFile::exists("t.bin"), result > 0);
+    QCOMPARE(messages.texts(QtCriticalMsg).size(), result < 0 ? 2 : 0);
+    if (result > 0) {
+        QCOMPARE(block.left(2), QByteArray::fromHex(rows == 1 ? "0100" : "ffff"));
+        QCOMPARE(testsupport::readFile("t.bin"), block);
+    }
+}
+
+void TestTableFiles::blockNeverReadsPastTheRecord()
+{
+    // The head announces 3 bytes; the record has no block and only one data byte.
+    Record rec(new DravinTableRecord);
+    rec->message.msgId = 0x1F;
+    rec->message.source = 5;
+    rec->message.destination = 0x1A;
+    rec->message.length = 3;
+    rec->dataBytes = QByteArray::fromHex("ee");
+    FixedRowsModel model(1, rec);
+    QByteArray block;
+    QCOMPARE(model.toByteArray(block), 17);
+    QCOMPARE(block.right(3), QByteArray::fromHex("ee0000"));
+}
+
+void TestTableFiles::binaryFile()
+{
+    QVERIFY(table({kEcho, kEcho}));
+    QByteArray block;
+    const int size = m_model->toByteArray(block);
+    QCOMPARE(size, 2 + 2 * 14);
+    QVERIFY(testsupport::writeFile("t.bin", "old content that is longer than the block"));
+    QCOMPARE(m_model->slotSaveTableBinary("t.bin"), size);
+    QCOMPARE(testsupport::readFile("t.bin"), block);
+}
+
+void TestTableFiles::logLine_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QList<int>>("head");  // source, destination, id, length
+    QTest::addColumn<QByteArray>("data");  // what logString2DravinMsgAndData gives
+    QTest::addColumn<QByteArray>("block"); // logString2DravinMsg's block, hex; "-" for none
+    QTest::addColumn<QList<qint64>>("dcs"); // direction, status, server time, stamp
+
+    const qint64 t = 1714557600250;  // 24_05_01 10:00:00.250 UTC
+    QTest::newRow("received")
+        << QByteArray("24_05_01 10:00:00.250;5000000000;I;1A;5;  10;4;;01020304\n")
+        << QList<int>{0x1A, 5, 0x10, 4} << QByteArray::fromHex("01020304") << QByteArray("01020304")
+        << QList<qint64>{0, 0, t, 5000000000};
+    QTest::newRow("sent, 0x prefixes, CR LF")
+        << QByteArray("24_05_01 10:00:00.250;7;O;0x5;0X1A;0x2B;3;SENT ok;aabbcc\r\n")
+        << QList<int>{5, 0x1A, 0x2B, 3} << QByteArray::fromHex("aabbcc") << QByteArray("aabbcc")
+        << QList<qint64>{1, 1, t, 7};
+    QTest::newRow("data shorter than the length")
+        << QByteArray("24_05_01 10:00:00.250;1;U;1A;5;10;4;OK;0102\n")
+        << QList<int>{0x1A, 5, 0x10, 4} << QByteArray::fromHex("0102") << QByteArray("01020000")
+        << QList<qint64>{2, 1, t, 1};
+    QTest::newRow("data longer than the length")
+        << QByteArray("24_05_01 10:00:00.250;1;I;1A;5;10;2;;0102030405\n")
+        << QList<int>{0x1A, 5, 0x10, 2} << QByteArray::fromHex("0102030405") << QByteArray("0102")
+        << QList<qint64>{0, 0, t, 1};
+    QTest::newRow("eight fields: no data")
+        << QByteArray("24_05_01 10:00:00.250;1;I;1A;5;10;2;ERR\n") << QList<int>{0x1A, 5, 0x10, 2}
+        << QByteArray("stale") << QByteArray("-") << QList<qint64>{0, 0, t, 1};
+    QTest::newRow("fields that do not read")
+        << QByteArray("yesterday;many;In;zz;5;10000;-1;;\n") << QList<int>{0, 5, 0, 0}
+        << QByteArray() << QByteArray("-") << QList<qint64>{2, 0, 0, 0};
+    QTest::newRow("too few fields")
+        << QByteArray("24_05_01 10:00:00.250;1;I;1A;5;10\n") << QList<int>{0, 0, 0, 0}
+        << QByteArray("stale") << QByteArray("-") << QList<qint64>{0, 0, 0, 0};
+}
+
+void TestTableFiles::logLine()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QList<int>, head);
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, block);
+    QFETCH(QList<qint64>, dcs);
+
+    QByteArray decoded("stale");
+    const dravin_message msg = DravinTableModel::logString2DravinMsgAndData(line, decoded);
+    QCOMPARE((QList<int>{msg.source, msg.destination, msg.msgId, msg.length}), head);
+    QVERIFY(!msg.data);
+    QCOMPARE(decoded, data);
+
+    const dravin_message withBlock = DravinTableModel::logString2DravinMsg(line);
+    QCOMPARE((QList<int>{withBlock.source, withBlock.destination, withBlock.msgId,
+                         withBlock.length}),
+             head);
+    const QByteArray got = withBlock.data
+                               ? QByteArray(reinterpret_cast<const char *>(withBlock.data),
+                                            withBlock.length)
+                                     .toHex()
+                               : QByteArray("-");
+    std::free(withBlock.data);
+    QCOMPARE(got, block);
+
+    const dcs_dravin_to_app_t server = DravinTableModel::logString2DCStoAppMsg(line);
+    QCOMPARE((QList<qint64>{server.dir, server.status, server.serverTime, qint64(server.stampId)}),
+             dcs);
+    QCOMPARE((QList<int>{server.source, server.destination, server.msgId, server.length}), head);
+    QCOMPARE(server.tag, 0u);
+}
+
+QTEST_GUILESS_MAIN(TestTableFiles)
+#include "tst_tablefiles.moc"
