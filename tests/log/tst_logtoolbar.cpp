@@ -1,6 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "app/frame/toolbar.h"
+#include "common/dialoganswer.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
+using testsupport::answerFileDialog;
 
 namespace {
 
@@ -32,29 +34,6 @@ QWidget *widgetAt(ToolBar *bar, int index)
 bool sameIcon(const QIcon &icon, QStyle::StandardPixmap standard, QStyle *style)
 {
     return icon.pixmap(24, 24).toImage() == style->standardIcon(standard).pixmap(24, 24).toImage();
-}
-
-// Answers the next file dialog with `answer` (empty: cancel) once it shows.
-void answerFileDialog(const QString &answer)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            timer->stop();
-            timer->deleteLater();
-            if (answer.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(answer);
-                static_cast<QDialog *>(dialog)->accept();
-            }
-            return;
-        }
-    });
-    timer->start(10);
 }
 
 } // namespace
