@@ -66,6 +66,10 @@ void InstrumentRackDockWidget::assembleLayout()
     connect(ui->actionAutoscale, &QAction::toggled, this,
             &InstrumentRackDockWidget::slotAutoscaleChange);
     connect(actionEnable, &QAction::triggered, this, &InstrumentRackDockWidget::slotEnableRack);
+    connect(ui->actionCustomPlot, &QAction::triggered, this,
+            &InstrumentRackDockWidget::slotAddCustomPlot);
+    connect(ui->actionExport, &QAction::triggered, this,
+            &InstrumentRackDockWidget::slotExportRackToFile);
 
     setWidget(rackWindow);
 }

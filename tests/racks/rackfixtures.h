@@ -27,6 +27,8 @@ namespace rackfixtures {
 constexpr quint32 kEps = 0x1A;
 constexpr quint32 kCam = 0x20;
 constexpr quint32 kTelemetry = 0x10;
+constexpr quint32 kSetMode = 0x2B;  // EPS commands
+constexpr quint32 kReset = 0x01;
 constexpr uint kVoltage = 0;
 constexpr uint kCurrent = 1;
 
@@ -44,6 +46,15 @@ inline Record received(TreeItem *item, qint64 ms, const Values &values)
     rec->created = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
     rec->direction = DravinTableRecord::DIR_IN;
     rec->status = DravinTableRecord::RXOK;
+    return rec;
+}
+
+// A command record of EPS, ready to be sent.
+inline Record command(TreeModel *tree, quint32 id)
+{
+    Record rec(new DravinTableRecord(tree->findDevMsg(kEps, id)));
+    rec->status = DravinTableRecord::WAITSEND;
+    rec->composeDravinMessage();
     return rec;
 }
 
