@@ -179,10 +179,12 @@ void MainWindow::setupDockWidgets()
     m_outputDock = new OutputDockWidget(dockName(TA_DOCK_WIDGET_NAME_OUTPUT), this);
     addStandardDock(m_outputDock, Qt::RightDockWidgetArea);
 
-    // Instrument racks: the entries are connected by the step that builds the racks.
+    // Instrument racks.
     m_createDockWidgetAction = new QAction(tr("New instrument panel..."), this);
     m_destroyDockWidgetMenu = new QMenu(tr("Destroy dock widget"), this);
     m_destroyDockWidgetMenu->setEnabled(false);
+    connect(m_createDockWidgetAction, &QAction::triggered, this, &MainWindow::createDockWidget);
+    connect(m_destroyDockWidgetMenu, &QMenu::triggered, this, &MainWindow::destroyDockWidget);
 
     m_windowMenu->addSeparator();
     m_windowMenu->addAction(m_createDockWidgetAction);
@@ -293,8 +295,11 @@ void MainWindow::slot_current_regular_history_log_file_changed(QString filepath)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Instrument racks with unsaved changes are offered for saving here (with the racks'
-    // step); the window closes whatever the answer.
+    // Unsaved racks: Save, Discard or Cancel, which keeps the window open.
+    if (!checkRacksUnsaved(tr("\nDo you want to save changes before exit?\n"), true)) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

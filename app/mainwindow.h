@@ -104,6 +104,17 @@ public:
     // Where prepared commands go: the queue model (on) or the history, i.e. sent (off).
     void enableQueue(bool on);
 
+    // Instrument racks: one per "*.tir" file of the rack directory, in name order (any case);
+    // one from a file (registered even when the file cannot be read); one per listed file.
+    void createAllDocksFromDir();
+    InstrumentRackDockWidget *createDockFromXMLFile(const QString &path);
+    void createDocksFromXMLFileList(QList<QString> *list);
+    const QList<InstrumentRackDockWidget *> &racks() const { return m_racks; }
+    QMenu *destroyDockWidgetMenu() const { return m_destroyDockWidgetMenu; }
+    // Asks, while any rack is modified, whether to save them (each through its save dialog).
+    // False when the operator cancelled; with `offerDiscard` a Discard answer returns true.
+    bool checkRacksUnsaved(const QString &text, bool offerDiscard = false);
+
     // Layout files.
     void saveLayoutToFile(const QString &fileName);
     bool loadLayoutFromFile(const QString &fileName);
@@ -153,6 +164,10 @@ public slots:
     void slotCreateGraphFromField(QMenu *menu, TreeItem *item, uint fieldNum);
     void slotCreateButtonFromQue(QMenu *menu, QList<DravinTableRecord *> queList);
     void slotActivatedTab(QDockWidget *dockWidget);
+
+    // Instrument racks: "New instrument panel..." and the "Destroy dock widget" menu.
+    void createDockWidget();
+    void destroyDockWidget(QAction *action);
     void slotParmChanged(QString name, QString value);
 
     void slot_current_regular_history_log_file_changed(QString filepath);
@@ -180,6 +195,8 @@ private:
     void createTableModels();
     void setupDockWidgets();
     void addStandardDock(TADockWidget *dock, Qt::DockWidgetArea area);
+    void m_addRackEntries(InstrumentRackDockWidget *rack);
+    void m_registerRack(InstrumentRackDockWidget *rack);
 
     QSharedPointer<DravinLog> m_log;
     QSharedPointer<TreeModel> m_treeModel;

@@ -109,8 +109,7 @@ void MainWindow::saveLayout()
 {
     const QString fileName = QFileDialog::getSaveFileName(this, tr("Save layout"));
     saveLayoutToFile(fileName);
-    // Instrument racks with unsaved changes are offered for saving here (with the racks'
-    // step).
+    checkRacksUnsaved(QString());
 }
 
 void MainWindow::slotOnClose()

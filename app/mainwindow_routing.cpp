@@ -4,6 +4,8 @@
 
 #include "app/mainwindow.h"
 
+#include "racks/instrumentrackdock.h"
+
 #include "model/dravinconfigdata.h"
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
@@ -58,28 +60,25 @@ void MainWindow::slotUpdateFieldsFromTable(QSharedPointer<DravinTableRecord> rec
         clearCurrentRow(m_historyDock);
 }
 
-// Instrument racks come with their own step; every rack of m_racks, in creation order, is to
-// get the record (InstrumentRackDockWidget::slotNewData). With no rack nothing happens.
+// Every rack, in creation order, gets the received record.
 void MainWindow::slotIncomingMsgHandle(QSharedPointer<DravinTableRecord> rec)
 {
-    Q_UNUSED(rec)
+    for (InstrumentRackDockWidget *rack : qAsConst(m_racks))
+        rack->slotNewData(rec);
 }
 
-// Every rack of m_racks is to add its entries for the field
-// (InstrumentRackDockWidget::slotConnectField2GraphSubmenu). With no rack nothing happens.
+// Every rack adds its entries for watching or plotting the field.
 void MainWindow::slotCreateGraphFromField(QMenu *menu, TreeItem *item, uint fieldNum)
 {
-    Q_UNUSED(menu)
-    Q_UNUSED(item)
-    Q_UNUSED(fieldNum)
+    for (InstrumentRackDockWidget *rack : qAsConst(m_racks))
+        rack->slotConnectField2GraphSubmenu(menu, item, fieldNum);
 }
 
-// Every rack of m_racks is to add its entry for a command button made of a copy of the list
-// (InstrumentRackDockWidget::slotCreateButtonFromQueueSubmenu). With no rack nothing happens.
+// Every rack adds its entry for a command button made of the records.
 void MainWindow::slotCreateButtonFromQue(QMenu *menu, QList<DravinTableRecord *> queList)
 {
-    Q_UNUSED(menu)
-    Q_UNUSED(queList)
+    for (InstrumentRackDockWidget *rack : qAsConst(m_racks))
+        rack->slotCreateButtonFromQueueSubmenu(menu, queList);
 }
 
 void MainWindow::slotActivatedTab(QDockWidget *dockWidget)

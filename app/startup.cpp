@@ -174,11 +174,12 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     QObject::connect(&m_app, &QCoreApplication::aboutToQuit, m_mainWindow.get(),
                      &MainWindow::slotOnClose);
 
-    // Racks are created here, after the rack directory is known, with the racks' step.
+    // One rack per rack file, before the layout is restored, so the layout can place them.
     m_mainWindow->setDefaultRackPath(
         m_config->existParameter(QStringLiteral("InstrumentRackDir"))
             ? m_config->getParameter(QStringLiteral("InstrumentRackDir"))
             : QStringLiteral("resources/racks/"));
+    m_mainWindow->createAllDocksFromDir();
 
     m_mainWindow->setConfigDialog(m_config->configDialog());
     m_mainWindow->resize(1024, 768);

@@ -120,8 +120,10 @@ void TestRouting::standardDocks()
         QCOMPARE(w->findChild<TADockWidget *>(names[i]), docks[i]);
         shows << docks[i]->actionShow;
     }
-    // The Views tool bar shows the docks in that order; the Window menu has their menus.
-    QCOMPARE(w->viewsToolBar()->actions(), shows);
+    // The Views tool bar shows the docks in that order, then the sample rack; the Window menu
+    // has their menus.
+    QCOMPARE(w->viewsToolBar()->actions().mid(0, 5), shows);
+    QCOMPARE(actionTexts(w->viewsToolBar()->actions().mid(5)), QStringList{"Power"});
     QStringList windowMenu = actionTexts(w->windowMenu()->actions());
     QCOMPARE(windowMenu.mid(1, 5), actionTexts({docks[0]->contextMenu->menuAction(),
                                                 docks[1]->contextMenu->menuAction(),

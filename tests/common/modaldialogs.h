@@ -1,10 +1,12 @@
 #pragma once
 
-// Answering the modal dialogs a test sets off: file dialogs and message boxes, which run their
-// own event loop until they are closed.
+// Answering the modal dialogs a test sets off: file and input dialogs and message boxes, which
+// run their own event loop until they are closed.
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QTimer>
@@ -14,27 +16,50 @@
 
 namespace testsupport {
 
-// Answers the next file dialog with `answer` (empty: cancel) once it shows.
-inline void answerFileDialog(const QString &answer)
+// Runs `answer` on the first visible top-level dialog of class D once it shows. Call before the
+// code that opens the dialog; the poll ends with the first dialog it answers.
+template <class D>
+void answerDialog(std::function<void(D *)> answer)
 {
     auto *timer = new QTimer(qApp);
     QObject::connect(timer, &QTimer::timeout, [timer, answer] {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
+            auto *dialog = qobject_cast<D *>(w);
             if (!dialog || !dialog->isVisible())
                 continue;
             timer->stop();
             timer->deleteLater();
-            if (answer.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(answer);
-                static_cast<QDialog *>(dialog)->accept();
-            }
+            answer(dialog);
             return;
         }
     });
     timer->start(10);
+}
+
+// Answers the next file dialog with `answer` (empty: cancel) once it shows.
+inline void answerFileDialog(const QString &answer)
+{
+    answerDialog<QFileDialog>([answer](QFileDialog *dialog) {
+        if (answer.isEmpty()) {
+            dialog->reject();
+        } else {
+            dialog->selectFile(answer);
+            static_cast<QDialog *>(dialog)->accept();
+        }
+    });
+}
+
+// Answers the next text input dialog with `answer`, or cancels it.
+inline void answerInputDialog(const QString &answer, bool accept = true)
+{
+    answerDialog<QInputDialog>([answer, accept](QInputDialog *dialog) {
+        if (!accept) {
+            dialog->reject();
+            return;
+        }
+        dialog->setTextValue(answer);
+        dialog->accept();
+    });
 }
 
 // What a message box showed.

@@ -1,7 +1,7 @@
 #include "tables/dravinfieldsdock.h"
 #include "editorfixtures.h"
 #include "tables/packeteditlayout.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "editorfixtures.h"
 #include "tables/fortimetwidget.h"
 #include "tables/packeteditlayout.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 #include "common/widgettestmain.h"
 
 #include <QApplication>

@@ -1,0 +1,126 @@
+// Instrument racks in the main window: one rack per rack file at start, new racks from the
+// Window menu, their removal, and the question about unsaved racks before a layout save and
+// before the window closes.
+
+#include "app/mainwindow.h"
+
+#include "app/createdockwidgetdialog.h"
+#include "app/frame/toolbar.h"
+#include "racks/instrumentrackdock.h"
+#include "tables/dravinhistorydock.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QDir>
+#include <QMenu>
+#include <QMessageBox>
+
+void MainWindow::createAllDocksFromDir()
+{
+    const QDir dir(m_rackPath);
+    const QStringList files = dir.entryList({QStringLiteral("*.tir")}, QDir::Files,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : files)
+        createDockFromXMLFile(dir.filePath(name));
+}
+
+void MainWindow::createDocksFromXMLFileList(QList<QString> *list)
+{
+    if (!list)
+        return;
+    for (const QString &path : qAsConst(*list))
+        createDockFromXMLFile(path);
+}
+
+InstrumentRackDockWidget *MainWindow::createDockFromXMLFile(const QString &path)
+{
+    auto *rack = new InstrumentRackDockWidget(tr("rack"), this);
+    rack->setTreeModel(m_treeModel.data());
+    m_addRackEntries(rack);
+    addDockWidget(Qt::RightDockWidgetArea, rack);
+    rack->rackPath = m_rackPath;
+    rack->importRackFromFile(path);
+    m_registerRack(rack);
+    return rack;
+}
+
+void MainWindow::createDockWidget()
+{
+    CreateDockWidgetDialog dialog(this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QString name = dialog.objectName();
+    auto *rack = new InstrumentRackDockWidget(name, this);
+    rack->setTreeModel(m_treeModel.data());
+    m_addRackEntries(rack);
+    rack->setObjectName(name);
+    rack->setWindowTitle(name);
+    rack->contextMenu->setTitle(name);
+
+    const int location = dialog.location();
+    if (location == 0) {
+        if (!restoreDockWidget(rack)) {
+            qWarning().noquote() << tr("Failed to restore dock widget");
+            delete rack;
+            return;
+        }
+    } else {
+        addDockWidget(Qt::DockWidgetArea(location), rack);
+    }
+    rack->rackPath = m_rackPath;
+    m_registerRack(rack);
+}
+
+void MainWindow::destroyDockWidget(QAction *action)
+{
+    const int index = m_destroyDockWidgetMenu->actions().indexOf(action);
+    if (index < 0 || index >= m_racks.size())
+        return;
+    delete m_racks.takeAt(index);
+    m_destroyDockWidgetMenu->removeAction(action);
+    action->deleteLater();
+    if (m_destroyDockWidgetMenu->actions().isEmpty())
+        m_destroyDockWidgetMenu->setEnabled(false);
+}
+
+bool MainWindow::checkRacksUnsaved(const QString &text, bool offerDiscard)
+{
+    for (;;) {
+        const QList<InstrumentRackDockWidget *> racks = findChildren<InstrumentRackDockWidget *>();
+        bool modified = false;
+        for (InstrumentRackDockWidget *rack : racks)
+            modified = modified || rack->isWindowModified();
+        if (!modified)
+            return true;
+
+        QMessageBox box(QMessageBox::Question, tr("Unsaved changes in plots"),
+                        text.isEmpty() ? tr("\nDo you want to save changes?\n") : text,
+                        QMessageBox::Save | QMessageBox::Cancel);
+        if (offerDiscard)
+            box.addButton(QMessageBox::Discard);
+        const int answer = box.exec();
+        if (answer == QMessageBox::Discard)
+            return true;
+        if (answer != QMessageBox::Save)
+            return false;
+        for (InstrumentRackDockWidget *rack : racks) {
+            if (rack->isWindowModified())
+                rack->slotExportRackToFile(false);
+        }
+    }
+}
+
+void MainWindow::m_addRackEntries(InstrumentRackDockWidget *rack)
+{
+    m_windowMenu->addMenu(rack->contextMenu);
+    m_viewsToolBar->addAction(rack->actionShow);
+}
+
+void MainWindow::m_registerRack(InstrumentRackDockWidget *rack)
+{
+    m_racks.append(rack);
+    m_destroyDockWidgetMenu->setEnabled(true);
+    m_destroyDockWidgetMenu->addAction(rack->objectName());
+    if (m_historyDock)
+        tabifyDockWidget(m_historyDock, rack);
+}

@@ -1,0 +1,312 @@
+// The rack file (".tir"): an XML document of the rack's name, its plots with their graph
+// bindings, its command buttons with their records and its watches. Written through a
+// temporary file that replaces the old one only when complete.
+
+#include "racks/instrumentrackdock.h"
+
+#include "racks/limitedgraph.h"
+#include "racks/mainwindowrack.h"
+#include "racks/trvcommandbutton.h"
+#include "racks/trvcustomplot.h"
+#include "racks/trvfieldview.h"
+
+#include "model/treeitem.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+
+namespace {
+
+const QString kSuffix = QStringLiteral(".tir");
+
+// The rack directory with its closing "/" (also when given without one).
+QString withSlash(const QString &dir)
+{
+    if (dir.isEmpty() || dir.endsWith(QLatin1Char('/')))
+        return dir;
+    return dir + QLatin1Char('/');
+}
+
+// Skips an element the format does not know, with everything inside it.
+void skipUnknown(QXmlStreamReader *reader, const QString &where)
+{
+    qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
+                                .arg(reader->name().toString(), where);
+    reader->skipCurrentElement();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void InstrumentRackDockWidget::slotExportRackToFile(bool checked)
+{
+    const QString proposed = withSlash(rackPath) + objectName() + kSuffix;
+    QString path = proposed;
+    if (!checked) {
+        path = QFileDialog::getSaveFileName(this, tr("Save instrumental rack to file"), proposed,
+                                            tr("Tervane instrument rack (*.tir)"));
+        if (path.isEmpty() || path == kSuffix || QFileInfo(path).fileName() == kSuffix)
+            return;
+        if (!path.endsWith(kSuffix, Qt::CaseInsensitive))
+            path += kSuffix;
+    }
+    // A rack that could not be written keeps its mark: it is not saved.
+    if (exportRackToFile(path))
+        setWindowModified(false);
+}
+
+bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qCritical().noquote() << tr("Can't create file %1").arg(path);
+        return false;
+    }
+    QXmlStreamWriter xml(&file);
+    xml.setAutoFormatting(true);
+    xml.writeStartDocument();
+    xml.writeStartElement(QStringLiteral("InstrumentRack"));
+    xml.writeTextElement(QStringLiteral("RackName"), objectName());
+
+    auto decimal = [](double value) { return QString::number(value, 'g', 6); };
+    for (TrvCustomPlot *plot : qAsConst(plotList)) {
+        const CustomPlotSettings &s = plot->settings;
+        xml.writeStartElement(QStringLiteral("CustomPlot"));
+        xml.writeTextElement(QStringLiteral("Title"), s.title);
+        xml.writeTextElement(QStringLiteral("Legend"), s.legend ? QStringLiteral("1")
+                                                                : QStringLiteral("0"));
+        xml.writeTextElement(QStringLiteral("XName"), s.xName);
+        xml.writeTextElement(QStringLiteral("XMin"), QString::number(s.xMin));
+        xml.writeTextElement(QStringLiteral("XMax"), QString::number(s.xMax));
+        xml.writeTextElement(QStringLiteral("YName"), s.yName);
+        xml.writeTextElement(QStringLiteral("YMin"), QString::number(s.yMin));
+        xml.writeTextElement(QStringLiteral("YMax"), QString::number(s.yMax));
+        xml.writeTextElement(QStringLiteral("MaxPoints"), decimal(s.maxPoints));
+        xml.writeTextElement(QStringLiteral("MaxVisible"), decimal(s.maxVisible));
+        for (int i = 0; i < plot->graphCount(); ++i) {
+            LimitedGraph *graph = plot->limitedGraph(i);
+            // Only bound graphs are written; the key of a graph's first entry is its binding.
+            const CPGraphSettings *binding = nullptr;
+            for (auto it = settingsGraphMap.cbegin(); it != settingsGraphMap.cend(); ++it) {
+                if (it.value() == graph) {
+                    binding = &it.key();
+                    break;
+                }
+            }
+            if (!binding)
+                continue;
+            xml.writeStartElement(QStringLiteral("CPGraph"));
+            xml.writeTextElement(QStringLiteral("CPGDevAddr"), QString::number(binding->devAddr));
+            xml.writeTextElement(QStringLiteral("CPGMsgId"), QString::number(binding->msgId));
+            xml.writeTextElement(QStringLiteral("CPGFieldRecId"),
+                                 QString::number(binding->fieldRecId));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    }
+
+    for (TrvCommandButton *button : qAsConst(buttonList)) {
+        xml.writeStartElement(QStringLiteral("CommandButton"));
+        xml.writeTextElement(QStringLiteral("Title"), button->objectName());
+        xml.writeTextElement(QStringLiteral("Description"), button->toolTip());
+        for (const QSharedPointer<DravinTableRecord> &rec : button->commandQueue())
+            xml.writeTextElement(QStringLiteral("CommandPacket"), rec->toStr());
+        xml.writeEndElement();
+    }
+
+    for (TrvFieldView *watch : qAsConst(watchList)) {
+        xml.writeStartElement(QStringLiteral("FieldView"));
+        const quint32 device = watch->item ? watch->item->mapTag.DevAddress : 0;
+        const quint32 message =
+            watch->item && watch->item->packet ? watch->item->packet->PacId : 0;
+        xml.writeTextElement(QStringLiteral("FVDevAddress"), QString::number(device));
+        xml.writeTextElement(QStringLiteral("FVMsgId"), QString::number(message));
+        xml.writeTextElement(QStringLiteral("FVFieldId"), QString::number(watch->fieldId));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();  // no end of document: no line feed after the last tag
+
+    if (xml.hasError() || !file.flush() || !file.commit()) {
+        qCritical().noquote() << tr("Can't create file %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void InstrumentRackDockWidget::importRackFromFile(QString fName)
+{
+    if (fName.isEmpty())
+        return;
+    QFile file(fName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical().noquote() << tr("Can't open file %1").arg(fName);
+        return;
+    }
+    ui->groupWatch->hide();
+
+    QXmlStreamReader reader(&file);
+    // Only a document whose root is InstrumentRack holds a rack.
+    if (reader.readNextStartElement() && reader.name() == QLatin1String("InstrumentRack")) {
+        while (reader.readNextStartElement()) {
+            const QStringRef name = reader.name();
+            if (name == QLatin1String("RackName")) {
+                const QString rackName = reader.readElementText();
+                setObjectName(rackName);
+                setWindowTitle(rackName);
+                actionShow->setText(rackName);
+                contextMenu->setTitle(rackName);
+            } else if (name == QLatin1String("CustomPlot")) {
+                ReadPlotSettingsElement(&reader);
+            } else if (name == QLatin1String("CommandButton")) {
+                readButtonSettingsElement(&reader);
+            } else if (name == QLatin1String("FieldView")) {
+                readWatchSettingsElement(&reader);
+            } else {
+                skipUnknown(&reader, QStringLiteral("InstrumentRack"));
+            }
+        }
+    }
+    if (reader.hasError()) {
+        qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + fName
+                                     + QStringLiteral(": ") + reader.errorString();
+    } else if (file.error() != QFileDevice::NoError) {
+        qCritical().noquote() << QStringLiteral("Error: Cannot read file ") + fName
+                                     + QStringLiteral(": ") + file.errorString();
+    }
+    file.close();
+    setWindowModified(false);
+}
+
+void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
+{
+    CustomPlotSettings settings;
+    QList<CPGraphSettings> graphs;
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("Title")) {
+            settings.title += reader->readElementText();
+        } else if (name == QLatin1String("XName")) {
+            settings.xName += reader->readElementText();
+        } else if (name == QLatin1String("YName")) {
+            settings.yName += reader->readElementText();
+        } else if (name == QLatin1String("Legend")) {
+            settings.legend = reader->readElementText() == QLatin1String("1");
+        } else if (name == QLatin1String("XMin") || name == QLatin1String("XMax")) {
+            reader->readElementText();  // the x range starts at the time of loading
+        } else if (name == QLatin1String("YMin")) {
+            settings.yMin = reader->readElementText().toLongLong();
+        } else if (name == QLatin1String("YMax")) {
+            settings.yMax = reader->readElementText().toLongLong();
+        } else if (name == QLatin1String("MaxPoints")) {
+            settings.maxPoints = reader->readElementText().toDouble();
+        } else if (name == QLatin1String("MaxVisible")) {
+            settings.maxVisible = reader->readElementText().toDouble();
+        } else if (name == QLatin1String("CPGraph")) {
+            CPGraphSettings binding;
+            if (readGraphSettingsElement(reader, &binding))
+                graphs.append(binding);
+            else
+                qCritical().noquote()
+                    << tr("error parsing graph settings for pannel %1").arg(settings.title);
+        } else {
+            skipUnknown(reader, QStringLiteral("CustomPlot"));
+        }
+    }
+    if (reader->hasError())
+        return;
+    settings.xMin = QDateTime::currentMSecsSinceEpoch();
+    settings.xMax = settings.xMin + 60000;
+    TrvCustomPlot *plot = addCustomPlot(settings);
+    for (const CPGraphSettings &binding : qAsConst(graphs))
+        addGraphFromSettings(plot, binding);
+}
+
+bool InstrumentRackDockWidget::readGraphSettingsElement(QXmlStreamReader *reader,
+                                                        CPGraphSettings *settings)
+{
+    if (!settings)
+        return false;
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("CPGDevAddr"))
+            settings->devAddr = reader->readElementText().toUInt();
+        else if (name == QLatin1String("CPGMsgId"))
+            settings->msgId = reader->readElementText().toUInt();
+        else if (name == QLatin1String("CPGFieldRecId"))
+            settings->fieldRecId = reader->readElementText().toUInt();
+        else
+            skipUnknown(reader, QStringLiteral("CPGraph"));
+    }
+    return !reader->hasError();
+}
+
+bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *reader)
+{
+    CommandButtonSettings settings;
+    QList<QSharedPointer<DravinTableRecord>> records;
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("Title")) {
+            settings.title += reader->readElementText();
+        } else if (name == QLatin1String("Description")) {
+            settings.description += reader->readElementText();
+        } else if (name == QLatin1String("CommandPacket")) {
+            const QString text = reader->readElementText();
+            QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
+            if (!rec->fromStr(text, treeModel)) {
+                qCritical().noquote()
+                    << tr("Error reading queue file at \"%1\", insertion skipped").arg(text);
+            } else if (!rec->treeItem) {
+                qCritical().noquote() << tr("Unknown command %1 for device %2, skipped")
+                                             .arg(rec->message.msgId)
+                                             .arg(rec->message.destination);
+            } else {
+                rec->status = DravinTableRecord::WAITSEND;
+                records.append(rec);
+            }
+        } else {
+            skipUnknown(reader, QStringLiteral("CommandButton"));
+        }
+    }
+    if (reader->hasError())
+        return false;
+    QList<DravinTableRecord *> raw;
+    for (const auto &rec : qAsConst(records))
+        raw.append(rec.data());
+    addCommandButton(settings)->setCommandQueue(raw);
+    return true;
+}
+
+bool InstrumentRackDockWidget::readWatchSettingsElement(QXmlStreamReader *reader)
+{
+    FieldViewSettings settings;
+    uint fieldId = 0;
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("FVDevAddress"))
+            settings.devAddr = quint32(reader->readElementText().toInt());
+        else if (name == QLatin1String("FVMsgId"))
+            settings.msgId = quint32(reader->readElementText().toInt());
+        else if (name == QLatin1String("FVFieldId"))
+            fieldId = uint(reader->readElementText().toInt());
+        else
+            skipUnknown(reader, QStringLiteral("FieldView"));
+    }
+    if (reader->hasError())
+        return false;
+    return addWatchFromSettings(settings, fieldId);
+}

@@ -1,0 +1,221 @@
+// Instrument racks in the main window: racks from the rack directory, new racks from the
+// Window menu, their removal, the traffic the window hands them, and the question about
+// unsaved racks when the window closes.
+
+#include "racks/instrumentrackdock.h"
+#include "racks/trvcommandbutton.h"
+#include "racks/trvcustomplot.h"
+#include "racks/trvfieldview.h"
+
+#include "app/createdockwidgetdialog.h"
+#include "app/frame/toolbar.h"
+#include "tables/dravinhistorydock.h"
+#include "common/modaldialogs.h"
+#include "common/qtmessages.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QtTest>
+
+namespace {
+
+QByteArray rackFile(const QByteArray &name, const QByteArray &inside = QByteArray())
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InstrumentRack><RackName>" + name
+           + "</RackName>" + inside + "</InstrumentRack>";
+}
+
+QStringList texts(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (QAction *a : actions)
+        out << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return out;
+}
+
+// Answers the next message box with `button`.
+void answerBox(QMessageBox::StandardButton button)
+{
+    testsupport::answerDialog<QMessageBox>(
+        [button](QMessageBox *box) { box->button(button)->click(); });
+}
+
+} // namespace
+
+class TestRacks : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void racksFromTheDirectoryInNameOrder();
+    void sampleRackLoads();
+    void unknownBindingIsReported();
+    void destroyRemovesExactlyThatRack();
+    void newPanelFromTheDialog();
+    void trafficReachesEveryRack();
+    void closeAsksAboutUnsavedRacks();
+};
+
+void TestRacks::initTestCase()
+{
+    QVERIFY(testsupport::copySampleResources());
+}
+
+void TestRacks::racksFromTheDirectoryInNameOrder()
+{
+    QVERIFY(testsupport::writeFile("order/b.tir", rackFile("Beta")));
+    QVERIFY(testsupport::writeFile("order/A.tir", rackFile("Alpha")));
+    QVERIFY(testsupport::writeFile("order/notes.txt", rackFile("Gamma")));
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("order"));  // without the closing "/"
+    f.window->createAllDocksFromDir();
+
+    QCOMPARE(f.window->racks().size(), 2);
+    QCOMPARE(f.window->racks().at(0)->objectName(), QStringLiteral("Alpha"));
+    QCOMPARE(f.window->racks().at(1)->objectName(), QStringLiteral("Beta"));
+    QCOMPARE(f.window->racks().at(0)->rackPath, QStringLiteral("order"));
+    QCOMPARE(texts(f.window->destroyDockWidgetMenu()->actions()),
+             (QStringList{"Alpha", "Beta"}));
+    QVERIFY(f.window->destroyDockWidgetMenu()->isEnabled());
+    const QStringList views = texts(f.window->viewsToolBar()->actions());
+    QCOMPARE(views.mid(views.size() - 2), (QStringList{"Alpha", "Beta"}));
+    const QStringList window = texts(f.window->windowMenu()->actions());
+    QCOMPARE(window.mid(window.size() - 2), (QStringList{"Alpha", "Beta"}));
+    for (InstrumentRackDockWidget *rack : f.window->racks()) {
+        QVERIFY(f.window->tabifiedDockWidgets(f.window->historyDock()).contains(rack));
+        QVERIFY(!rack->isWindowModified());
+    }
+
+    // Saved without a dialog, a rack lands in the same directory.
+    f.window->racks().at(0)->slotExportRackToFile(true);
+    QVERIFY(QFile::exists(QStringLiteral("order/Alpha.tir")));
+}
+
+void TestRacks::sampleRackLoads()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    QtMessages messages;
+    f.window->createAllDocksFromDir();
+    QCOMPARE(messages.texts(QtCriticalMsg), QStringList());
+    QCOMPARE(f.window->racks().size(), 1);
+    InstrumentRackDockWidget *rack = f.window->racks().first();
+    QCOMPARE(rack->objectName(), QStringLiteral("Power"));
+    QCOMPARE(rack->plotList.size(), 2);
+    QCOMPARE(rack->graphPlotMap.size(), 3);
+    QCOMPARE(rack->watchList.size(), 2);
+    QCOMPARE(rack->buttonList.size(), 1);
+    QCOMPARE(rack->buttonList.first()->commandQueue().size(), 1);
+}
+
+void TestRacks::unknownBindingIsReported()
+{
+    QVERIFY(testsupport::writeFile(
+        "unknown/u.tir",
+        rackFile("U", "<CustomPlot><Title>P</Title><CPGraph><CPGDevAddr>16</CPGDevAddr>"
+                      "<CPGMsgId>4660</CPGMsgId><CPGFieldRecId>0</CPGFieldRecId></CPGraph>"
+                      "</CustomPlot>")));
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("unknown/"));
+    QtMessages messages;
+    f.window->createAllDocksFromDir();
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList{"Can't find message 4660 for device 16. Maybe invalid satellite device "
+                         "map."});
+    QCOMPARE(f.window->racks().size(), 1);
+}
+
+void TestRacks::destroyRemovesExactlyThatRack()
+{
+    for (const char *name : {"one", "two", "three"})
+        QVERIFY(testsupport::writeFile(QStringLiteral("three/%1.tir").arg(name),
+                                       rackFile(name)));
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("three/"));
+    f.window->createAllDocksFromDir();  // one, three, two
+    QMenu *menu = f.window->destroyDockWidgetMenu();
+    QPointer<InstrumentRackDockWidget> middle = f.window->racks().at(1);
+    menu->actions().at(1)->trigger();
+    QVERIFY(middle.isNull());
+    QCOMPARE(texts(menu->actions()), (QStringList{"one", "two"}));
+    QCOMPARE(f.window->racks().at(1)->objectName(), QStringLiteral("two"));
+    menu->actions().at(1)->trigger();
+    QCOMPARE(f.window->racks().first()->objectName(), QStringLiteral("one"));
+    menu->actions().at(0)->trigger();
+    QVERIFY(f.window->racks().isEmpty());
+    QVERIFY(!menu->isEnabled());
+}
+
+void TestRacks::newPanelFromTheDialog()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    testsupport::answerDialog<CreateDockWidgetDialog>([](CreateDockWidgetDialog *dialog) {
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("New panel setup"));
+        QCOMPARE(dialog->location(), int(Qt::TopDockWidgetArea));
+        dialog->nameEdit()->setText(QStringLiteral("Panel"));
+        dialog->locationBox()->setCurrentIndex(1);  // Left
+        dialog->accept();
+    });
+    QAction *entry = nullptr;
+    for (QAction *a : f.window->windowMenu()->actions())
+        if (a->text() == QLatin1String("New instrument panel..."))
+            entry = a;
+    QVERIFY(entry);
+    entry->trigger();
+    QCOMPARE(f.window->racks().size(), 1);
+    InstrumentRackDockWidget *rack = f.window->racks().first();
+    QCOMPARE(rack->objectName(), QStringLiteral("Panel"));
+    QCOMPARE(rack->windowTitle(), QStringLiteral("Panel"));
+    QCOMPARE(rack->rackPath, QStringLiteral("resources/racks/"));
+    QVERIFY(f.window->tabifiedDockWidgets(f.window->historyDock()).contains(rack));
+}
+
+void TestRacks::trafficReachesEveryRack()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    f.window->createAllDocksFromDir();
+    InstrumentRackDockWidget *rack = f.window->racks().first();
+    TreeItem *housekeeping = f.treeModel->findDevMsg(0x10, 0x181);
+    QVERIFY(housekeeping);
+    QSharedPointer<DravinTableRecord> rec(new DravinTableRecord(housekeeping));
+    rec->sender = 0x10;
+    rec->fieldValues[0] = 7400;
+    f.window->slotIncomingMsgHandle(rec);
+    QCOMPARE(rack->plotList.first()->graph(0)->dataCount(), 1);
+    QCOMPARE(rack->watchList.first()->text(), QStringLiteral("7400"));
+
+    QMenu menu;
+    f.window->slotCreateGraphFromField(&menu, housekeeping, 1);
+    QCOMPARE(texts(menu.actions()),
+             (QStringList{"Power - To watch", "Power - Power bus", "Power - Battery"}));
+}
+
+// Save, Discard or Cancel; Cancel keeps the window open.
+void TestRacks::closeAsksAboutUnsavedRacks()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    f.window->createAllDocksFromDir();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    f.window->racks().first()->setWindowModified(true);
+
+    answerBox(QMessageBox::Cancel);
+    QVERIFY(!f.window->close());
+    QVERIFY(f.window->isVisible());
+    QVERIFY(f.window->racks().first()->isWindowModified());
+
+    answerBox(QMessageBox::Discard);
+    QVERIFY(f.window->close());
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestRacks)
+#include "tst_racks.moc"

@@ -1,0 +1,352 @@
+#include "rackfixtures.h"
+
+#include "racks/mainwindowrack.h"
+#include "racks/trvcommandbutton.h"
+#include "racks/trvfieldview.h"
+
+#include "common/modaldialogs.h"
+#include "common/qtmessages.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QtTest>
+
+using namespace rackfixtures;
+using testsupport::answerFileDialog;
+
+namespace {
+
+const QByteArray kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InstrumentRack>\n";
+
+// A plot element with the given inner text and no graphs.
+QByteArray plotElement(const QByteArray &title, const QByteArray &more = QByteArray())
+{
+    return "<CustomPlot><Title>" + title + "</Title><Legend>1</Legend><XName>t</XName>"
+           "<XMin>1</XMin><XMax>2</XMax><YName>v</YName><YMin>-5</YMin><YMax>5</YMax>"
+           "<MaxPoints>100</MaxPoints><MaxVisible>50</MaxVisible>" + more + "</CustomPlot>";
+}
+
+} // namespace
+
+class TestRackFile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void emptyRack();
+    void roundTrip();
+    void numbersAsWritten();
+    void saveDialogNames_data();
+    void saveDialogNames();
+    void saveWithoutDialogToTheRackDirectory_data();
+    void saveWithoutDialogToTheRackDirectory();
+    void failedSaveKeepsTheMark();
+    void reading_data();
+    void reading();
+    void unknownCommandIsSkipped();
+    void unreadableFiles_data();
+    void unreadableFiles();
+};
+
+void TestRackFile::emptyRack()
+{
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("myrack")));
+    QVERIFY(r.rack->exportRackToFile(QStringLiteral("myrack.tir")));
+    QCOMPARE(testsupport::readFile("myrack.tir"),
+             QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InstrumentRack>\n"
+                        "    <RackName>myrack</RackName>\n</InstrumentRack>"));
+}
+
+void TestRackFile::roundTrip()
+{
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("Power")));
+    CustomPlotSettings s;
+    s.title = QStringLiteral("Volts");
+    s.legend = false;
+    s.xName = QStringLiteral("Time");
+    s.yName = QStringLiteral("V");
+    s.xMin = 1000;
+    s.xMax = 2000;
+    s.yMin = -6000000000LL;  // beyond 32 bits
+    s.yMax = 30;
+    s.maxPoints = 3000;
+    s.maxVisible = 500;
+    TrvCustomPlot *volts = r.rack->addCustomPlot(s);
+    r.graph(volts, kCurrent);
+    r.graph(volts, kVoltage);
+    r.graph(volts, kCurrent);
+    TrvCustomPlot *second = r.plot(QStringLiteral("Second"), 10);
+    r.graph(second, kVoltage, kCam);
+    const auto setMode = command(r.craft.tree.get(), kSetMode);
+    const auto reset = command(r.craft.tree.get(), kReset);
+    TrvCommandButton *button = r.rack->addCommandButton(
+        CommandButtonSettings{QStringLiteral("Mode & reset"), QStringLiteral("SetMode\nReset\n"),
+                              QString()});
+    button->setCommandQueue({setMode.data(), reset.data()});
+    r.rack->addWatchFromField(r.telemetry(), kCurrent);
+    r.rack->addWatchFromField(r.telemetry(kCam), 0);
+    r.rack->slotExportRackToFile(true);  // rackPath is empty: the working directory
+    QVERIFY(!r.rack->isWindowModified());
+
+    Rack back;
+    QVERIFY(back.load(QStringLiteral("rack")));
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    back.rack->importRackFromFile(QStringLiteral("Power.tir"));
+    QVERIFY(!back.rack->isWindowModified());
+    QCOMPARE(back.rack->objectName(), QStringLiteral("Power"));
+    QCOMPARE(back.rack->windowTitle(), QStringLiteral("Power"));
+    QCOMPARE(back.rack->actionShow->text(), QStringLiteral("Power"));
+
+    QCOMPARE(back.rack->plotList.size(), 2);
+    const CustomPlotSettings got = back.rack->plotList.at(0)->settings;
+    QCOMPARE(got.title, s.title);
+    QCOMPARE(got.legend, false);
+    QCOMPARE(got.xName, s.xName);
+    QCOMPARE(got.yName, s.yName);
+    QCOMPARE(got.yMin, s.yMin);
+    QCOMPARE(got.yMax, s.yMax);
+    QCOMPARE(got.maxPoints, 3000.0);
+    QCOMPARE(got.maxVisible, 500.0);
+    QVERIFY(got.xMin >= before && got.xMax == got.xMin + 60000);
+    QCOMPARE(back.rack->plotList.at(1)->settings.title, QStringLiteral("Second"));
+
+    auto bindings = [](InstrumentRackDockWidget *rack, TrvCustomPlot *plot) {
+        QList<quint32> out;
+        for (int i = 0; i < plot->graphCount(); ++i) {
+            const CPGraphSettings b = rack->settingsGraphMap.key(plot->limitedGraph(i));
+            out << b.devAddr << b.msgId << b.fieldRecId;
+        }
+        return out;
+    };
+    QCOMPARE(bindings(back.rack, back.rack->plotList.at(0)), bindings(r.rack, volts));
+    QCOMPARE(bindings(back.rack, back.rack->plotList.at(1)), bindings(r.rack, second));
+    QCOMPARE(back.rack->plotList.at(0)->limitedGraph(0)->dataMaxSize(), 3000.0);
+
+    QCOMPARE(back.rack->buttonList.size(), 1);
+    TrvCommandButton *loaded = back.rack->buttonList.first();
+    QCOMPARE(loaded->objectName(), button->objectName());
+    QCOMPARE(loaded->toolTip(), button->toolTip());
+    QCOMPARE(loaded->commandQueue().size(), 2);
+    QCOMPARE(loaded->commandQueue().at(0)->toStr(), setMode->toStr());
+    QCOMPARE(loaded->commandQueue().at(1)->toStr(), reset->toStr());
+    QCOMPARE(loaded->commandQueue().at(0)->status, int(DravinTableRecord::WAITSEND));
+
+    QCOMPARE(back.rack->watchList.size(), 2);
+    QCOMPARE(back.rack->watchList.at(0)->item, back.telemetry());
+    QCOMPARE(back.rack->watchList.at(0)->fieldId, kCurrent);
+    QCOMPARE(back.rack->watchList.at(1)->item, back.telemetry(kCam));
+    QVERIFY(!back.rack->ui->groupWatch->isHidden());
+
+    // Saved again, the file is the same but for the x range.
+    back.rack->exportRackToFile(QStringLiteral("again.tir"));
+    auto withoutX = [](QByteArray bytes) {
+        return QString::fromUtf8(bytes).remove(QRegularExpression("<X(Min|Max)>\\d+</X(Min|Max)>"));
+    };
+    QCOMPARE(withoutX(testsupport::readFile("again.tir")),
+             withoutX(testsupport::readFile("Power.tir")));
+}
+
+void TestRackFile::numbersAsWritten()
+{
+    Rack r;
+    QVERIFY(r.load());
+    CustomPlotSettings s;
+    s.title = QStringLiteral("N");
+    s.maxPoints = 10000000;
+    s.maxVisible = 1.0 / 3;
+    s.xMin = 5;
+    s.xMax = -7;
+    r.rack->addCustomPlot(s);
+    QVERIFY(r.rack->exportRackToFile(QStringLiteral("n.tir")));
+    const QByteArray text = testsupport::readFile("n.tir");
+    QVERIFY(text.contains("        <MaxPoints>1e+07</MaxPoints>\n"));
+    QVERIFY(text.contains("        <MaxVisible>0.333333</MaxVisible>\n"));
+    QVERIFY(text.contains("        <XMin>5</XMin>\n        <XMax>-7</XMax>\n"));
+    QVERIFY(text.contains("        <Legend>1</Legend>\n"));
+}
+
+void TestRackFile::saveDialogNames_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("written");  // empty: nothing
+    QTest::newRow("suffix added") << "myrack" << "myrack.tir";
+    QTest::newRow("upper-case suffix kept") << "myrack.TIR" << "myrack.TIR";
+    QTest::newRow("suffix alone saves nothing") << ".tir" << "";
+    QTest::newRow("cancel") << "" << "";
+}
+
+void TestRackFile::saveDialogNames()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, written);
+    QDir here;
+    here.mkpath(QStringLiteral("dialog"));
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->setWindowModified(true);
+    answerFileDialog(answer.isEmpty() ? QString() : here.absoluteFilePath("dialog/" + answer));
+    r.rack->slotExportRackToFile(false);
+    const QStringList files = QDir(QStringLiteral("dialog")).entryList(QDir::Files | QDir::Hidden);
+    if (written.isEmpty()) {
+        QVERIFY(files.isEmpty());
+        QVERIFY(r.rack->isWindowModified());
+    } else {
+        QCOMPARE(files, QStringList{written});
+        QVERIFY(!r.rack->isWindowModified());
+        QVERIFY(QDir(QStringLiteral("dialog")).removeRecursively());
+    }
+}
+
+void TestRackFile::saveWithoutDialogToTheRackDirectory_data()
+{
+    QTest::addColumn<QString>("rackPath");
+    QTest::newRow("with slash") << "racks/";
+    QTest::newRow("without slash") << "racks";
+}
+
+void TestRackFile::saveWithoutDialogToTheRackDirectory()
+{
+    QFETCH(QString, rackPath);
+    QDir().mkpath(QStringLiteral("racks"));
+    QFile::remove(QStringLiteral("racks/Power.tir"));
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->rackPath = rackPath;
+    r.rack->setWindowModified(true);
+    r.rack->slotExportRackToFile(true);
+    QVERIFY(QFile::exists(QStringLiteral("racks/Power.tir")));
+    QVERIFY(!r.rack->isWindowModified());
+}
+
+void TestRackFile::failedSaveKeepsTheMark()
+{
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->rackPath = QStringLiteral("no/such/dir/");
+    r.rack->setWindowModified(true);
+    QtMessages messages;
+    r.rack->slotExportRackToFile(true);
+    QVERIFY(r.rack->isWindowModified());
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList{QStringLiteral("Can't create file no/such/dir/Power.tir")});
+}
+
+void TestRackFile::reading_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("plots");  // titles, with "+" for a shown legend
+    QTest::addColumn<int>("graphs");
+    QTest::addColumn<int>("warnings");
+    QTest::addColumn<QStringList>("criticals");
+
+    QTest::newRow("legend only from 1")
+        << kHead + plotElement("A") + plotElement("B", "<Legend>true</Legend>")
+               + "</InstrumentRack>"
+        << QStringList{"A+", "B"} << 0 << 0 << QStringList();
+    QTest::newRow("two titles concatenate")
+        << kHead + plotElement("A", "<Title>2</Title>") + "</InstrumentRack>"
+        << QStringList{"A2+"} << 0 << 0 << QStringList();
+    QTest::newRow("another root loads nothing")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Other>") + plotElement("A") + "</Other>"
+        << QStringList() << 0 << 0 << QStringList();
+    QTest::newRow("unknown element skipped whole, the rest loads")
+        << kHead + plotElement("A") + "<Gauge><CustomPlot><Title>X</Title></CustomPlot></Gauge>"
+               + plotElement("B") + "</InstrumentRack>"
+        << QStringList{"A+", "B+"} << 0 << 1 << QStringList();
+    QTest::newRow("bindings, an unknown one skipped")
+        << kHead
+               + plotElement("A", "<CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+                                  "<CPGFieldRecId>1</CPGFieldRecId></CPGraph>"
+                                  "<CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>99</CPGMsgId>"
+                                  "<CPGFieldRecId>0</CPGFieldRecId></CPGraph>")
+               + "</InstrumentRack>"
+        << QStringList{"A+"} << 1 << 0
+        << QStringList{"Can't find message 99 for device 26. Maybe invalid satellite device map."};
+    QTest::newRow("nested element in a text stops reading")
+        << kHead + plotElement("A") + plotElement("B<i>x</i>") + plotElement("C")
+               + "</InstrumentRack>"
+        << QStringList{"A+"} << 0 << 0 << QStringList{"Error: Failed to parse file bad.tir: "};
+}
+
+void TestRackFile::reading()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, plots);
+    QFETCH(int, graphs);
+    QFETCH(int, warnings);
+    QFETCH(QStringList, criticals);
+
+    QVERIFY(testsupport::writeFile(QStringLiteral("bad.tir"), file));
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("rack")));
+    r.rack->setWindowModified(true);
+    QtMessages messages;
+    r.rack->importRackFromFile(QStringLiteral("bad.tir"));
+    QStringList got;
+    for (TrvCustomPlot *plot : r.rack->plotList)
+        got << plot->settings.title + (plot->legend->visible() ? "+" : "");
+    QCOMPARE(got, plots);
+    QCOMPARE(r.rack->graphPlotMap.size(), graphs);
+    QCOMPARE(messages.texts(QtWarningMsg).size(), warnings);
+    // A text ending in ": " is the head of the message (the reader's own error text follows).
+    const QStringList critical = messages.texts(QtCriticalMsg);
+    QCOMPARE(critical.size(), criticals.size());
+    for (int i = 0; i < critical.size(); ++i) {
+        if (criticals.at(i).endsWith(": "))
+            QVERIFY2(critical.at(i).startsWith(criticals.at(i)), qPrintable(critical.at(i)));
+        else
+            QCOMPARE(critical.at(i), criticals.at(i));
+    }
+    QVERIFY(!r.rack->isWindowModified());
+}
+
+void TestRackFile::unknownCommandIsSkipped()
+{
+    const QByteArray file =
+        kHead
+        + "<CommandButton><Title>Go</Title><Description>d</Description>"
+          "<CommandPacket>SRC=0X5, DST=0X1A, MSGID=0X77, DLEN=0X0, data:</CommandPacket>"
+          "</CommandButton><CommandButton><Title>Empty</Title></CommandButton>"
+          "<FieldView><FVDevAddress>26</FVDevAddress><FVMsgId>99</FVMsgId>"
+          "<FVFieldId>0</FVFieldId></FieldView></InstrumentRack>";
+    QVERIFY(testsupport::writeFile(QStringLiteral("cmd.tir"), file));
+    Rack r;
+    QVERIFY(r.load());
+    QtMessages messages;
+    r.rack->importRackFromFile(QStringLiteral("cmd.tir"));
+    QCOMPARE(r.rack->buttonList.size(), 2);
+    QCOMPARE(r.rack->buttonList.at(0)->commandQueue().size(), 0);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList{"Error reading queue file at \"SRC=0X5, DST=0X1A, MSGID=0X77, DLEN=0X0, "
+                         "data:\", insertion skipped"});
+    QVERIFY(r.rack->watchList.isEmpty());
+    QVERIFY(r.rack->ui->groupWatch->isHidden());
+}
+
+void TestRackFile::unreadableFiles_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("critical");
+    QTest::newRow("missing") << "missing.tir" << "Can't open file missing.tir";
+    QTest::newRow("empty path") << "" << "";
+}
+
+void TestRackFile::unreadableFiles()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, critical);
+    Rack r;
+    QVERIFY(r.load());
+    QtMessages messages;
+    r.rack->importRackFromFile(path);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             critical.isEmpty() ? QStringList() : QStringList{critical});
+    QCOMPARE(r.rack->objectName(), QStringLiteral("Power"));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestRackFile)
+#include "tst_rackfile.moc"
