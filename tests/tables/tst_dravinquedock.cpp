@@ -2,7 +2,7 @@
 // through the real history model to a simulated on-board unit.
 
 #include "dockfixtures.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 #include "simulatedunit.h"
 
 #include "tables/dravinquedock.h"

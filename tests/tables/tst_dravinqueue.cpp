@@ -2,7 +2,7 @@
 // on-board unit that answers with acknowledgement telemetry.
 
 #include "dockfixtures.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 #include "simulatedunit.h"
 
 #include "tables/dravinqueue.h"

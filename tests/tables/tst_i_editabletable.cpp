@@ -2,7 +2,7 @@
 // its table files.
 
 #include "dockfixtures.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 
 #include "tables/TableViewDelegate.h"
 #include "tables/dravintableview.h"

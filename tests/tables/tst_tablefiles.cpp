@@ -2,7 +2,7 @@
 // log-line parsers.
 
 #include "dockfixtures.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 
 #include "tables/editabletablemodel.h"
 #include "common/testsupport.h"
