@@ -86,13 +86,15 @@ void UDP_PacketSender::error(QAbstractSocket::SocketError err)
 
 void UDP_PacketSender::OnReadyRead()
 {
+    // Read into one buffer that stays (room for the largest IPv4 datagram), then copied to a
+    // datagram of its own size: no fresh pages and no size query for each datagram.
+    if (m_readBuffer.size() < kLargestDatagram)
+        m_readBuffer.resize(kLargestDatagram);
     while (m_socket->hasPendingDatagrams()) {
-        const qint64 pending = m_socket->pendingDatagramSize();
-        QByteArray datagram(static_cast<int>(qMax<qint64>(pending, 0)), '\0');
-        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size());
+        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
-        datagram.truncate(static_cast<int>(read));
+        const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printableText(datagram));
         emit PacketArrived(datagram);

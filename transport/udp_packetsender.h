@@ -47,7 +47,11 @@ signals:
     void PacketArrived(const QByteArray &pkt_data);
 
 private:
+    // An IPv4 datagram carries at most 65 507 bytes of data.
+    static constexpr int kLargestDatagram = 65536;
+
     QUdpSocket *m_socket;
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
+    QByteArray m_readBuffer;
 };
