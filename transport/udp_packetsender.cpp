@@ -90,7 +90,7 @@ void UDP_PacketSender::OnReadyRead()
     // datagram of its own size: no fresh pages and no size query for each datagram.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
-    while (m_socket->hasPendingDatagrams()) {
+    while (!m_readingPaused && m_socket->hasPendingDatagrams()) {
         const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
@@ -99,6 +99,13 @@ void UDP_PacketSender::OnReadyRead()
                                  .arg(printableText(datagram));
         emit PacketArrived(datagram);
     }
+}
+
+void UDP_PacketSender::resumeReading()
+{
+    m_readingPaused = false;
+    // The socket announces nothing more while a datagram it announced is unread.
+    QMetaObject::invokeMethod(this, &UDP_PacketSender::OnReadyRead, Qt::QueuedConnection);
 }
 
 QString UDP_PacketSender::printableText(const QByteArray &datagram)

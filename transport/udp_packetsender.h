@@ -37,6 +37,12 @@ public:
     // (\xNN, \\), so that a datagram cannot end the line or forge another one.
     static QString printableText(const QByteArray &datagram);
 
+    // While paused, no datagram is read: they wait in the socket's queue, which the system
+    // bounds (and counts what it drops). Resuming reads what waits in the next pass.
+    void pauseReading() { m_readingPaused = true; }
+    void resumeReading();
+    bool readingPaused() const { return m_readingPaused; }
+
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead();
@@ -54,4 +60,5 @@ private:
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
     QByteArray m_readBuffer;
+    bool m_readingPaused = false;
 };
