@@ -38,8 +38,10 @@ void ReceivePacer::deliver()
             m_units.pop_front();
     }
     m_delivering = false;
-    // The count of this pass ends when the loop has gone round once.
-    if (m_passCount > 0 && !m_passScheduled) {
+    // The count of this pass ends when the loop has gone round once. Posting that costs as
+    // much as handing on a message, so a small count is left to add up over a few passes
+    // (which only makes the batches smaller) unless messages wait.
+    if (!m_passScheduled && (m_passCount >= kCountUpTo || !m_units.empty())) {
         m_passScheduled = true;
         QMetaObject::invokeMethod(this, &ReceivePacer::nextPass, Qt::QueuedConnection);
     }

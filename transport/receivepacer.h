@@ -43,6 +43,9 @@ private:
         int next = 0;
     };
 
+    // Below this many messages the count goes on into the next passes.
+    static constexpr int kCountUpTo = 64;
+
     void deliver();
     void nextPass();
 

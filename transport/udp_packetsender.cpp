@@ -1,6 +1,7 @@
 #include "transport/udp_packetsender.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 #include <QUdpSocket>
 
 namespace {
@@ -90,10 +91,21 @@ void UDP_PacketSender::OnReadyRead()
     // datagram of its own size: no fresh pages and no size query for each datagram.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
-    while (!m_readingPaused && m_socket->hasPendingDatagrams()) {
-        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
+    bool readAny = false;
+    while (!m_readingPaused) {
+        qint64 read = -1;
+        if (m_socket->hasPendingDatagrams()) {
+            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
+        } else if (!readAny) {
+            // Announced, but read already (by the call that resumes reading, in the same
+            // pass): the socket announces nothing more until it is read once, so it is read
+            // once more. Finding nothing there is no error of the link.
+            const QSignalBlocker quiet(m_socket);
+            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
+        }
         if (read < 0)
             break;
+        readAny = true;
         const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printableText(datagram));

@@ -12,6 +12,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <thread>
+
 namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
@@ -86,6 +88,7 @@ private slots:
     void portTakenFallsBackToSendOnly();
     void refusesMessageWithoutData();
     void floodIsReadOnlyAsDelivered();
+    void slowChainReadsOn();
 };
 
 void TestUdpConnector::init()
@@ -384,6 +387,37 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     QTRY_COMPARE(int(rxCalls().size()), before + 1);
     QCOMPARE(int(rxCalls().back().msg.msgId), 3);
     QCOMPARE(rxCalls().back().data, QByteArray::fromHex("2233"));
+    QVERIFY(!connector.sender()->readingPaused());
+}
+
+void TestUdpConnector::slowChainReadsOn()
+{
+    // A chain slower than the datagrams come: the link stops and resumes reading again and
+    // again, and still reads every datagram the system kept.
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy drained(connector.pacer(), &ReceivePacer::drained);
+    int delivered = 0;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message, QByteArray) {
+                         ++delivered;
+                         QElapsedTimer t;
+                         t.start();
+                         while (t.nsecsElapsed() < 100000) {
+                         }
+                     });
+    constexpr int kCount = 3000;
+    std::thread sender([port] {
+        QUdpSocket peer;
+        const QByteArray m = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
+        for (int i = 0; i < kCount; ++i) {
+            peer.writeDatagram(m, QHostAddress(kLocal), port);
+            QThread::usleep(50);
+        }
+    });
+    sender.join();
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, kCount, 30000);
+    QVERIFY(drained.size() >= kCount / ReceivePacer::kMessagesPerPass - 1);
     QVERIFY(!connector.sender()->readingPaused());
 }
 
