@@ -30,7 +30,7 @@ public:
     // current tick ends, at most kTickMs later.
     void addMsg(const QString &unused, const QString &line, QtMsgType level);
 
-    static constexpr int kTickMs = 50;
+    static constexpr int kTickMs = 100;
 
 public slots:
     void clearText();
