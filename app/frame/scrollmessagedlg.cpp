@@ -127,13 +127,20 @@ void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType le
 
     if (quint32(m_history.size() + lines.size()) > m_lineLimit) {
         const int drop = qMin(int(m_lineLimit / 3), m_history.size());
+        for (int i = 0; i < drop && m_base + i < m_viewedEnd; ++i) {
+            if (isShown(m_history.at(i).level, m_filterMode))
+                ++m_droppedBlocks;
+        }
         m_history.erase(m_history.begin(), m_history.begin() + drop);
+        m_base += drop;
         // Added one by one, the view would be rebuilt from the history as it is now.
         m_pending.clear();
         m_rebuildPending = true;
         m_linesSinceTrim = 0;
     }
 
+    if (lines.size() != 1 || !showsLiterally(line))
+        m_tickPlain = false;
     if (isShown(level, m_filterMode))
         m_pending.append({level, line});
     for (const QString &l : lines)
@@ -147,14 +154,47 @@ void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType le
 
 void ScrollMessageDlg::showPending()
 {
-    if (m_rebuildPending) {
+    if (m_rebuildPending && m_viewExact && m_tickPlain) {
+        // One paragraph a line before and after: the lines the trims took leave the top of
+        // the view, the lines not in it yet join at the end.
+        removeLeadingBlocks(m_droppedBlocks);
+        QVector<HistoryLine> added;
+        for (int i = int(qMax(m_viewedEnd, m_base) - m_base); i < m_history.size(); ++i) {
+            if (isShown(m_history.at(i).level, m_filterMode))
+                added.append(m_history.at(i));
+        }
+        appendToView(added);
+    } else if (m_rebuildPending) {
         const QVector<HistoryLine> after = m_pending;
+        const bool plain = m_tickPlain;
         updateList(m_filterMode, m_history.size() - m_linesSinceTrim);
         appendToView(after);
+        m_viewExact = m_viewExact && plain;
     } else {
         appendToView(m_pending);
+        m_viewExact = m_viewExact && m_tickPlain;
     }
     m_pending.clear();
+    m_rebuildPending = false;
+    m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
+    m_viewedEnd = m_base + m_history.size();
+}
+
+void ScrollMessageDlg::removeLeadingBlocks(int count)
+{
+    QTextDocument *doc = m_textView->document();
+    if (count <= 0)
+        return;
+    if (count >= doc->blockCount()) {
+        m_textView->clear();
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
+    cursor.removeSelectedText();
 }
 
 void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
@@ -192,14 +232,20 @@ void ScrollMessageDlg::updateList(int filterMode, int count)
     m_pending.clear();
     m_rebuildPending = false;
     m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
     m_textView->clear();
     QVector<HistoryLine> shown;
     const int end = count < 0 ? m_history.size() : qMin(count, m_history.size());
+    m_viewExact = true;
     for (int i = 0; i < end; ++i) {
         const HistoryLine &l = m_history.at(i);
-        if (isShown(l.level, filterMode))
+        if (isShown(l.level, filterMode)) {
             shown.append(l);
+            m_viewExact = m_viewExact && showsLiterally(l.text);
+        }
     }
+    m_viewedEnd = m_base + end;
     appendToView(shown);
 }
 
@@ -235,10 +281,15 @@ void ScrollMessageDlg::clearText()
 {
     m_messageCount = 0;
     m_textView->clear();
+    m_base += m_history.size();
     m_history.clear();
     m_pending.clear();
     m_rebuildPending = false;
     m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
+    m_viewExact = true;
+    m_viewedEnd = m_base;
 }
 
 void ScrollMessageDlg::updateTitle()

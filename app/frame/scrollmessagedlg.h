@@ -58,6 +58,7 @@ private:
     // Appends the lines to the view as paragraphs, in one edit, keeping the view at its
     // bottom when it was there.
     void appendToView(const QVector<HistoryLine> &lines);
+    void removeLeadingBlocks(int count);
 
     QString m_title;
     QTextEdit *m_textView;
@@ -73,5 +74,14 @@ private:
     QVector<HistoryLine> m_pending; // shown messages the view does not hold yet
     bool m_rebuildPending = false;  // the history was trimmed since the view was built
     int m_linesSinceTrim = 0;       // history lines added since the last trim
+    // History lines are numbered from the first ever added: m_base is the number of the oldest
+    // one held, m_viewedEnd one past the last the view holds.
+    qint64 m_base = 0;
+    qint64 m_viewedEnd = 0;
+    // The view holds one paragraph for each shown history line before m_viewedEnd, so that a
+    // trim can take lines off its top instead of rebuilding it.
+    bool m_viewExact = true;
+    bool m_tickPlain = true;  // every message of this tick is one line shown as it is
+    int m_droppedBlocks = 0;  // paragraphs at the view's top the trims of this tick took
     QTimer *m_tick; // the tick, started by the first message that waits
 };

@@ -58,6 +58,8 @@ private slots:
     void burstShowsLastLinesInOrder_data();
     void burstShowsLastLinesInOrder();
     void criticalLineWithinOneTick();
+    void trimsWhatTheViewShows_data();
+    void trimsWhatTheViewShows();
     void showsTextAsMarkupWould_data();
     void showsTextAsMarkupWould();
 };
@@ -311,6 +313,59 @@ void TestScrollMessageDlg::criticalLineWithinOneTick()
     QVERIFY(tick->remainingTime() <= ScrollMessageDlg::kTickMs);
     QTRY_COMPARE(visibleLines(window).last(), QString("again"));
     QCOMPARE(ticks.count(), 2);
+}
+
+void TestScrollMessageDlg::trimsWhatTheViewShows_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("shownFirst");
+    QTest::addColumn<int>("multiLineAt");
+
+    // 900 messages shown, then 500 more: the trims at messages 1001 and 1334 take lines the
+    // view shows. Levels cycle info, warning, critical, debug.
+    QTest::newRow("all but debug") << QStringList() << 667 << 0;
+    QTest::newRow("errors only") << QStringList{"Errors only"} << 667 << 0;
+    QTest::newRow("debug") << QStringList{"Debug"} << 667 << 0;
+    QTest::newRow("two-line message shown before") << QStringList() << 666 << 890;
+    QTest::newRow("two-line message after") << QStringList() << 667 << 1390;
+}
+
+void TestScrollMessageDlg::trimsWhatTheViewShows()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(int, shownFirst);
+    QFETCH(int, multiLineAt);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (const QString &text : clicks)
+        checkBox(window, text)->click();
+    auto add = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const QString text = i == multiLineAt ? QString("x%1\ny%1").arg(i)
+                                                  : QString("m%1").arg(i);
+            window.addMsg(QString(), text, burstLevel(i));
+        }
+    };
+    add(1, 900);
+    QTRY_VERIFY(!visibleLines(window).isEmpty());
+    add(901, 1400);
+    QTRY_VERIFY(visibleLines(window).contains(QString("m1398")));
+
+    // What adding them one by one shows: from the last rebuild on one paragraph a line, then
+    // one a message.
+    const QStringList shown = visibleLines(window);
+    rebuild(window);
+    QStringList rebuilt = visibleLines(window);
+    if (multiLineAt > 1334) {
+        const int at = rebuilt.indexOf(QString("x%1").arg(multiLineAt));
+        QVERIFY(at >= 0);
+        rebuilt[at] += QString(" y%1").arg(multiLineAt);
+        rebuilt.removeAt(at + 1);
+    }
+    QCOMPARE(shown, rebuilt);
+    // The oldest held, the first the filter shows.
+    const int first = shown.first().mid(1).toInt();
+    QVERIFY2(first >= shownFirst && first < shownFirst + 4, qPrintable(shown.first()));
 }
 
 void TestScrollMessageDlg::showsTextAsMarkupWould_data()
