@@ -590,7 +590,8 @@ bool runFlood(const Options &opt)
     const double sendSeconds = clock.elapsed() / 1000.0;
 
     // Until the socket's queue is empty and the structured log has not grown for 3 s.
-    const QString ssvPath = dir->filePath(QStringLiteral("hist/PCU-3_0x10/History_log_msgID_0x181.ssv"));
+    const QString ssvPath =
+        dir->filePath(QStringLiteral("hist/PCU-3_0x10/History_log_msgID_0x181.ssv"));
     LineCounter logged;
     logged.path = ssvPath;
     qint64 last = -1;
