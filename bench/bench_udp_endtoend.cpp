@@ -571,7 +571,8 @@ bool runFlood(const Options &opt)
     LineCounter read;
     read.path = dir->filePath(QStringLiteral("err.log"));
     read.needle = "Received IPv4 datagram";
-    if (waitUntilReading(dir->path(), port, t, read) < 0) {
+    const qint64 readBefore = waitUntilReading(dir->path(), port, t, read);
+    if (readBefore < 0) {
         std::fprintf(stderr, "the program did not read its socket\n");
         return false;
     }
@@ -635,7 +636,8 @@ bool runFlood(const Options &opt)
     std::printf("flood: %d datagrams of %d messages (%.1f MB) sent in %.2f s; dropped at the "
                 "socket %lld, read %lld, written %lld\n",
                 opt.flood, kFloodPerDatagram, opt.flood * kFloodPerDatagram * 22 / 1e6,
-                sendSeconds, qlonglong(drops), qlonglong(read.update()), qlonglong(loggedFlood));
+                sendSeconds, qlonglong(drops), qlonglong(read.update() - readBefore),
+                qlonglong(loggedFlood));
     std::printf("resident memory: %lld MiB before, %lld MiB peak (+%lld), %lld MiB after; "
                 "datagram after the flood written: %s\n",
                 qlonglong(rssBefore / 1024), qlonglong(rssPeak / 1024),
