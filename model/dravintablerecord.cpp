@@ -129,8 +129,15 @@ void DravinTableRecord::copyFromPacketTable(const DravinTableRecord &other)
     dataBytes = other.dataBytes;
     m_setBlock(dataBytes);
 
-    initFieldValues();
-    copyFieldValues(other);
+    // The description's defaults, overridden by every value of the other record: its values,
+    // shared until either record changes them, with the default of any field it lacks.
+    fieldValues = other.fieldValues;
+    if (packet) {
+        for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
+            if (field && !fieldValues.contains(field->number))
+                fieldValues.insert(field->number, field->value);
+        }
+    }
     timeShift = other.timeShift;
     absTime = other.absTime;
     isAbsTime = other.isAbsTime;

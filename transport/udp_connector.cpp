@@ -14,6 +14,7 @@ UDP_Connector::UDP_Connector(const QString &host, int port, QObject *parent)
     connect(m_sender.get(), &UDP_PacketSender::Error, this, &UDP_Connector::OnError);
     connect(m_sender.get(), &UDP_PacketSender::PacketArrived, this,
             &UDP_Connector::OnPacketArrived);
+    connect(&m_pacer, &ReceivePacer::drained, m_sender.get(), &UDP_PacketSender::resumeReading);
     changeState(HW_NOTINIT);
     m_sender->Connect(m_group, m_port);
 }
@@ -57,9 +58,9 @@ void UDP_Connector::OnError(QAbstractSocket::SocketError error)
 void UDP_Connector::OnPacketArrived(const QByteArray &pkt_data)
 {
     m_lastPacketSize = static_cast<quint32>(pkt_data.size());
-    QVector<tag_dravin_message> messages = bytearr_to_vec_Dravin(pkt_data);
-    for (tag_dravin_message &msg : messages)
-        dravin_RX_message(&msg);
+    m_pacer.take(pkt_data, bytearr_to_vec_Dravin(pkt_data));
+    if (m_pacer.busy())
+        m_sender->pauseReading();
 }
 
 QVector<tag_dravin_message> UDP_Connector::bytearr_to_vec_Dravin(const QByteArray &bytes)

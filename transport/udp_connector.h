@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transport/abstract_connector.h"
+#include "transport/receivepacer.h"
 #include "transport/udp_packetsender.h"
 
 #include <QAbstractSocket>
@@ -11,7 +12,8 @@
 #include <memory>
 
 // The UDP link: every message sent becomes one datagram to the multicast group; every
-// datagram received is cut into the messages it holds, which go to the exchange interface.
+// datagram received is cut into the messages it holds, which go to the exchange interface in
+// bounded batches (ReceivePacer); the link reads no further datagram while messages wait.
 // The socket work is done by the UDP_PacketSender it owns. The link is ready as soon as it is
 // built: the constructor binds the port and joins the group.
 class UDP_Connector : public AbstractConnector
@@ -29,6 +31,7 @@ public:
     qint64 dravin_send_message(tag_dravin_message *msg) override;
 
     UDP_PacketSender *sender() const { return m_sender.get(); }
+    const ReceivePacer *pacer() const { return &m_pacer; }
     QObject *linkObject() const override { return m_sender.get(); }
     quint16 port() const { return m_port; }
     QString group() const { return m_group; }
@@ -43,6 +46,7 @@ public slots:
     void OnPacketArrived(const QByteArray &pkt_data);
 
 private:
+    ReceivePacer m_pacer; // before the sender: it outlives the sender's last datagram
     std::unique_ptr<UDP_PacketSender> m_sender;
     quint16 m_port;
     QString m_group;

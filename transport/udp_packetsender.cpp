@@ -1,6 +1,7 @@
 #include "transport/udp_packetsender.h"
 
 #include <QDebug>
+#include <QSignalBlocker>
 #include <QUdpSocket>
 
 namespace {
@@ -86,17 +87,37 @@ void UDP_PacketSender::error(QAbstractSocket::SocketError err)
 
 void UDP_PacketSender::OnReadyRead()
 {
-    while (m_socket->hasPendingDatagrams()) {
-        const qint64 pending = m_socket->pendingDatagramSize();
-        QByteArray datagram(static_cast<int>(qMax<qint64>(pending, 0)), '\0');
-        const qint64 read = m_socket->readDatagram(datagram.data(), datagram.size());
+    // Read into one buffer that stays (room for the largest IPv4 datagram), then copied to a
+    // datagram of its own size: no fresh pages and no size query for each datagram.
+    if (m_readBuffer.size() < kLargestDatagram)
+        m_readBuffer.resize(kLargestDatagram);
+    bool readAny = false;
+    while (!m_readingPaused) {
+        qint64 read = -1;
+        if (m_socket->hasPendingDatagrams()) {
+            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
+        } else if (!readAny) {
+            // Announced, but read already (by the call that resumes reading, in the same
+            // pass): the socket announces nothing more until it is read once, so it is read
+            // once more. Finding nothing there is no error of the link.
+            const QSignalBlocker quiet(m_socket);
+            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
+        }
         if (read < 0)
             break;
-        datagram.truncate(static_cast<int>(read));
+        readAny = true;
+        const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printableText(datagram));
         emit PacketArrived(datagram);
     }
+}
+
+void UDP_PacketSender::resumeReading()
+{
+    m_readingPaused = false;
+    // The socket announces nothing more while a datagram it announced is unread.
+    QMetaObject::invokeMethod(this, &UDP_PacketSender::OnReadyRead, Qt::QueuedConnection);
 }
 
 QString UDP_PacketSender::printableText(const QByteArray &datagram)

@@ -37,6 +37,12 @@ public:
     // (\xNN, \\), so that a datagram cannot end the line or forge another one.
     static QString printableText(const QByteArray &datagram);
 
+    // While paused, no datagram is read: they wait in the socket's queue, which the system
+    // bounds (and counts what it drops). Resuming reads what waits in the next pass.
+    void pauseReading() { m_readingPaused = true; }
+    void resumeReading();
+    bool readingPaused() const { return m_readingPaused; }
+
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead();
@@ -47,7 +53,12 @@ signals:
     void PacketArrived(const QByteArray &pkt_data);
 
 private:
+    // An IPv4 datagram carries at most 65 507 bytes of data.
+    static constexpr int kLargestDatagram = 65536;
+
     QUdpSocket *m_socket;
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
+    QByteArray m_readBuffer;
+    bool m_readingPaused = false;
 };

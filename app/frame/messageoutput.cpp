@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QTextStream>
 #include <QThread>
 
 #include <memory>
@@ -23,8 +22,8 @@ struct MessageOutputState {
     // The handler messageOutput replaced; it receives every message after us.
     QtMessageHandler previousHandler = nullptr;
     ScrollMessageDlg *messageOutputBox = nullptr;
+    // Unbuffered: each line goes to the file with one write of its own, whole, as it comes.
     std::unique_ptr<QFile> errLogFile;
-    std::unique_ptr<QTextStream> errLogStream; // declared after the file: released before it
 };
 
 MessageOutputState &state()
@@ -50,16 +49,28 @@ QString levelPrefix(QtMsgType type)
 
 void closeErrorLog(MessageOutputState &s)
 {
-    s.errLogStream.reset();
     s.errLogFile.reset();
+}
+
+// "hh:mm:ss: " of the current UTC time; formatted once a second in each thread.
+QString timePrefix()
+{
+    thread_local qint64 second = -1;
+    thread_local QString text;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const qint64 s = now.toMSecsSinceEpoch() / 1000;
+    if (s != second) {
+        second = s;
+        text = now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ");
+    }
+    return text;
 }
 
 } // namespace
 
 void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    QString line = QDateTime::currentDateTimeUtc().toString(QStringLiteral("hh:mm:ss"))
-                   + QStringLiteral(": ") + levelPrefix(type) + msg;
+    QString line = timePrefix() + levelPrefix(type) + msg;
     if (line.endsWith(QLatin1Char('\n')))
         line.chop(1);
 
@@ -68,8 +79,9 @@ void messageOutput(QtMsgType type, const QMessageLogContext &context, const QStr
     ScrollMessageDlg *box = nullptr;
     {
         QMutexLocker lock(&s.mutex);
-        if (s.errLogStream)
-            *s.errLogStream << line << Qt::endl;
+        // In the locale's encoding, as a text stream on the file would write it.
+        if (s.errLogFile)
+            s.errLogFile->write((line + QLatin1Char('\n')).toLocal8Bit());
         if (s.previousHandler)
             next = s.previousHandler;
         box = s.messageOutputBox;
@@ -107,12 +119,14 @@ bool openErrorLog(const QString &fileName)
     closeErrorLog(s);
     auto file = std::make_unique<QFile>(fileName);
     if (fileName.isEmpty()
-        || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
+        || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text
+                       | QIODevice::Unbuffered))
         return false;
     s.errLogFile = std::move(file);
-    s.errLogStream = std::make_unique<QTextStream>(s.errLogFile.get());
-    *s.errLogStream << "Application started at "
-                    << QDateTime::currentDateTimeUtc().toString(Qt::TextDate) << Qt::endl;
+    s.errLogFile->write((QStringLiteral("Application started at ")
+                         + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
+                         + QLatin1Char('\n'))
+                            .toLocal8Bit());
     return true;
 }
 

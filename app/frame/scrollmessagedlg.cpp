@@ -3,10 +3,17 @@
 #include "app/frame/messageoutput.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextBlockFormat>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,6 +39,24 @@ QString colouredLine(const QString &text, QtMsgType level)
 {
     return QStringLiteral("<font color=\"%1\">%2</font>")
         .arg(colourOf(level), text.toHtmlEscaped());
+}
+
+// Whether the coloured line shows its text unchanged. As HTML, white space folds (a run of it
+// becomes one space, and none is kept at the start of a paragraph) and some characters end a
+// paragraph; a line free of them can be inserted as plain text in the level's colour, which
+// shows the same text without parsing any HTML.
+bool showsLiterally(const QString &text)
+{
+    bool afterSpace = true;
+    for (const QChar ch : text) {
+        const ushort u = ch.unicode();
+        const bool space = u == ' ';
+        if (u < 0x20 || (space && afterSpace) || (!space && u != 0xA0 && ch.isSpace())
+            || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
+            return false;
+        afterSpace = space;
+    }
+    return true;
 }
 
 } // namespace
@@ -66,6 +91,13 @@ ScrollMessageDlg::ScrollMessageDlg(QWidget *parent, const QString &title, const 
     connect(m_warningsBox, &QCheckBox::clicked, this, &ScrollMessageDlg::warnText);
     connect(m_errorsBox, &QCheckBox::clicked, this, &ScrollMessageDlg::errText);
     connect(m_debugBox, &QCheckBox::clicked, this, &ScrollMessageDlg::dbgText);
+
+    m_tick = new QTimer(this);
+    m_tick->setObjectName(QStringLiteral("messageTick"));
+    m_tick->setSingleShot(true);
+    m_tick->setTimerType(Qt::PreciseTimer);
+    m_tick->setInterval(kTickMs);
+    connect(m_tick, &QTimer::timeout, this, &ScrollMessageDlg::showPending);
 }
 
 ScrollMessageDlg::~ScrollMessageDlg()
@@ -95,25 +127,126 @@ void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType le
 
     if (quint32(m_history.size() + lines.size()) > m_lineLimit) {
         const int drop = qMin(int(m_lineLimit / 3), m_history.size());
+        for (int i = 0; i < drop && m_base + i < m_viewedEnd; ++i) {
+            if (isShown(m_history.at(i).level, m_filterMode))
+                ++m_droppedBlocks;
+        }
         m_history.erase(m_history.begin(), m_history.begin() + drop);
-        updateList(m_filterMode);
+        m_base += drop;
+        // Added one by one, the view would be rebuilt from the history as it is now.
+        m_pending.clear();
+        m_rebuildPending = true;
+        m_linesSinceTrim = 0;
     }
 
+    if (lines.size() != 1 || !showsLiterally(line))
+        m_tickPlain = false;
     if (isShown(level, m_filterMode))
-        m_textView->append(colouredLine(line, level));
+        m_pending.append({level, line});
     for (const QString &l : lines)
-        m_history.append({level, colouredLine(l, level)});
+        m_history.append({level, l});
+    m_linesSinceTrim += lines.size();
 
     updateTitle();
+    if ((!m_pending.isEmpty() || m_rebuildPending) && !m_tick->isActive())
+        m_tick->start();
 }
 
-void ScrollMessageDlg::updateList(int filterMode)
+void ScrollMessageDlg::showPending()
 {
-    m_textView->clear();
-    for (const HistoryLine &l : m_history) {
-        if (isShown(l.level, filterMode))
-            m_textView->append(l.html);
+    if (m_rebuildPending && m_viewExact && m_tickPlain) {
+        // One paragraph a line before and after: the lines the trims took leave the top of
+        // the view, the lines not in it yet join at the end.
+        removeLeadingBlocks(m_droppedBlocks);
+        QVector<HistoryLine> added;
+        for (int i = int(qMax(m_viewedEnd, m_base) - m_base); i < m_history.size(); ++i) {
+            if (isShown(m_history.at(i).level, m_filterMode))
+                added.append(m_history.at(i));
+        }
+        appendToView(added);
+    } else if (m_rebuildPending) {
+        const QVector<HistoryLine> after = m_pending;
+        const bool plain = m_tickPlain;
+        updateList(m_filterMode, m_history.size() - m_linesSinceTrim);
+        appendToView(after);
+        m_viewExact = m_viewExact && plain;
+    } else {
+        appendToView(m_pending);
+        m_viewExact = m_viewExact && m_tickPlain;
     }
+    m_pending.clear();
+    m_rebuildPending = false;
+    m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
+    m_viewedEnd = m_base + m_history.size();
+}
+
+void ScrollMessageDlg::removeLeadingBlocks(int count)
+{
+    QTextDocument *doc = m_textView->document();
+    if (count <= 0)
+        return;
+    if (count >= doc->blockCount()) {
+        m_textView->clear();
+        return;
+    }
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::Start);
+    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
+    cursor.removeSelectedText();
+}
+
+void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
+{
+    if (lines.isEmpty())
+        return;
+    QScrollBar *bar = m_textView->verticalScrollBar();
+    const bool atBottom = bar->value() >= bar->maximum();
+
+    QTextDocument *doc = m_textView->document();
+    QTextCursor cursor(doc);
+    cursor.beginEditBlock();
+    cursor.movePosition(QTextCursor::End);
+    bool first = doc->isEmpty();
+    QTextCharFormat format;
+    for (const HistoryLine &l : lines) {
+        if (!first)
+            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        first = false;
+        if (showsLiterally(l.text)) {
+            format.setForeground(QColor(colourOf(l.level)));
+            cursor.insertText(l.text, format);
+        } else {
+            cursor.insertHtml(colouredLine(l.text, l.level));
+        }
+    }
+    cursor.endEditBlock();
+
+    if (atBottom)
+        bar->setValue(bar->maximum());
+}
+
+void ScrollMessageDlg::updateList(int filterMode, int count)
+{
+    m_pending.clear();
+    m_rebuildPending = false;
+    m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
+    m_textView->clear();
+    QVector<HistoryLine> shown;
+    const int end = count < 0 ? m_history.size() : qMin(count, m_history.size());
+    m_viewExact = true;
+    for (int i = 0; i < end; ++i) {
+        const HistoryLine &l = m_history.at(i);
+        if (isShown(l.level, filterMode)) {
+            shown.append(l);
+            m_viewExact = m_viewExact && showsLiterally(l.text);
+        }
+    }
+    m_viewedEnd = m_base + end;
+    appendToView(shown);
 }
 
 void ScrollMessageDlg::warnText()
@@ -148,7 +281,15 @@ void ScrollMessageDlg::clearText()
 {
     m_messageCount = 0;
     m_textView->clear();
+    m_base += m_history.size();
     m_history.clear();
+    m_pending.clear();
+    m_rebuildPending = false;
+    m_linesSinceTrim = 0;
+    m_tickPlain = true;
+    m_droppedBlocks = 0;
+    m_viewExact = true;
+    m_viewedEnd = m_base;
 }
 
 void ScrollMessageDlg::updateTitle()

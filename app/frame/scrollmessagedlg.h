@@ -1,14 +1,20 @@
 #pragma once
 
 // The message window: a bounded history of coloured diagnostic lines, filtered by level.
+//
+// A message enters the history (and counts toward its limit) at once; the view shows the lines
+// of one short tick together, in one block at the tick's end, in the order they came. The view
+// then holds exactly what adding them one by one would have shown.
 
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QVector>
 
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
+class QTimer;
 
 class ScrollMessageDlg : public QDialog
 {
@@ -20,8 +26,11 @@ public:
     ~ScrollMessageDlg() override;
 
     // Adds one message (its text may hold several lines) of the given level. The first
-    // argument is not used. Must be called in the window's thread.
+    // argument is not used. Must be called in the window's thread. The view shows it when the
+    // current tick ends, at most kTickMs later.
     void addMsg(const QString &unused, const QString &line, QtMsgType level);
+
+    static constexpr int kTickMs = 100;
 
 public slots:
     void clearText();
@@ -32,16 +41,24 @@ public slots:
 private:
     enum FilterMode { AllButDebug = 0, ErrorsAndWarnings = 1, ErrorsOnly = 2 };
 
-    // One line of the history; the lines after the first of a multi-line message carry its
-    // level too.
+    // One line of the history (or a message waiting for the view); the lines after the first
+    // of a multi-line message carry its level too.
     struct HistoryLine {
         QtMsgType level;
-        QString html;
+        QString text;
     };
 
     bool isShown(QtMsgType level, int filterMode) const;
-    void updateList(int filterMode);
+    // Rebuilds the view from the first `count` history lines (all of them when negative).
+    void updateList(int filterMode, int count = -1);
     void updateTitle();
+    // The tick's end: the waiting messages go to the view, or the view is rebuilt when the
+    // history was trimmed meanwhile.
+    void showPending();
+    // Appends the lines to the view as paragraphs, in one edit, keeping the view at its
+    // bottom when it was there.
+    void appendToView(const QVector<HistoryLine> &lines);
+    void removeLeadingBlocks(int count);
 
     QString m_title;
     QTextEdit *m_textView;
@@ -54,4 +71,17 @@ private:
     QList<HistoryLine> m_history;
     int m_filterMode = AllButDebug;
     bool m_debugShown = false;
+    QVector<HistoryLine> m_pending; // shown messages the view does not hold yet
+    bool m_rebuildPending = false;  // the history was trimmed since the view was built
+    int m_linesSinceTrim = 0;       // history lines added since the last trim
+    // History lines are numbered from the first ever added: m_base is the number of the oldest
+    // one held, m_viewedEnd one past the last the view holds.
+    qint64 m_base = 0;
+    qint64 m_viewedEnd = 0;
+    // The view holds one paragraph for each shown history line before m_viewedEnd, so that a
+    // trim can take lines off its top instead of rebuilding it.
+    bool m_viewExact = true;
+    bool m_tickPlain = true;  // every message of this tick is one line shown as it is
+    int m_droppedBlocks = 0;  // paragraphs at the view's top the trims of this tick took
+    QTimer *m_tick; // the tick, started by the first message that waits
 };

@@ -6,9 +6,13 @@
 #include "rxcapture.h"
 #include "transport/udp_connector.h"
 
+#include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <thread>
 
 namespace {
 
@@ -35,6 +39,21 @@ tag_dravin_message message(uint16_t id, QByteArray &data)
 bool waitForCalls(int n, int ms = 3000)
 {
     return QTest::qWaitFor([n] { return int(rxCalls().size()) >= n; }, ms);
+}
+
+// Bytes waiting in the receive queue of the UDP socket bound to the port (-1: none bound).
+qint64 receiveQueueBytes(quint16 port)
+{
+    QFile f(QStringLiteral("/proc/net/udp"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> rows = f.readAll().split('\n');
+    for (int i = 1; i < rows.size(); ++i) {
+        const QList<QByteArray> cols = rows.at(i).simplified().split(' ');
+        if (cols.size() > 4 && cols.at(1).split(':').value(1).toUShort(nullptr, 16) == port)
+            return cols.at(4).split(':').value(1).toLongLong(nullptr, 16);
+    }
+    return -1;
 }
 
 QList<AbstractConnector::HWState> states(const QSignalSpy &spy)
@@ -68,6 +87,8 @@ private slots:
     void secondOpenWhileBound();
     void portTakenFallsBackToSendOnly();
     void refusesMessageWithoutData();
+    void floodIsReadOnlyAsDelivered();
+    void slowChainReadsOn();
 };
 
 void TestUdpConnector::init()
@@ -313,6 +334,91 @@ void TestUdpConnector::refusesMessageWithoutData()
     QCOMPARE(connector.dravin_send_message(&msg), qint64(-1));
     QTest::qWait(100);
     QVERIFY(rxCalls().empty());
+}
+
+void TestUdpConnector::floodIsReadOnlyAsDelivered()
+{
+    // Datagrams of the largest size, each of 2977 messages of 14 data bytes, sent as fast as
+    // possible: far more than the link can take at once.
+    constexpr int kPerDatagram = 2977;
+    constexpr int kDatagrams = 40;
+    QByteArray flood;
+    for (int i = 0; i < kPerDatagram; ++i)
+        flood += QByteArray::fromHex("8101 1000 0100 0E00") + QByteArray(14, char(i));
+    QVERIFY(flood.size() <= 65507);
+
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+
+    // While a message is handed on, the link holds at most the datagram it comes from; and no
+    // pass of the event loop hands on more than a batch.
+    int delivered = 0;
+    int heldMost = 0;
+    int sinceTick = 0;
+    int passMost = 0;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message msg, QByteArray) {
+                         if (msg.msgId != 0x181)
+                             return;
+                         heldMost = qMax(heldMost, arrived.size() * kPerDatagram - delivered);
+                         ++delivered;
+                         passMost = qMax(passMost, ++sinceTick);
+                     });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { sinceTick = 0; });
+    tick.start(0);
+
+    QUdpSocket peer;
+    for (int i = 0; i < kDatagrams; ++i)
+        peer.writeDatagram(flood, QHostAddress(kLocal), port);
+    QVERIFY(QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 3000));
+    QTRY_VERIFY_WITH_TIMEOUT(receiveQueueBytes(port) == 0 && !connector.pacer()->busy(), 60000);
+
+    QVERIFY(arrived.size() >= 1);
+    QCOMPARE(delivered, arrived.size() * kPerDatagram);
+    QVERIFY2(heldMost <= kPerDatagram, qPrintable(QString::number(heldMost)));
+    QVERIFY2(passMost <= ReceivePacer::kMessagesPerPass, qPrintable(QString::number(passMost)));
+
+    // The link reads again: a datagram sent after the flood arrives, whole and last.
+    const QByteArray good = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
+    const int before = int(rxCalls().size());
+    peer.writeDatagram(good, QHostAddress(kLocal), port);
+    QTRY_COMPARE(int(rxCalls().size()), before + 1);
+    QCOMPARE(int(rxCalls().back().msg.msgId), 3);
+    QCOMPARE(rxCalls().back().data, QByteArray::fromHex("2233"));
+    QVERIFY(!connector.sender()->readingPaused());
+}
+
+void TestUdpConnector::slowChainReadsOn()
+{
+    // A chain slower than the datagrams come: the link stops and resumes reading again and
+    // again, and still reads every datagram the system kept.
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy drained(connector.pacer(), &ReceivePacer::drained);
+    int delivered = 0;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message, QByteArray) {
+                         ++delivered;
+                         QElapsedTimer t;
+                         t.start();
+                         while (t.nsecsElapsed() < 100000) {
+                         }
+                     });
+    constexpr int kCount = 3000;
+    std::thread sender([port] {
+        QUdpSocket peer;
+        const QByteArray m = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
+        for (int i = 0; i < kCount; ++i) {
+            peer.writeDatagram(m, QHostAddress(kLocal), port);
+            QThread::usleep(50);
+        }
+    });
+    sender.join();
+    QTRY_COMPARE_WITH_TIMEOUT(delivered, kCount, 30000);
+    QVERIFY(drained.size() >= kCount / ReceivePacer::kMessagesPerPass - 1);
+    QVERIFY(!connector.sender()->readingPaused());
 }
 
 QTEST_GUILESS_MAIN(TestUdpConnector)

@@ -86,6 +86,7 @@ private slots:
     void detachRestoresPreviousHandler();
     void destroyedWindowIsForgotten();
     void messagesFromOtherThreads();
+    void errorLogAfterBurst();
 };
 
 void TestMessageOutput::initTestCase()
@@ -153,7 +154,7 @@ void TestMessageOutput::formatsLogsAndShows()
     QVERIFY2(QRegularExpression(pattern).match(lines[1]).hasMatch(), qPrintable(lines[1]));
 
     // The window shows the same text, literally, in the level's colour.
-    QCOMPARE(visibleLines(window), QStringList{lines[1]});
+    QTRY_COMPARE(visibleLines(window), QStringList{lines[1]});
     const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
     QCOMPARE(doc->begin().begin().fragment().charFormat().foreground().color(), QColor(colour));
     QCOMPARE(window.windowTitle(), QString("Messages < 1 Message(s) >"));
@@ -168,7 +169,7 @@ void TestMessageOutput::noErrorLogWithoutName()
     installMessageOutput(&window);
     QTest::ignoreMessage(QtWarningMsg, "still shown");
     qWarning("still shown");
-    QCOMPARE(visibleLines(window).size(), 1);
+    QTRY_COMPARE(visibleLines(window).size(), 1);
     QVERIFY(visibleLines(window).first().endsWith("WARNING: still shown"));
 }
 
@@ -257,6 +258,41 @@ void TestMessageOutput::messagesFromOtherThreads()
         seen.insert(m.captured(1) + "/" + m.captured(2));
     }
     QCOMPARE(seen.size(), kThreads * kPerThread);
+}
+
+void TestMessageOutput::errorLogAfterBurst()
+{
+    const QtMessageHandler framework = qInstallMessageHandler(silentHandler);
+    auto restore = qScopeGuard([framework] {
+        detachMessageOutput();
+        qInstallMessageHandler(framework);
+    });
+    silentCount.storeRelaxed(0);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    installMessageOutput(&window);
+    QVERIFY(openErrorLog(kLogName));
+    constexpr int kLines = 10000;
+    const QString payload(200, QLatin1Char('p'));
+    for (int i = 0; i < kLines; ++i)
+        qInfo("burst line %d %s", i, qPrintable(payload));
+    QCOMPARE(silentCount.loadRelaxed(), kLines);
+
+    // Read while the log is still open: every line is in the file already, whole and in order.
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 1 + kLines);
+    const QRegularExpression whole(R"(^\d\d:\d\d:\d\d: burst line (\d+) (p+)$)");
+    for (int i = 0; i < kLines; ++i) {
+        const QRegularExpressionMatch m = whole.match(lines[1 + i]);
+        QVERIFY2(m.hasMatch(), qPrintable(lines[1 + i]));
+        QCOMPARE(m.captured(1).toInt(), i);
+        QCOMPARE(m.capturedLength(2), payload.size());
+    }
+
+    // The window shows the last of them once its tick has passed.
+    QTRY_VERIFY(!visibleLines(window).isEmpty());
+    const QString last = QString("burst line %1 %2").arg(kLines - 1).arg(payload);
+    QVERIFY(visibleLines(window).last().endsWith(last));
 }
 
 QTEST_MAIN(TestMessageOutput)

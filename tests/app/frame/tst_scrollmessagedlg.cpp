@@ -3,7 +3,9 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBlock>
+#include <QTimer>
 #include <QTextEdit>
 #include <QtTest>
 
@@ -53,6 +55,13 @@ private slots:
     void trimsToBoundedLength_data();
     void trimsToBoundedLength();
     void clearKeepsTitleUntilNextMessage();
+    void burstShowsLastLinesInOrder_data();
+    void burstShowsLastLinesInOrder();
+    void criticalLineWithinOneTick();
+    void trimsWhatTheViewShows_data();
+    void trimsWhatTheViewShows();
+    void showsTextAsMarkupWould_data();
+    void showsTextAsMarkupWould();
 };
 
 void TestScrollMessageDlg::initTestCase()
@@ -108,7 +117,7 @@ void TestScrollMessageDlg::filters()
     // One paragraph when added; two history lines, both of the message's level.
     window.addMsg(QString(), "m1\nm2", QtWarningMsg);
 
-    QCOMPARE(visibleLines(window), shownWhenAdded);
+    QTRY_COMPARE(visibleLines(window), shownWhenAdded);
     rebuild(window);
     QCOMPARE(visibleLines(window), shownAfterRebuild);
 }
@@ -121,7 +130,7 @@ void TestScrollMessageDlg::hiddenLinesStayInHistory()
     window.addMsg(QString(), "i", QtInfoMsg);
     window.addMsg(QString(), "w", QtWarningMsg);
     window.addMsg(QString(), "c", QtCriticalMsg);
-    QCOMPARE(visibleLines(window), QStringList{"c"});
+    QTRY_COMPARE(visibleLines(window), QStringList{"c"});
 
     errorsOnly->click();
     QCOMPARE(visibleLines(window), (QStringList{"i", "w", "c"}));
@@ -148,6 +157,7 @@ void TestScrollMessageDlg::colours()
     checkBox(window, "Debug")->click();
     window.addMsg(QString(), "text", QtMsgType(level));
     const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    QTRY_VERIFY(!doc->isEmpty());
     const QTextCharFormat format = doc->begin().begin().fragment().charFormat();
     QCOMPARE(format.foreground().color(), QColor(colour));
 
@@ -215,6 +225,178 @@ void TestScrollMessageDlg::clearKeepsTitleUntilNextMessage()
     QCOMPARE(window.windowTitle(), QString("Messages < 1 Message(s) >"));
     rebuild(window);
     QCOMPARE(visibleLines(window), QStringList{"c"});
+}
+
+namespace {
+
+// Message i of the burst: its level cycles info, warning, critical, debug; message 9996 holds
+// two lines.
+QtMsgType burstLevel(int i)
+{
+    static const QtMsgType levels[] = {QtInfoMsg, QtWarningMsg, QtCriticalMsg, QtDebugMsg};
+    return levels[i % 4];
+}
+
+QString burstText(int i)
+{
+    return i == 9996 ? QString("x%1\ny%1").arg(i) : QString("m%1").arg(i);
+}
+
+} // namespace
+
+void TestScrollMessageDlg::burstShowsLastLinesInOrder_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QList<int>>("shownLevels");
+
+    const QList<int> allButDebug{QtInfoMsg, QtWarningMsg, QtCriticalMsg};
+    QTest::newRow("all but debug") << QStringList() << allButDebug;
+    QTest::newRow("errors and warnings") << QStringList{"Errors and warnings only"}
+                                         << QList<int>{QtWarningMsg, QtCriticalMsg};
+    QTest::newRow("errors") << QStringList{"Errors only"} << QList<int>{QtCriticalMsg};
+    QTest::newRow("debug") << QStringList{"Debug"} << (allButDebug + QList<int>{QtDebugMsg});
+}
+
+void TestScrollMessageDlg::burstShowsLastLinesInOrder()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QList<int>, shownLevels);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (const QString &text : clicks)
+        checkBox(window, text)->click();
+    for (int i = 1; i <= 10000; ++i)
+        window.addMsg(QString(), burstText(i), burstLevel(i));
+    QCOMPARE(window.windowTitle(), QString("Messages < 10000 Message(s) >"));
+
+    // The last overflow came with message 9992: the history holds messages 9325 to 10000
+    // (677 lines). Added one by one, the view was rebuilt then, one line a paragraph, and has
+    // shown every later message as one paragraph.
+    QStringList whenAdded;
+    QStringList rebuilt;
+    for (int i = 9325; i <= 10000; ++i) {
+        if (!shownLevels.contains(int(burstLevel(i))))
+            continue;
+        whenAdded << QString(burstText(i)).replace('\n', ' ');
+        rebuilt << burstText(i).split('\n');
+    }
+    QTRY_COMPARE(visibleLines(window), whenAdded);
+    rebuild(window);
+    QCOMPARE(visibleLines(window), rebuilt);
+}
+
+void TestScrollMessageDlg::criticalLineWithinOneTick()
+{
+    QVERIFY(ScrollMessageDlg::kTickMs <= 100);
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    auto *tick = window.findChild<QTimer *>("messageTick");
+    QVERIFY(tick);
+    QSignalSpy ticks(tick, &QTimer::timeout);
+
+    // A critical line amid a burst shows with the first tick, started by the burst's first
+    // line.
+    for (int i = 1; i <= 9500; ++i)
+        window.addMsg(QString(), QString("m%1").arg(i), QtInfoMsg);
+    window.addMsg(QString(), "failure", QtCriticalMsg);
+    for (int i = 9501; i <= 9999; ++i)
+        window.addMsg(QString(), QString("m%1").arg(i), QtInfoMsg);
+    QVERIFY(tick->isActive());
+    QVERIFY(tick->remainingTime() <= ScrollMessageDlg::kTickMs);
+    QVERIFY(visibleLines(window).isEmpty());
+    QTRY_VERIFY(visibleLines(window).contains("failure"));
+    QCOMPARE(ticks.count(), 1);
+    QCOMPARE(visibleLines(window).last(), QString("m9999"));
+
+    // Once the view is up to date, a single line waits for one tick only.
+    window.addMsg(QString(), "again", QtCriticalMsg);
+    QVERIFY(tick->isActive());
+    QVERIFY(tick->remainingTime() <= ScrollMessageDlg::kTickMs);
+    QTRY_COMPARE(visibleLines(window).last(), QString("again"));
+    QCOMPARE(ticks.count(), 2);
+}
+
+void TestScrollMessageDlg::trimsWhatTheViewShows_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<int>("shownFirst");
+    QTest::addColumn<int>("multiLineAt");
+
+    // 900 messages shown, then 500 more: the trims at messages 1001 and 1334 take lines the
+    // view shows. Levels cycle info, warning, critical, debug.
+    QTest::newRow("all but debug") << QStringList() << 667 << 0;
+    QTest::newRow("errors only") << QStringList{"Errors only"} << 667 << 0;
+    QTest::newRow("debug") << QStringList{"Debug"} << 667 << 0;
+    QTest::newRow("two-line message shown before") << QStringList() << 666 << 890;
+    QTest::newRow("two-line message after") << QStringList() << 667 << 1390;
+}
+
+void TestScrollMessageDlg::trimsWhatTheViewShows()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(int, shownFirst);
+    QFETCH(int, multiLineAt);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    for (const QString &text : clicks)
+        checkBox(window, text)->click();
+    auto add = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const QString text = i == multiLineAt ? QString("x%1\ny%1").arg(i)
+                                                  : QString("m%1").arg(i);
+            window.addMsg(QString(), text, burstLevel(i));
+        }
+    };
+    add(1, 900);
+    QTRY_VERIFY(!visibleLines(window).isEmpty());
+    add(901, 1400);
+    QTRY_VERIFY(visibleLines(window).contains(QString("m1398")));
+
+    // What adding them one by one shows: from the last rebuild on one paragraph a line, then
+    // one a message.
+    const QStringList shown = visibleLines(window);
+    rebuild(window);
+    QStringList rebuilt = visibleLines(window);
+    if (multiLineAt > 1334) {
+        const int at = rebuilt.indexOf(QString("x%1").arg(multiLineAt));
+        QVERIFY(at >= 0);
+        rebuilt[at] += QString(" y%1").arg(multiLineAt);
+        rebuilt.removeAt(at + 1);
+    }
+    QCOMPARE(shown, rebuilt);
+    // The oldest held, the first the filter shows.
+    const int first = shown.first().mid(1).toInt();
+    QVERIFY2(first >= shownFirst && first < shownFirst + 4, qPrintable(shown.first()));
+}
+
+void TestScrollMessageDlg::showsTextAsMarkupWould_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("shown");
+
+    // A line shows as its coloured HTML line would: white space folds, markup stays text.
+    const QString plain = "Received IPv4 datagram: \"ab\"";
+    QTest::newRow("plain") << plain << QStringList{plain};
+    QTest::newRow("markup") << "<b>&amp;</b>" << QStringList{"<b>&amp;</b>"};
+    QTest::newRow("runs of spaces") << "  a  b  " << QStringList{"a b "};
+    QTest::newRow("tab and carriage return") << "a\tb\r c" << QStringList{"a b c"};
+    QTest::newRow("no-break spaces stay") << QString("x\u00a0\u00a0y")
+                                          << QStringList{QString("x\u00a0\u00a0y")};
+    QTest::newRow("wide space") << QString("e \u3000 f") << QStringList{"e f"};
+    QTest::newRow("paragraph separator") << QString("o\u2029q") << QStringList{"o", "q"};
+}
+
+void TestScrollMessageDlg::showsTextAsMarkupWould()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, shown);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    window.addMsg(QString(), "before", QtInfoMsg);
+    window.addMsg(QString(), text, QtWarningMsg);
+    window.addMsg(QString(), "after", QtInfoMsg);
+    QTRY_COMPARE(visibleLines(window), QStringList{"before"} + shown + QStringList{"after"});
+    const QTextBlock line = window.findChild<QTextEdit *>()->document()->begin().next();
+    QCOMPARE(line.begin().fragment().charFormat().foreground().color(), QColor("SaddleBrown"));
 }
 
 QTEST_MAIN(TestScrollMessageDlg)

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/dravinmessage.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QVector>
+
+#include <deque>
+
+// Hands received messages on to the exchange interface (dravin_RX_message) in bounded batches:
+// at most kMessagesPerPass in one pass of the event loop, so that a datagram or frame of many
+// messages never holds the loop for long. Messages a pass cannot take wait, in order, with the
+// bytes they point into, and go on in the next passes; a link stops reading while any wait
+// (busy), so that what it has not read stays in the system's queue, and reads again on
+// drained. Everything runs in the thread the pacer lives in.
+class ReceivePacer : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int kMessagesPerPass = 500;
+
+    explicit ReceivePacer(QObject *parent = nullptr);
+    ~ReceivePacer() override;
+
+    // Takes the messages cut from `bytes` (their data point into it) and hands on as many as
+    // this pass allows, after any that wait already.
+    void take(const QByteArray &bytes, const QVector<tag_dravin_message> &messages);
+
+    // Whether messages wait for a later pass.
+    bool busy() const { return !m_units.empty(); }
+    // How many messages wait.
+    int waiting() const;
+
+signals:
+    // The last waiting message has been handed on.
+    void drained();
+
+private:
+    struct Unit {
+        QByteArray bytes;
+        QVector<tag_dravin_message> messages;
+        int next = 0;
+    };
+
+    // Below this many messages the count goes on into the next passes.
+    static constexpr int kCountUpTo = 64;
+
+    void deliver();
+    void nextPass();
+
+    std::deque<Unit> m_units;
+    int m_passCount = 0;          // messages handed on in this pass
+    bool m_passScheduled = false; // the start of the next pass is posted
+    bool m_delivering = false;
+};
