@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Helpers shared by the test programs. Tests run in a temporary working directory
 // (see run-in-tmpdir.sh); these helpers bring the sample data into it.
 namespace testsupport {
@@ -25,5 +28,24 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
+
+// While it lives, files this process writes may grow to at most `bytes` (RLIMIT_FSIZE) and a
+// write past that fails as it would on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    // True when the limit is in force.
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
 
 } // namespace testsupport
