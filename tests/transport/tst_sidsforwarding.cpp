@@ -91,6 +91,7 @@ private slots:
     void forwarding();
     void queryValuesArriveUnchanged();
     void receptionLogs();
+    void receptionLogsOnAFullDisk();
     void offWithoutStation_data();
     void offWithoutStation();
     void logDirectoryUnusable();
@@ -319,6 +320,45 @@ void TestSidsForwarding::receptionLogs()
     QCOMPARE(csv, expectedCsv);
     QCOMPARE(kss.toHex(' '), expectedKss.toHex(' '));
     QVERIFY(kss.contains(QByteArray::fromHex("DBDCDBDDDC")));
+}
+
+void TestSidsForwarding::receptionLogsOnAFullDisk()
+{
+    MessageLog log;
+    TcpPeer peer;
+    auto connector = makeConnector(peer);
+    QVERIFY(peer.waitForConnections(1));
+    AbstractConnectorParms parms;
+    connector->SiDS_init(station(parms));
+    const QStringList files = logFiles();
+    QCOMPARE(files.size(), 2);
+
+    QByteArray kiss = frameFrom("OTHER", QByteArray::fromHex("0400 0500 0600 0000"));
+    KISS::escape(kiss, 0);
+    auto receive = [&](int frames) {
+        const std::size_t until = rxCalls().size() + std::size_t(frames);
+        for (int i = 0; i < frames; ++i)
+            peer.send(KISS::FEND + kiss + KISS::FEND, 0);
+        return QTest::qWaitFor([&] { return rxCalls().size() >= until; }, 5000);
+    };
+    QVERIFY(receive(1));
+    {
+        testsupport::FileSizeLimit full(1); // both logs are longer already
+        QVERIFY(full.active());
+        QVERIFY(receive(5));
+    }
+    QVERIFY(receive(1));
+
+    // One report per log and episode, then the count of what the episode lost.
+    QCOMPARE(log.count(QtCriticalMsg, "AX25_connector: error while writing CSV log!"), 1);
+    QCOMPARE(log.count(QtCriticalMsg, "AX25_connector: error while writing KSS log!"), 1);
+    for (const QString &file : files) {
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("AX25_connector: 5 frame(s) could not be "
+                                                        "written to logs/%1")
+                                             .arg(file)),
+                 1);
+    }
+    QCOMPARE(testsupport::readFile("logs/" + files.last()).count('\n'), 2); // whole lines only
 }
 
 void TestSidsForwarding::offWithoutStation_data()
