@@ -261,6 +261,8 @@ void TestTADockWidget::sizeHintDialog_data()
                         << QSize(400, 500);
     QTest::newRow("ok back to layout's choice")
         << "Ok" << QSize(-1, -1) << noMax << QSize(-1, -1) << noMax;
+    QTest::newRow("ok, -1 in a maximum is no limit")
+        << "Ok" << QSize(300, 200) << QSize(-1, 500) << QSize(300, 200) << QSize(16777215, 500);
     QTest::newRow("cancel") << "Cancel" << QSize(300, 200) << QSize(400, 500) << QSize(50, 40)
                             << noMax;
 }
