@@ -32,11 +32,6 @@ public:
     // Logs the socket error and passes it on through Error.
     void error(QAbstractSocket::SocketError err);
 
-    // The text of a received datagram as the receive log line shows it: the bytes up to the
-    // first zero byte as Latin-1, control characters and the backslash written as escapes
-    // (\xNN, \\), so that a datagram cannot end the line or forge another one.
-    static QString printableText(const QByteArray &datagram);
-
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead();
