@@ -9,8 +9,10 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
@@ -34,7 +36,27 @@ bool sameIcon(const QIcon &icon, QStyle::StandardPixmap standard, QStyle *style)
     return icon.pixmap(24, 24).toImage() == style->standardIcon(standard).pixmap(24, 24).toImage();
 }
 
-// Answers the next file dialog with `answer` (empty: cancel) once it shows.
+// True once the dialog lists every entry of the folder it shows (the folders and the files its
+// filter lets through): it reads folders in the background and, when a folder comes in, may
+// replace the file name chosen meanwhile.
+bool folderLoaded(QFileDialog *dialog)
+{
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    if (!model)
+        return false;
+    const QString folder = dialog->directory().absolutePath();
+    const QModelIndex root = model->index(folder);
+    QStringList patterns;
+    const QRegularExpression inParentheses(QStringLiteral("\\(([^)]*)\\)"));
+    for (const QString &filter : dialog->nameFilters())
+        patterns += inParentheses.match(filter).captured(1).split(' ', Qt::SkipEmptyParts);
+    const int entries =
+        QDir(folder).entryList(patterns, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot).size();
+    return root.isValid() && model->rowCount(root) >= entries;
+}
+
+// Answers the next file dialog with `answer` (empty: cancel) once it shows and has read the
+// folders involved.
 void answerFileDialog(const QString &answer)
 {
     auto *timer = new QTimer;
@@ -43,14 +65,20 @@ void answerFileDialog(const QString &answer)
             auto *dialog = qobject_cast<QFileDialog *>(w);
             if (!dialog || !dialog->isVisible())
                 continue;
+            if (answer.isEmpty()) {
+                timer->stop();
+                timer->deleteLater();
+                dialog->reject();
+                return;
+            }
+            if (!folderLoaded(dialog))
+                return;
+            dialog->selectFile(answer);
+            if (!folderLoaded(dialog) || dialog->selectedFiles() != QStringList{answer})
+                return; // the next tick tries again
             timer->stop();
             timer->deleteLater();
-            if (answer.isEmpty()) {
-                dialog->reject();
-            } else {
-                dialog->selectFile(answer);
-                static_cast<QDialog *>(dialog)->accept();
-            }
+            static_cast<QDialog *>(dialog)->accept();
             return;
         }
     });
