@@ -135,7 +135,8 @@ void i_DravinTableWidget::repaintVisible(bool force)
     m_operatorActed = false;
     QWidget *viewport = m_pTableView->viewport();
     viewport->setUpdatesEnabled(true);
-    viewport->update(viewport->visibleRegion());
+    // Painted now, while updates are on: an update posted for later would find them off.
+    viewport->repaint(viewport->visibleRegion());
     if (force) {
         m_pTableView->update();
         update();
