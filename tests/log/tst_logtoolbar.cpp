@@ -1,6 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "app/frame/toolbar.h"
+#include "common/guitestsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>
@@ -9,10 +10,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
@@ -36,54 +35,6 @@ bool sameIcon(const QIcon &icon, QStyle::StandardPixmap standard, QStyle *style)
     return icon.pixmap(24, 24).toImage() == style->standardIcon(standard).pixmap(24, 24).toImage();
 }
 
-// True once the dialog lists every entry of the folder it shows (the folders and the files its
-// filter lets through): it reads folders in the background and, when a folder comes in, may
-// replace the file name chosen meanwhile.
-bool folderLoaded(QFileDialog *dialog)
-{
-    auto *model = dialog->findChild<QFileSystemModel *>();
-    if (!model)
-        return false;
-    const QString folder = dialog->directory().absolutePath();
-    const QModelIndex root = model->index(folder);
-    QStringList patterns;
-    const QRegularExpression inParentheses(QStringLiteral("\\(([^)]*)\\)"));
-    for (const QString &filter : dialog->nameFilters())
-        patterns += inParentheses.match(filter).captured(1).split(' ', Qt::SkipEmptyParts);
-    const int entries =
-        QDir(folder).entryList(patterns, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot).size();
-    return root.isValid() && model->rowCount(root) >= entries;
-}
-
-// Answers the next file dialog with `answer` (empty: cancel) once it shows and has read the
-// folders involved.
-void answerFileDialog(const QString &answer)
-{
-    auto *timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            if (answer.isEmpty()) {
-                timer->stop();
-                timer->deleteLater();
-                dialog->reject();
-                return;
-            }
-            if (!folderLoaded(dialog))
-                return;
-            dialog->selectFile(answer);
-            if (!folderLoaded(dialog) || dialog->selectedFiles() != QStringList{answer})
-                return; // the next tick tries again
-            timer->stop();
-            timer->deleteLater();
-            static_cast<QDialog *>(dialog)->accept();
-            return;
-        }
-    });
-    timer->start(10);
-}
 
 } // namespace
 
@@ -247,7 +198,7 @@ void TestLogToolBar::cancelledDialogKeepsThePath()
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     const QString path = log.regularLogPath;
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    answerFileDialog(QString());
+    testsupport::answerFileDialog(QString());
     log.logToolBar->actions().at(6)->trigger();
     QCOMPARE(log.regularLogPath, path);
     QCOMPARE(changed.count(), 0);
@@ -265,7 +216,7 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
 
     const QString chosen = QDir::currentPath() + "/chosen.csv";
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    answerFileDialog(chosen);
+    testsupport::answerFileDialog(chosen);
     log.logFileDialog();
     QCOMPARE(log.regularLogPath, chosen);
     QCOMPARE(changed.count(), 1);

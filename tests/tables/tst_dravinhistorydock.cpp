@@ -104,6 +104,7 @@ private slots:
     void serverRecordsKeepTheCurrentRow_data();
     void serverRecordsKeepTheCurrentRow();
     void delayedRepaintShowsOperatorActions();
+    void clearButtonEmptiesTheTable();
 };
 
 void TestHistoryDock::layout()
@@ -607,6 +608,27 @@ void TestHistoryDock::delayedRepaintShowsOperatorActions()
     QTRY_VERIFY(onScreen(view) != selected);
     QTRY_VERIFY(onScreen(bar) != barBefore);
     QCOMPARE(int(s.h.model->getRecordCount()), 60);
+}
+
+void TestHistoryDock::clearButtonEmptiesTheTable()
+{
+    Station s;
+    QVERIFY(s.load(5));
+    // Two received rows still put aside for the next tick go as well.
+    const QByteArray data = QByteArray::fromHex("01020304");
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    QCOMPARE(s.h.model->m_pendingRecords.size(), 2);
+
+    emit s.dock->m_pClearButton->pressed();
+    QCOMPARE(s.h.model->rowCount(), 0);
+    Station::tick();
+    QCOMPARE(s.h.model->rowCount(), 0);
+    QCOMPARE(s.dock->inCount(), 2u); // the counters count on
+
+    // The next row starts the table again, with the next id.
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    QCOMPARE(s.h.ids(), QList<quint32>{8});
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestHistoryDock)

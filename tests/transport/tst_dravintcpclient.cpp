@@ -103,6 +103,8 @@ private slots:
     void reconnect();
     void callSign_data();
     void callSign();
+    void hostNotFound();
+    void moreWrittenThanSentIsReported();
 };
 
 void TestDravinTcpClient::registersAndConnectsOnServerInfo_data()
@@ -346,6 +348,37 @@ void TestDravinTcpClient::callSign()
     QFETCH(QByteArray, address);
     QFETCH(QString, text);
     QCOMPARE(AX25_CallSignToStr(reinterpret_cast<const uint8_t *>(address.constData())), text);
+}
+
+void TestDravinTcpClient::hostNotFound()
+{
+    MessageLog log;
+    DravinTCPclient client("no-such-host.invalid", 7000);
+    client.start();
+    QVERIFY(QTest::qWaitFor([&] { return client.connState() == DravinTCPclient::ConnError; }));
+    QCOMPARE(log.count(QtCriticalMsg, "TCP error: host not found"), 1);
+}
+
+void TestDravinTcpClient::moreWrittenThanSentIsReported()
+{
+    MessageLog log;
+    Session s;
+    QVERIFY(s.connect());
+    uint8_t data[2] = {0xAA, 0xBB};
+    dravin_message m = message(0x0102, 2, data);
+    const QByteArray frame = DravinToByteArrayClient(&m, 1);
+    s.client.sendDravinToServer(&m, 1);
+    // The socket reports more bytes written than the frame in flight holds.
+    s.client.handleBytesWritten(frame.size() + 1);
+    QCOMPARE(log.count(QtCriticalMsg, "Error: DravinTCPclient::handleBytesWritten: length of "
+                                      "data and written bytes isn't the same."),
+             1);
+    // The frame counts as done: the next one goes out.
+    s.client.sendDravinToServer(&m, 2);
+    const QByteArray expected =
+        InfoToByteArrayClient() + frame + DravinToByteArrayClient(&m, 2);
+    QVERIFY(s.peer.waitForBytes(expected.size()));
+    QCOMPARE(s.peer.received.toHex(' '), expected.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestDravinTcpClient)
