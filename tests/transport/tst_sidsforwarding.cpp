@@ -7,6 +7,7 @@
 #include "transport/kiss_connector.h"
 #include "messagelog.h"
 #include "rxcapture.h"
+#include "selfsignedhttps.h"
 #include "tcppeer.h"
 #include "common/testsupport.h"
 
@@ -96,6 +97,7 @@ private slots:
     void offWithoutStation();
     void logDirectoryUnusable();
     void postGivesUpOnSilentService();
+    void sslErrorsAreReported();
 
 private:
     HttpRecorder m_http;
@@ -458,6 +460,30 @@ void TestSidsForwarding::postGivesUpOnSilentService()
     QVERIFY(QTest::qWaitFor(
         [&] { return clients.front()->state() == QAbstractSocket::UnconnectedState; }, 3000));
     qDeleteAll(clients);
+}
+
+void TestSidsForwarding::sslErrorsAreReported()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS library");
+    SelfSignedHttpsServer https;
+    QVERIFY(https.isListening());
+    MessageLog log;
+    TcpPeer peer;
+    auto connector = makeConnector(peer);
+    connector->SiDS_submit(QByteArray("\x01", 1), kTime,
+                           QStringLiteral("https://127.0.0.1:%1/telemetry").arg(https.serverPort()),
+                           "0");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return log.count(QtCriticalMsg,
+                             "AX25_connector::handleError: QNetworkReply's error list: ")
+                   == 1;
+        },
+        10000));
+    QCOMPARE(https.handshakes, 1);
+    // Each error of the list follows as a message of its own.
+    QCOMPARE(log.count(QtCriticalMsg, "The certificate is self-signed, and untrusted"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSidsForwarding)
