@@ -353,7 +353,8 @@ void TestDravinTcpClient::callSign()
 void TestDravinTcpClient::hostNotFound()
 {
     MessageLog log;
-    DravinTCPclient client("no-such-host.invalid", 7000);
+    // A name no resolver could know (an empty label): refused without asking any name server.
+    DravinTCPclient client("no..such.host", 7000);
     client.start();
     QVERIFY(QTest::qWaitFor([&] { return client.connState() == DravinTCPclient::ConnError; }));
     QCOMPARE(log.count(QtCriticalMsg, "TCP error: host not found"), 1);
