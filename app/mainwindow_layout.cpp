@@ -43,7 +43,9 @@ void MainWindow::saveLayoutToFile(const QString &fileName)
         return;
     }
 
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    // The file buffers the bytes: a failed write (a full disk) shows only when the buffer is
+    // flushed, which commit() alone does not report.
+    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
                       tr("Error writing to %1\n%2").arg(fileName, file.errorString()),
                       m_headless);

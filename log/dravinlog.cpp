@@ -2,7 +2,7 @@
 
 #include "log/dravinlog.h"
 
-#include "log/logappend.h"
+#include "model/logappend.h"
 #include "log/logtime.h"
 #include "log/logworker.h"
 #include "log/structuredlogfile.h"

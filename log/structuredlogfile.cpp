@@ -1,6 +1,6 @@
 #include "log/structuredlogfile.h"
 
-#include "log/logappend.h"
+#include "model/logappend.h"
 #include "log/logtime.h"
 
 #include <QDateTime>
@@ -56,11 +56,8 @@ bool StructuredLogFile::m_open()
 
 void StructuredLogFile::m_failed(const QString &text)
 {
-    ++m_lost;
-    if (m_failing)
-        return;
-    m_failing = true;
-    qCritical().noquote() << text;
+    if (m_episode.failed())
+        qCritical().noquote() << text;
 }
 
 bool StructuredLogFile::write(const QByteArray &line)
@@ -91,12 +88,10 @@ bool StructuredLogFile::write(const QByteArray &line)
         m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error));
         return false;
     }
-    if (m_failing) {
-        m_failing = false;
+    if (const quint64 lost = m_episode.recovered()) {
         qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
-                                    .arg(m_lost)
+                                    .arg(lost)
                                     .arg(m_path);
     }
-    m_lost = 0;
     return true;
 }

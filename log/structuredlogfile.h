@@ -9,6 +9,8 @@
 // Not thread-safe: one thread at a time uses an object (the GUI thread for the sequential
 // writer, the owning worker's run for the parallel one).
 
+#include "model/failureepisode.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -52,6 +54,5 @@ private:
     dev_t m_device = 0;
     ino_t m_inode = 0;
     bool m_needsHead = false;
-    bool m_failing = false;
-    quint64 m_lost = 0;
+    FailureEpisode m_episode;
 };

@@ -208,7 +208,9 @@ void DravinConfigData::saveToFile(const QString &path)
         }
         xml.writeEndElement();
         xml.writeEndDocument();
-        if (!xml.hasError() && file.commit())
+        // The file buffers small writes: a failed write shows only when the buffer is
+        // flushed, which commit() alone does not report.
+        if (!xml.hasError() && file.flush() && file.commit())
             return;
     }
     qCritical() << QStringLiteral("Can't create file %1").arg(path);

@@ -90,6 +90,9 @@ DravinFieldsTADockWidget::DravinFieldsTADockWidget(const QString &name, QWidget 
     addressLayout->addWidget(m_destinationLabel, 0, topLeft);
     addressLayout->addWidget(m_destinationField, 0, topLeft);
     headerLayout->addLayout(addressLayout);
+    // The box keeps the height its rows need: squeezed below it by a short dock, the layout
+    // would shrink the rows' cells and the address fields would cover the labels.
+    headerLayout->setSizeConstraint(QLayout::SetMinimumSize);
     // Out of the content box's layout until a packet is shown.
     m_headerBox->hide();
 

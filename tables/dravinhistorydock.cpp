@@ -243,7 +243,10 @@ void DravinHistoryDockWidget::insertFromDDS(const dravin_message &, const QByteA
     if (m_useLocalTime)
         rec->created = QDateTime::currentDateTimeUtc();
 
-    if (m_model->isEnabledHistory() && m_model->m_delayedDDS) {
+    // A block of rows is trimmed from the top; a current row the operator holds in the
+    // history or repeat table is kept only by trimming before each row, so such a record
+    // goes in at once.
+    if (m_model->isEnabledHistory() && m_model->m_delayedDDS && !historyHasCurrentRow()) {
         // The table keeps a copy of its own, put aside before the record is announced, as
         // the model does with received messages.
         m_model->m_pendingRecords.append(

@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -44,6 +45,10 @@ i_DravinTableWidget::i_DravinTableWidget(const QString &name,
     connect(m_pRepaintTimer, &QTimer::timeout, this, &i_DravinTableWidget::slotRepaintVisible);
     m_repaintMs = 50;
     m_delayedRepaint = false;
+    auto acted = [this] { m_operatorActed = true; };
+    connect(m_pTableView->verticalScrollBar(), &QScrollBar::valueChanged, this, acted);
+    connect(m_pTableView->horizontalScrollBar(), &QScrollBar::valueChanged, this, acted);
+    m_followOperator();
 }
 
 i_DravinTableWidget::~i_DravinTableWidget()
@@ -62,8 +67,10 @@ void i_DravinTableWidget::setModel(QSharedPointer<DravinTableModel> model)
     if (m_model)
         connect(m_model.data(), &DravinTableModel::isAbout2Remove1st, this,
                 &i_DravinTableWidget::slotHandleIsAbout2Remove1st);
-    if (m_pTableView)
+    if (m_pTableView) {
         m_pTableView->setModel(m_model.data());
+        m_followOperator();
+    }
 }
 
 DravinTableModel *i_DravinTableWidget::getModel() const
@@ -91,13 +98,24 @@ void i_DravinTableWidget::setEnableDelayedRepaint(bool enable, int ms)
     }
 
     m_delayedRepaint = enable;
+    // Only the rows' area waits for the timer: the header and the scroll bars paint as usual.
     if (enable) {
         m_repaintMs = ms;
         m_pRepaintTimer->start(ms);
-        m_pTableView->setUpdatesEnabled(false);
+        m_pTableView->viewport()->setUpdatesEnabled(false);
     } else {
         m_pRepaintTimer->stop();
-        m_pTableView->setUpdatesEnabled(true);
+        m_pTableView->viewport()->setUpdatesEnabled(true);
+    }
+}
+
+void i_DravinTableWidget::m_followOperator()
+{
+    // What the operator does to the view shows at the next period even when no row arrived.
+    auto acted = [this] { m_operatorActed = true; };
+    if (QItemSelectionModel *selection = m_pTableView->selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, acted);
+        connect(selection, &QItemSelectionModel::currentChanged, this, acted);
     }
 }
 
@@ -111,18 +129,20 @@ void i_DravinTableWidget::repaintVisible(bool force)
     if (!force) {
         if (!isVisible() || !(dockVisible || isFloating()))
             return;
-        if (!m_model || m_model->m_repainted)
+        if (!m_operatorActed && (!m_model || m_model->m_repainted))
             return;
     }
+    m_operatorActed = false;
     QWidget *viewport = m_pTableView->viewport();
-    m_pTableView->setUpdatesEnabled(true);
-    viewport->update(viewport->visibleRegion());
+    viewport->setUpdatesEnabled(true);
+    // Painted now, while updates are on: an update posted for later would find them off.
+    viewport->repaint(viewport->visibleRegion());
     if (force) {
         m_pTableView->update();
         update();
         repaint();
     }
-    m_pTableView->setUpdatesEnabled(false);
+    viewport->setUpdatesEnabled(false);
     if (m_model)
         m_model->m_repainted = true;
 }
@@ -160,6 +180,19 @@ void i_DravinTableWidget::m_trimKeepingCurrent(i_DravinTableWidget *dock)
         if (!model->removeRowAt(current == 0 ? 1 : 0))
             break;
     }
+}
+
+bool i_DravinTableWidget::m_hasCurrentRow(i_DravinTableWidget *dock)
+{
+    if (!dock || !dock->m_pTableView || !dock->m_pTableView->selectionModel())
+        return false;
+    return dock->m_pTableView->selectionModel()->currentIndex().isValid();
+}
+
+bool i_DravinTableWidget::historyHasCurrentRow() const
+{
+    return m_hasCurrentRow(m_findTableDock(m_historyDock, dockName(TA_DOCK_WIDGET_NAME_HISTORY)))
+           || m_hasCurrentRow(m_findTableDock(m_repeatDock, dockName(TA_DOCK_WIDGET_NAME_REPEAT)));
 }
 
 void i_DravinTableWidget::prepareHistory2Insert()

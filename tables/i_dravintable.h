@@ -38,13 +38,17 @@ public:
     // The view's selection model; null without a view.
     QItemSelectionModel *getSelectionModel();
 
-    // Repaints the visible part of the view when the dock is on screen and the model changed
-    // since the last repaint (always when forced); the view's updates are off afterwards.
+    // Repaints the visible rows when the dock is on screen and the model changed or the operator
+    // acted on the view since the last repaint (always when forced); the rows' updates are off
+    // afterwards.
     void repaintVisible(bool force);
 
     // Trims the "History" and "Repeat command" tables of the main window to their depth before
     // an insert; a table whose view has a current row keeps that row.
     void prepareHistory2Insert();
+    // True when the "History" or "Repeat command" view has a current row that
+    // prepareHistory2Insert keeps: rows must then go in one at a time to keep it.
+    bool historyHasCurrentRow() const;
 
     DravinTableView *m_pTableView = nullptr;
     int m_repaintMs = 50;
@@ -91,6 +95,11 @@ private:
     i_DravinTableWidget *m_findTableDock(QPointer<i_DravinTableWidget> &cache,
                                          const QString &name) const;
     static void m_trimKeepingCurrent(i_DravinTableWidget *dock);
+    static bool m_hasCurrentRow(i_DravinTableWidget *dock);
+    // Marks the view for the next delayed repaint whenever the operator changes its selection,
+    // current row or scroll position.
+    void m_followOperator();
+    bool m_operatorActed = false;
 
     mutable QPointer<i_DravinTableWidget> m_historyDock;
     mutable QPointer<i_DravinTableWidget> m_repeatDock;

@@ -1,6 +1,7 @@
 #include "transport/DravinTcpClient.h"
 
 #include "transport/dravin_ba.h"
+#include "model/peertext.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -279,7 +280,8 @@ void DravinTCPclient::m_handleFrame(ClientRxState state, const char *frame, int 
         const QString time =
             QDateTime::fromMSecsSinceEpoch(info.serverTime, Qt::UTC).toString(Qt::TextDate);
         qInfo().noquote() << tr("Connected to server %1 (%2:%3). Server time is %4.")
-                                 .arg(info.name, m_host, QString::number(m_port), time);
+                                 .arg(printablePeerText(info.name.toLatin1()), m_host,
+                                      QString::number(m_port), time);
         changeStatus(ConnOk);
         break;
     }

@@ -53,7 +53,11 @@ void AGWPE::OnConnected()
     AGWPE_Header raw;
     raw.kind = 'k';
     m_write(raw.toBytes());
-    emit Connected();
+    // An engine that resets the connection right after accepting it makes this write report
+    // the error: the link is then down and stays in error until it is re-opened.
+    if (socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    AX25_interface::OnConnected();
 }
 
 qint64 AGWPE::send_packet(QByteArray &payload)

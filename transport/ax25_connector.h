@@ -2,6 +2,7 @@
 
 #include "transport/abstract_connector.h"
 #include "transport/ax25_interface.h"
+#include "model/failureepisode.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -89,6 +90,10 @@ private:
     // open.
     void m_writeReceptionLogs(const QByteArray &frame, const QDateTime &time);
     void m_openReceptionLogs();
+    // Reports a failed write of a reception log once per episode, and after it how many frames
+    // the episode lost.
+    static void m_logWritten(FailureEpisode &episode, bool written, const char *failure,
+                             const QFile &file);
 
     std::unique_ptr<AX25_interface> m_interface;
     QString m_host;
@@ -103,4 +108,6 @@ private:
     QString m_urlReserve;
     std::unique_ptr<QFile> m_csvLog;
     std::unique_ptr<QFile> m_kissLog;
+    FailureEpisode m_csvEpisode;
+    FailureEpisode m_kissEpisode;
 };

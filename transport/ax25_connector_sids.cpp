@@ -4,6 +4,7 @@
 #include "transport/ax25_connector.h"
 #include "model/dravinconfigdata.h"
 #include "transport/kiss.h"
+#include "model/logappend.h"
 #include "transport/receptionlog.h"
 
 #include <QDebug>
@@ -103,8 +104,10 @@ void AX25_connector::m_openReceptionLogs()
         }
         return file;
     };
-    m_csvLog = open(base + QLatin1String(receptionlog::kCsvSuffix), QIODevice::Text);
-    m_kissLog = open(base + QLatin1String(receptionlog::kKissSuffix), QIODevice::NotOpen);
+    // Unbuffered: each frame's records reach the file whole or not at all (a full disk).
+    m_csvLog = open(base + QLatin1String(receptionlog::kCsvSuffix),
+                    QIODevice::Text | QIODevice::Unbuffered);
+    m_kissLog = open(base + QLatin1String(receptionlog::kKissSuffix), QIODevice::Unbuffered);
 }
 
 bool AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
@@ -184,8 +187,8 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
     if (m_csvLog) {
         const QByteArray line = utc.toString(QLatin1String(receptionlog::kCsvTimeFormat)).toLatin1()
                                 + '|' + ax25.toHex().toUpper() + '\n';
-        m_csvLog->write(line);
-        m_csvLog->flush();
+        m_logWritten(m_csvEpisode, appendWholeLine(*m_csvLog, line),
+                     "AX25_connector: error while writing CSV log!", *m_csvLog);
     }
     if (m_kissLog) {
         QByteArray records;
@@ -201,7 +204,22 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
         records += ax25;
         KISS::escape(records, static_cast<quint16>(start));
         records += KISS::FEND;
-        if (m_kissLog->write(records) != records.size() || !m_kissLog->flush())
-            qCritical("AX25_connector: error while writing KSS log!");
+        m_logWritten(m_kissEpisode, appendWholeLine(*m_kissLog, records),
+                     "AX25_connector: error while writing KSS log!", *m_kissLog);
+    }
+}
+
+void AX25_connector::m_logWritten(FailureEpisode &episode, bool written, const char *failure,
+                                  const QFile &file)
+{
+    // A full disk fails every frame: the first failure is reported, the count after recovery.
+    if (!written) {
+        if (episode.failed())
+            qCritical("%s", failure);
+    } else if (const quint64 lost = episode.recovered()) {
+        qWarning().noquote() << QStringLiteral("AX25_connector: %1 frame(s) could not be written "
+                                               "to %2")
+                                    .arg(lost)
+                                    .arg(file.fileName());
     }
 }

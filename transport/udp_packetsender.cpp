@@ -1,5 +1,7 @@
 #include "transport/udp_packetsender.h"
 
+#include "model/peertext.h"
+
 #include <QDebug>
 #include <QSignalBlocker>
 #include <QUdpSocket>
@@ -108,7 +110,7 @@ void UDP_PacketSender::OnReadyRead()
         readAny = true;
         const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
-                                 .arg(printableText(datagram));
+                                 .arg(printablePeerText(datagram));
         emit PacketArrived(datagram);
     }
 }
@@ -118,26 +120,4 @@ void UDP_PacketSender::resumeReading()
     m_readingPaused = false;
     // The socket announces nothing more while a datagram it announced is unread.
     QMetaObject::invokeMethod(this, &UDP_PacketSender::OnReadyRead, Qt::QueuedConnection);
-}
-
-QString UDP_PacketSender::printableText(const QByteArray &datagram)
-{
-    const int end = datagram.indexOf('\0');
-    const QByteArray bytes = end < 0 ? datagram : datagram.left(end);
-    QString text;
-    text.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto b = static_cast<uchar>(ch);
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
-            static const char digits[] = "0123456789ABCDEF";
-            text += QLatin1String("\\x");
-            text += QLatin1Char(digits[b >> 4]);
-            text += QLatin1Char(digits[b & 0x0F]);
-        } else if (b == '\\') {
-            text += QLatin1String("\\\\");
-        } else {
-            text += QChar(b);
-        }
-    }
-    return text;
 }

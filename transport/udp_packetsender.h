@@ -32,11 +32,6 @@ public:
     // Logs the socket error and passes it on through Error.
     void error(QAbstractSocket::SocketError err);
 
-    // The text of a received datagram as the receive log line shows it: the bytes up to the
-    // first zero byte as Latin-1, control characters and the backslash written as escapes
-    // (\xNN, \\), so that a datagram cannot end the line or forge another one.
-    static QString printableText(const QByteArray &datagram);
-
     // While paused, no datagram is read: they wait in the socket's queue, which the system
     // bounds (and counts what it drops). Resuming reads what waits in the next pass.
     void pauseReading() { m_readingPaused = true; }

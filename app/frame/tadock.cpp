@@ -96,11 +96,16 @@ void TADock::changeSizeHints(bool)
         return;
 
     auto sizeOf = [&](int row) { return QSize(width[row]->value(), height[row]->value()); };
+    // In a maximum, -1 means no limit: applied as it is, it would shrink the widget to nothing.
+    auto maximumOf = [&](int row) {
+        auto limit = [](int v) { return v < 0 ? QWIDGETSIZE_MAX : v; };
+        return QSize(limit(width[row]->value()), limit(height[row]->value()));
+    };
     m_customSizeHint = sizeOf(0);
     m_minimumSizeHint = sizeOf(1);
-    setMaximumSize(sizeOf(2));
+    setMaximumSize(maximumOf(2));
     if (dock)
-        dock->setMaximumSize(sizeOf(3));
+        dock->setMaximumSize(maximumOf(3));
     updateGeometry();
     update();
 }

@@ -192,6 +192,17 @@ void TestLayoutFiles::failedSaveKeepsTheOldFile()
     w.saveLayoutToFile(QStringLiteral("taken.dat"));
     QVERIFY(QFileInfo(QStringLiteral("taken.dat")).isDir());
 
+    // A disk that fills up while the layout is written: the old layout stays as it was.
+    const QByteArray old(40, 'o');
+    QVERIFY(testsupport::writeFile(QStringLiteral("old.dat"), old));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("^Error: Error writing to old\\.dat\n"));
+    {
+        testsupport::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        w.saveLayoutToFile(QStringLiteral("old.dat"));
+    }
+    QCOMPARE(bytesOf(QStringLiteral("old.dat")), old);
+
     // A good save over an existing layout replaces it whole.
     QVERIFY(testsupport::writeFile(QStringLiteral("old.dat"), QByteArray(4000, 'x')));
     w.saveLayoutToFile(QStringLiteral("old.dat"));

@@ -3,15 +3,19 @@
 #include "app/frame/outputdock.h"
 #include "common/testsupport.h"
 #include "app/frame/toolbar.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravintableview.h"
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QtTest>
@@ -47,6 +51,18 @@ QAction *entry(QMenu *menu, const QString &text)
     return nullptr;
 }
 
+// Counts the paint events of a widget.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget *w) { w->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -61,6 +77,8 @@ private slots:
     void titleAndCallsign();
     void parametersEntryShowsTheDialog();
     void aboutBox();
+    void activatedHistoryTabIsRepainted();
+    void layoutDirectionAndCentering();
 };
 
 void TestMainWindow::initTestCase()
@@ -211,6 +229,46 @@ void TestMainWindow::aboutBox()
     });
     entry(menuNamed(*f.window, "&Help"), "About Qt...")->trigger();
     QCOMPARE(title, QStringLiteral("Qt information"));
+}
+
+void TestMainWindow::activatedHistoryTabIsRepainted()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    DravinHistoryDockWidget *history = w.historyDock();
+    QDockWidget *output = w.outputDock();
+    w.tabifyDockWidget(history, output);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    history->setEnableDelayedRepaint(true, 1000);
+    history->raise();
+    QTRY_VERIFY(history->dockVisible);
+    PaintCounter counter(history->m_pTableView->viewport());
+
+    // Its tab coming to the front repaints the history at once, with no row arriving.
+    emit w.tabifiedDockWidgetActivated(output);
+    QCOMPARE(counter.paints, 0);
+    emit w.tabifiedDockWidgetActivated(history);
+    QVERIFY(counter.paints > 0);
+}
+
+void TestMainWindow::layoutDirectionAndCentering()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.switchLayoutDirection();
+    QCOMPARE(QApplication::layoutDirection(), Qt::RightToLeft);
+    QCOMPARE(w.layoutDirection(), Qt::RightToLeft);
+    w.switchLayoutDirection();
+    QCOMPARE(QApplication::layoutDirection(), Qt::LeftToRight);
+    QCOMPARE(w.layoutDirection(), Qt::LeftToRight);
+
+    // Nine tenths of the free screen, in its middle.
+    w.centerAndResize();
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(w.geometry().size(), QSize(free.width() * 9 / 10, free.height() * 9 / 10));
+    QVERIFY(qAbs(w.geometry().center().x() - free.center().x()) <= 1);
+    QVERIFY(qAbs(w.geometry().center().y() - free.center().y()) <= 1);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)

@@ -2,6 +2,7 @@
 
 // Support for test programs that create a QGuiApplication or QApplication.
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QList>
 #include <QScreen>

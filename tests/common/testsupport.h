@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Helpers shared by the test programs. Tests run in a temporary working directory
 // (see run-in-tmpdir.sh); these helpers bring the sample data into it.
 namespace testsupport {
@@ -30,5 +33,24 @@ QByteArray readFile(const QString &path);
 // needed) and returns true. Call it before the application object exists, e.g. from the
 // initialiser of a static variable: times read or shown as local time then differ from UTC.
 bool setTimeZone(const char *rule);
+
+// While it lives, files this process writes may grow to at most `bytes` (RLIMIT_FSIZE) and a
+// write past that fails as it would on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    // True when the limit is in force.
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    void (*m_previousHandler)(int) = SIG_DFL;
+    bool m_active = false;
+};
 
 } // namespace testsupport

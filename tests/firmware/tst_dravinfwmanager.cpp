@@ -2,6 +2,7 @@
 // CRC-32, and the validation of the entries.
 #include "fwfixtures.h"
 
+#include "common/modaldialogs.h"
 #include "common/widgettestmain.h"
 
 #include <QCheckBox>
@@ -21,17 +22,6 @@ QStringList entries(const QComboBox *list)
     for (int i = 0; i < list->count(); ++i)
         out << list->itemText(i);
     return out;
-}
-
-// Answers the next file dialog with `path` (a file name relative to the working directory).
-void answerFileDialog(const QString &path)
-{
-    QTimer::singleShot(0, [path] {
-        QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        dialog->selectFile(QDir::current().absoluteFilePath(path));
-        QMetaObject::invokeMethod(dialog, "accept");
-    });
 }
 
 } // namespace
@@ -212,7 +202,7 @@ void TestDravinFWManager::choosingAFileShowsSizeAndCrc()
     QFETCH(QString, crc);
     QVERIFY(testsupport::writeFile(QStringLiteral("fw.bin"), content));
     DravinFWManager *m = s->manager;
-    answerFileDialog(QStringLiteral("fw.bin"));
+    testsupport::answerFileDialog(QDir::current().absoluteFilePath(QStringLiteral("fw.bin")));
     s->press(m->m_pSelectButton);
     QCOMPARE(m->m_pFwSizeEdit->text(), size);
     QCOMPARE(m->m_pFwCrcEdit->text(), crc);

@@ -46,6 +46,7 @@ private slots:
     void nothingWhileLoggingOff();
     void liveRegularLogRoundTrip();
     void unreadableLog();
+    void undefinedDirectionConvertedOnce();
     void timeInLocalClockGap();
 
 private:
@@ -169,6 +170,22 @@ void TestLogConverter::unreadableLog()
                                        + "24_03_05 14:07:10.000;7;O;5;20;  10;1;ERR;09\n"));
     log.startLogsConverter();
     QCOMPARE(dataLines(camFile(log)).size(), 1);
+}
+
+void TestLogConverter::undefinedDirectionConvertedOnce()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    // An undefined direction files the line under the address 0x0 only, beside an outgoing
+    // line of the same message that is filed under its device.
+    QVERIFY(testsupport::writeFile(log.regularLogPath,
+                                   QByteArray(regular_log_str_head)
+                                       + "24_03_05 14:07:10.000;7;U;5;20;  10;1;ERR;09\n"
+                                         "24_03_05 14:07:11.000;8;O;5;20;  10;1;OK;0a\n"));
+    log.startLogsConverter();
+    // The undefined line takes the direction its addresses give, and keeps its status word.
+    QCOMPARE(dataLines(camFile(log)),
+             (QList<QByteArray>{msecs(14, 7, 10, 0) + ";7;O;0x5;0x20;1;ERR;9;",
+                                msecs(14, 7, 11, 0) + ";8;O;0x5;0x20;1;OK;10;"}));
 }
 
 void TestLogConverter::timeInLocalClockGap()

@@ -198,7 +198,7 @@ void TestLogToolBar::cancelledDialogKeepsThePath()
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     const QString path = log.regularLogPath;
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    answerFileDialog(QString());
+    testsupport::answerFileDialog(QString());
     log.logToolBar->actions().at(6)->trigger();
     QCOMPARE(log.regularLogPath, path);
     QCOMPARE(changed.count(), 0);
@@ -216,7 +216,7 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
 
     const QString chosen = QDir::currentPath() + "/chosen.csv";
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    answerFileDialog(chosen);
+    testsupport::answerFileDialog(chosen);
     log.logFileDialog();
     QCOMPARE(log.regularLogPath, chosen);
     QCOMPARE(changed.count(), 1);

@@ -504,13 +504,16 @@ void TestDravinConfigData::listParameters()
 void TestDravinConfigData::saveFailure_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing directory") << QStringLiteral("resources/missing/config.xml");
-    QTest::newRow("path is a directory") << QStringLiteral("resources");
+    QTest::addColumn<int>("sizeLimit"); // 0: none
+    QTest::newRow("missing directory") << QStringLiteral("resources/missing/config.xml") << 0;
+    QTest::newRow("path is a directory") << QStringLiteral("resources") << 0;
+    QTest::newRow("disk full") << kConfigPath << 64;
 }
 
 void TestDravinConfigData::saveFailure()
 {
     QFETCH(QString, path);
+    QFETCH(int, sizeLimit);
     const QByteArray original = canonical("2", "d");
     QVERIFY(testsupport::writeFile(kConfigPath, original));
     auto store = quietStore(kConfigPath);
@@ -518,7 +521,13 @@ void TestDravinConfigData::saveFailure()
 
     QTest::ignoreMessage(QtCriticalMsg,
                          qPrintable(QStringLiteral("\"Can't create file %1\"").arg(path)));
-    store->saveToFile(path);
+    if (sizeLimit > 0) {
+        testsupport::FileSizeLimit limit{rlim_t(sizeLimit)};
+        QVERIFY(limit.active());
+        store->saveToFile(path);
+    } else {
+        store->saveToFile(path);
+    }
     QVERIFY(!QFileInfo::exists(QStringLiteral("resources/missing")));
     QVERIFY(QFileInfo(QStringLiteral("resources")).isDir());
     QCOMPARE(testsupport::readFile(kConfigPath), original);

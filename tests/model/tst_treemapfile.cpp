@@ -4,9 +4,7 @@
 #include <QStandardPaths>
 #include <QtTest>
 
-#include <csignal>
 #include <memory>
-#include <sys/resource.h>
 
 using namespace treefixtures;
 using testsupport::readFile;
@@ -278,15 +276,12 @@ void TestTreeMapFile::writeFailureKeepsOldFile()
     QVERIFY(writeFile(QStringLiteral("old.xml"), old));
     QString path = QStringLiteral("old.xml");
     g_messages.clear();
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    rlimit small = saved;
-    small.rlim_cur = 64;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = tree->toXMLfile(&path, true);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        result = tree->toXMLfile(&path, true);
+    }
 
     QCOMPARE(result, -1);
     QCOMPARE(readFile(path), old);

@@ -131,6 +131,44 @@ private slots:
         QCOMPARE(f.layout()->record->treeItem, f.sc.packet(packet));
     }
 
+    void headerRowsNeverOverlap_data()
+    {
+        QTest::addColumn<uint>("packet");
+        QTest::addColumn<int>("height");
+        for (int height : {80, 150, 230, 400}) {
+            QTest::addRow("command, %d px", height) << 0x2Bu << height;
+            QTest::addRow("telemetry, %d px", height) << 0x10u << height;
+        }
+    }
+
+    void headerRowsNeverOverlap()
+    {
+        QFETCH(uint, packet);
+        QFETCH(int, height);
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->slotUpdateFromTreeItem(f.sc.packet(packet));
+        f.dock->resize(600, height);
+        QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
+        QWidget *box = f.destination()->parentWidget();
+        QVERIFY(box);
+        box->layout()->activate();
+        QList<QWidget *> rows;
+        for (QWidget *w : box->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w->isVisible())
+                rows << w;
+        }
+        QCOMPARE(rows.size(), 5); // the description, and a label and a field per address
+        for (int i = 0; i < rows.size(); ++i) {
+            for (int j = i + 1; j < rows.size(); ++j) {
+                QVERIFY2(!rows[i]->geometry().intersects(rows[j]->geometry()),
+                         qPrintable(QStringLiteral("%1 over %2")
+                                        .arg(rows[i]->metaObject()->className(),
+                                             rows[j]->metaObject()->className())));
+            }
+        }
+    }
+
     void enterSendsACommandReadyToSend()
     {
         FieldsDock f;

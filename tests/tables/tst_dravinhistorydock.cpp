@@ -14,6 +14,7 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
@@ -100,6 +101,10 @@ private slots:
     void autoscrollOnlyOnScreen();
     void repaintVisibleBox();
     void receivedRowsInBlocks();
+    void serverRecordsKeepTheCurrentRow_data();
+    void serverRecordsKeepTheCurrentRow();
+    void delayedRepaintShowsOperatorActions();
+    void clearButtonEmptiesTheTable();
 };
 
 void TestHistoryDock::layout()
@@ -506,6 +511,124 @@ void TestHistoryDock::receivedRowsInBlocks()
     QCOMPARE(inserted.at(0).at(2).toInt(), 59);
     QTRY_COMPARE(s.dock->m_pInLabel->text(), QStringLiteral("In: 60"));
     QCOMPARE(s.dock->m_pFreeLabel->text(), QStringLiteral("Free: 40"));
+}
+
+void TestHistoryDock::serverRecordsKeepTheCurrentRow_data()
+{
+    QTest::addColumn<bool>("inBlocks");   // rows put aside and entered at the tick
+    QTest::addColumn<bool>("replayed");   // records read from a log instead of the server
+    QTest::addColumn<int>("current");     // current row before, -1 none (depth 3, ids 1-3)
+    QTest::addColumn<QList<quint32>>("ids");
+    QTest::addColumn<quint32>("currentId"); // id of the current row afterwards, 0 none
+
+    struct Case {
+        const char *name;
+        int current;
+        QList<quint32> ids;
+        quint32 currentId;
+    };
+    const Case cases[] = {
+        {"current row 0", 0, {1, 3, 4, 5}, 1},
+        {"current row 1", 1, {2, 3, 4, 5}, 0},
+        {"current row 2", 2, {2, 3, 4, 5}, 3},
+        {"no current row", -1, {2, 3, 4, 5}, 0},
+    };
+    for (bool inBlocks : {false, true}) {
+        for (bool replayed : {false, true}) {
+            for (const Case &c : cases) {
+                QTest::addRow("%s, %s, %s", inBlocks ? "block" : "row by row",
+                              replayed ? "replayed" : "server", c.name)
+                    << inBlocks << replayed << c.current << c.ids << c.currentId;
+            }
+        }
+    }
+}
+
+void TestHistoryDock::serverRecordsKeepTheCurrentRow()
+{
+    QFETCH(bool, inBlocks);
+    QFETCH(bool, replayed);
+    QFETCH(int, current);
+    QFETCH(QList<quint32>, ids);
+    QFETCH(quint32, currentId);
+
+    Station s;
+    QVERIFY(s.load(3, 3));
+    if (!inBlocks)
+        s.h.model->setEnableDelayedDDS(false, 0);
+    QItemSelectionModel *selection = s.dock->m_pTableView->selectionModel();
+    if (current >= 0)
+        selection->setCurrentIndex(s.h.model->index(current, 2),
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    const dcs_dravin_to_app_t dcs = report(0, 1, 0, 0x10, 0x1A, 0x05, 4);
+    const QByteArray data = QByteArray::fromHex("01020304");
+    for (int i = 0; i < 2; ++i) {
+        if (replayed)
+            s.dock->slotNewFromFile(dravin_message(), data, dcs);
+        else
+            s.dock->slotNewFromDDS(dravin_message(), data, dcs);
+    }
+    Station::tick();
+
+    QCOMPARE(s.h.ids(), ids);
+    const QModelIndex now = selection->currentIndex();
+    QCOMPARE(now.isValid() ? s.h.model->itemAtRow(uint(now.row()))->recId : 0u, currentId);
+}
+
+void TestHistoryDock::delayedRepaintShowsOperatorActions()
+{
+    Station s;
+    QVERIFY(s.load(60));
+    QVERIFY(s.show());
+    s.dock->setEnableDelayedRepaint(true, 30);
+    QTRY_VERIFY(s.h.model->m_repainted); // the rows that came before are on screen
+    DravinTableView *view = s.dock->m_pTableView;
+    QScrollBar *bar = view->verticalScrollBar();
+    // What the window shows of a widget, not what the widget would paint now.
+    auto onScreen = [&](QWidget *w) {
+        const QRect r(w->mapTo(&s.window, QPoint(0, 0)), w->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(s.window.winId(), r.x(), r.y(), r.width(), r.height())
+            .toImage();
+    };
+    const QImage before = onScreen(view);
+
+    // A click selects a row; no row arrives, the selection shows all the same.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      view->visualRect(s.h.model->index(2, 2)).center());
+    QCOMPARE(view->currentIndex().row(), 2);
+    QTRY_VERIFY(onScreen(view) != before);
+
+    // The keyboard scrolls the rows, and the scroll bar follows.
+    const QImage selected = onScreen(view);
+    const QImage barBefore = onScreen(bar);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    QVERIFY(bar->value() > 0);
+    QTRY_VERIFY(onScreen(view) != selected);
+    QTRY_VERIFY(onScreen(bar) != barBefore);
+    QCOMPARE(int(s.h.model->getRecordCount()), 60);
+}
+
+void TestHistoryDock::clearButtonEmptiesTheTable()
+{
+    Station s;
+    QVERIFY(s.load(5));
+    // Two received rows still put aside for the next tick go as well.
+    const QByteArray data = QByteArray::fromHex("01020304");
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    QCOMPARE(s.h.model->m_pendingRecords.size(), 2);
+
+    emit s.dock->m_pClearButton->pressed();
+    QCOMPARE(s.h.model->rowCount(), 0);
+    Station::tick();
+    QCOMPARE(s.h.model->rowCount(), 0);
+    QCOMPARE(s.dock->inCount(), 2u); // the counters count on
+
+    // The next row starts the table again, with the next id.
+    s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
+    QCOMPARE(s.h.ids(), QList<quint32>{8});
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestHistoryDock)

@@ -39,6 +39,7 @@ private slots:
     void backgroundOnlyInEditableTable_data();
     void backgroundOnlyInEditableTable();
     void outsideTheTable();
+    void sentCommandLeavesTheTable();
 
 private:
     Spacecraft m_craft;
@@ -265,6 +266,28 @@ void TestDravinTableModel::outsideTheTable()
                                  table.model.recordPtrAtRow(0))
                  .toString(),
              QStringLiteral("Out"));
+}
+
+void TestDravinTableModel::sentCommandLeavesTheTable()
+{
+    ReadOnlyTableModel model(m_craft.tree.get());
+    for (int i = 0; i < 3; ++i)
+        model.appendPacket(QSharedPointer<DravinTableRecord>(new DravinTableRecord));
+    QModelIndex sent = model.index(1, 0);
+    model.m_pSentIndex = &sent;
+
+    model.slotCommandSent();
+    QCOMPARE(model.getRecordCount(), 2u);
+    QCOMPARE(model.itemAtRow(0)->recId, 1u);
+    QCOMPARE(model.itemAtRow(1)->recId, 3u);
+    QVERIFY(!model.m_pSentIndex);
+
+    // Without a row named, nothing is removed.
+    model.slotCommandSent();
+    QModelIndex none;
+    model.m_pSentIndex = &none;
+    model.slotCommandSent();
+    QCOMPARE(model.getRecordCount(), 2u);
 }
 
 QTEST_GUILESS_MAIN(TestDravinTableModel)

@@ -225,19 +225,22 @@ void TestTableDockBase::delayedRepaint()
     Window w;
     TableDock *dock = w.addDock(QStringLiteral("History"), h.model);
     QVERIFY(w.show());
-    QTest::qWait(30);
+    QTRY_VERIFY(dock->dockVisible);
 
     dock->setEnableDelayedRepaint(true, period);
     QVERIFY(dock->m_delayedRepaint);
     QCOMPARE(dock->m_pRepaintTimer->interval(), period);
     PaintCounter counter(dock->m_pTableView->viewport());
 
-    // 1000 inserts, then 150 ms.
+    // 1000 inserts, then the first repaint: at most one per period meanwhile.
+    QElapsedTimer firstClock;
+    firstClock.start();
     for (int i = 0; i < 1000; ++i)
         h.model->insertPacket(textRecord(QStringLiteral("P"), QString(), QString()));
-    QTest::qWait(150);
-    QVERIFY2(counter.paints >= 1 && counter.paints <= int(std::ceil(150.0 / period)),
-             qPrintable(QString::number(counter.paints)));
+    QTRY_VERIFY(counter.paints >= 1);
+    const qint64 untilFirst = firstClock.elapsed();
+    QVERIFY2(counter.paints <= int(std::ceil(double(untilFirst) / period)) + 1,
+             qPrintable(QStringLiteral("%1 repaints in %2 ms").arg(counter.paints).arg(untilFirst)));
 
     // 1000 inserts with the event loop running between them, then 150 ms.
     counter.paints = 0;

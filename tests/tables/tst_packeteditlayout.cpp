@@ -2,11 +2,15 @@
 #include "tables/fortimetwidget.h"
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"
+#include "common/guitestsupport.h"
+#include "common/modaldialogs.h"
+#include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +160,29 @@ private slots:
             QCOMPARE(fileName->text(), shown);
             QCOMPARE(button->text(), QStringLiteral("File..."));
         }
+    }
+
+    void fileButtonChoosesTheFile_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("file chosen") << true;
+        QTest::newRow("dialog cancelled") << false;
+    }
+
+    void fileButtonChoosesTheFile()
+    {
+        QFETCH(bool, chosen);
+        const QString path = QDir::current().absoluteFilePath(QStringLiteral("payload.bin"));
+        QVERIFY(testsupport::writeFile(path, "\x01\x02"));
+        Editor ed(sc.packet(0x40));
+        QWidget *box = ed.layout->editors.value(9);
+        auto *name = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *button = box->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(name && button);
+
+        testsupport::answerFileDialog(chosen ? path : QString());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(name->text(), chosen ? path : QStringLiteral("img.bin"));
     }
 
     void numericFieldsAreRangeChecked_data()

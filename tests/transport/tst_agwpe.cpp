@@ -5,8 +5,13 @@
 #include "tcppeer.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTimer>
 #include <QtEndian>
 #include <QtTest>
+
+#include <poll.h>
+#include <sys/socket.h>
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
@@ -27,6 +32,39 @@ QByteArray apiFrame(char kind, const QByteArray &data)
 {
     return apiFrame(kind, data, static_cast<quint32>(data.size()));
 }
+// An AGWPE link whose engine accepts the first connection and resets it at once. The reset
+// is made to arrive in the narrow window that a real engine hits by chance: after the link's
+// socket counts as connected, before the link writes its first frame.
+class AgwpeResetOnAccept : public AGWPE
+{
+public:
+    explicit AgwpeResetOnAccept(QTcpServer *engine)
+        : AGWPE("Q3ZXV", "Q3ZXV", 0, 1)
+    {
+        connect(socket, &QAbstractSocket::stateChanged, this,
+                [this, engine](QAbstractSocket::SocketState state) {
+                    if (state != QAbstractSocket::ConnectedState || resets > 0)
+                        return;
+                    resetting = true;
+                    if (!engine->hasPendingConnections())
+                        engine->waitForNewConnection(5000);
+                    QTcpSocket *accepted = engine->nextPendingConnection();
+                    resetting = false;
+                    ++resets;
+                    if (!accepted)
+                        return;
+                    const linger hard{1, 0};
+                    setsockopt(int(accepted->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard,
+                               sizeof hard);
+                    accepted->abort(); // the close sends a reset
+                    delete accepted;
+                    pollfd arrived{int(socket->socketDescriptor()), POLLIN, 0};
+                    poll(&arrived, 1, 5000);
+                });
+    }
+    int resets = 0;
+    bool resetting = false;
+};
 } // namespace
 
 class TestAgwpe : public QObject
@@ -41,6 +79,7 @@ private slots:
     void receive();
     void oversizedLengthClosesLink();
     void dropInMidFrameThenReconnect();
+    void resetRightAfterAcceptReconnects();
 
 private:
     RxCapture m_rx;
@@ -184,6 +223,38 @@ void TestAgwpe::dropInMidFrameThenReconnect()
     QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(5));
     QCOMPARE(m_rx.calls.front().data, QByteArray::fromHex("BBCC"));
     QCOMPARE(connector.receiveCount(), quint64(frame.size()));
+}
+
+void TestAgwpe::resetRightAfterAcceptReconnects()
+{
+    MessageLog log;
+    QTcpServer engine;
+    QVERIFY(engine.listen(QHostAddress::LocalHost));
+    QTcpSocket *client = nullptr;
+    QByteArray received;
+    auto *link = new AgwpeResetOnAccept(&engine);
+    QObject::connect(&engine, &QTcpServer::newConnection, [&] {
+        if (link->resetting || link->resets == 0 || client)
+            return;
+        client = engine.nextPendingConnection();
+        QObject::connect(client, &QTcpSocket::readyRead, [&] { received += client->readAll(); });
+    });
+    AX25_connector connector(link, QStringLiteral("127.0.0.1"), engine.serverPort());
+    QTimer reopen; // the tool bar's timer, faster
+    QObject::connect(&reopen, &QTimer::timeout, &connector,
+                     &AbstractConnector::handleReconnectTimeout);
+    reopen.start(50);
+
+    QVERIFY(QTest::qWaitFor([&] { return received.size() >= 36; }, 5000));
+    QCOMPARE(link->resets, 1);
+    QCOMPARE(received.left(36).toHex(' '), kRawOn.toHex(' '));
+    QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
+    QCOMPARE(log.countStartingWith(QStringLiteral("Socket error")), 1);
+
+    const QByteArray frame = kHeader + QByteArray::fromHex("0500060007000200BBCC");
+    client->write(apiFrame('K', frame));
+    QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 5000));
+    QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(5));
 }
 
 QTEST_GUILESS_MAIN(TestAgwpe)

@@ -1,5 +1,6 @@
 // The TCP base of the AX.25 links: while a link stays down and is re-opened every second, the
 // error log gets the first failure only; a connection that worked and then broke is logged again.
+#include "transport/agwpe.h"
 #include "transport/kiss.h"
 #include "messagelog.h"
 
@@ -8,12 +9,22 @@
 #include <QTcpSocket>
 #include <QtTest>
 
+#include <memory>
+
 class TestAx25Interface : public QObject
 {
     Q_OBJECT
 private slots:
+    void retriesAreLoggedOnce_data();
     void retriesAreLoggedOnce();
 };
+
+void TestAx25Interface::retriesAreLoggedOnce_data()
+{
+    QTest::addColumn<bool>("agwpe");
+    QTest::newRow("KISS") << false;
+    QTest::newRow("AGWPE") << true;
+}
 
 void TestAx25Interface::retriesAreLoggedOnce()
 {
@@ -24,8 +35,14 @@ void TestAx25Interface::retriesAreLoggedOnce()
         port = probe.serverPort();
     } // closed again: connections to the port are refused
 
+    QFETCH(bool, agwpe);
     MessageLog log;
-    KISS link("Q3ZXV", "Q3ZXV", 0, 1);
+    std::unique_ptr<AX25_interface> made;
+    if (agwpe)
+        made.reset(new AGWPE("Q3ZXV", "Q3ZXV", 0, 1));
+    else
+        made.reset(new KISS("Q3ZXV", "Q3ZXV", 0, 1));
+    AX25_interface &link = *made;
     QSignalSpy errors(&link, &AX25_interface::Error);
     QSignalSpy connected(&link, &AX25_interface::Connected);
 

@@ -15,6 +15,11 @@
 
 #include <QDir>
 #include <QUdpSocket>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -71,6 +76,8 @@ private slots:
     void forwardingSettings();
     void builtLinkUsesSettings_data();
     void builtLinkUsesSettings();
+    void devicesDialog_data();
+    void devicesDialog();
 };
 
 void TestConnectorsFactory::init()
@@ -296,6 +303,40 @@ void TestConnectorsFactory::builtLinkUsesSettings()
         QCOMPARE(peer.received.mid(1, 17),
                  QByteArray(reinterpret_cast<const char *>(&hdr), int(sizeof hdr)));
     }
+}
+
+void TestConnectorsFactory::devicesDialog_data()
+{
+    QTest::addColumn<QStringList>("devices");
+    QTest::addColumn<int>("pick"); // -1: the dialog's own choice
+    QTest::addColumn<int>("chosen");
+    QTest::newRow("empty list") << QStringList() << -1 << -1;
+    QTest::newRow("first by default") << QStringList{"can0", "can1"} << -1 << 0;
+    QTest::newRow("second picked") << QStringList{"can0", "can1"} << 1 << 1;
+}
+
+void TestConnectorsFactory::devicesDialog()
+{
+    QFETCH(QStringList, devices);
+    QFETCH(int, pick);
+    QFETCH(int, chosen);
+    QStringList shown;
+    QTimer answer;
+    connect(&answer, &QTimer::timeout, this, [&] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        answer.stop();
+        auto *box = dialog->findChild<QComboBox *>();
+        for (int i = 0; i < box->count(); ++i)
+            shown << box->itemText(i);
+        if (pick >= 0)
+            box->setCurrentIndex(pick);
+        dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    });
+    answer.start(10);
+    QCOMPARE(AbstractConnector::show_devices_dialog(devices), chosen);
+    QCOMPARE(shown, devices);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestConnectorsFactory)

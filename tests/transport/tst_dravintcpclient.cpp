@@ -36,12 +36,12 @@ QByteArray serverMessage(bool withHeader)
 }
 
 // A server info frame with a fixed server time (1000 ms after the epoch).
-QByteArray serverInfoAtOneSecond()
+QByteArray serverInfoAtOneSecond(const QByteArray &name = "Test relay")
 {
     QByteArray rec(64, '\0');
     qToLittleEndian<quint32>(101, rec.data());
     qToLittleEndian<qint64>(1000, rec.data() + 16);
-    rec.replace(24, 10, "Test relay");
+    rec.replace(24, name.size(), name);
     return InfoToByteArray(rec, CMD_SRV_INFO);
 }
 
@@ -93,6 +93,7 @@ class TestDravinTcpClient : public QObject
 {
     Q_OBJECT
 private slots:
+    void registersAndConnectsOnServerInfo_data();
     void registersAndConnectsOnServerInfo();
     void receive_data();
     void receive();
@@ -102,10 +103,24 @@ private slots:
     void reconnect();
     void callSign_data();
     void callSign();
+    void hostNotFound();
+    void moreWrittenThanSentIsReported();
 };
+
+void TestDravinTcpClient::registersAndConnectsOnServerInfo_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain") << QByteArray("Test relay") << "Test relay";
+    // A name cannot end the line and forge another one.
+    QTest::newRow("control characters")
+        << QByteArray("Relay.\nCritical: fake\\") << "Relay.\\x0ACritical: fake\\\\";
+}
 
 void TestDravinTcpClient::registersAndConnectsOnServerInfo()
 {
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
     MessageLog log;
     TcpPeer peer;
     DravinTCPclient client("127.0.0.1", peer.port());
@@ -120,12 +135,13 @@ void TestDravinTcpClient::registersAndConnectsOnServerInfo()
     QCOMPARE(client.connState(), DravinTCPclient::ConnNone);
     QVERIFY(conn.isEmpty());
 
-    peer.send(serverInfoAtOneSecond());
+    peer.send(serverInfoAtOneSecond(name));
     QVERIFY(QTest::qWaitFor([&] { return client.connState() == DravinTCPclient::ConnOk; }));
     QCOMPARE(conn.count(), 1);
     QCOMPARE(conn.at(0).at(0).value<DravinTCPclient::ConnState>(), DravinTCPclient::ConnOk);
-    QCOMPARE(log.count(QtInfoMsg, QString("Connected to server Test relay (127.0.0.1:%1). "
+    QCOMPARE(log.count(QtInfoMsg, QString("Connected to server %1 (127.0.0.1:%2). "
                                           "Server time is Thu Jan 1 00:00:01 1970 GMT.")
+                                      .arg(shown)
                                       .arg(peer.port())),
              1);
 
@@ -332,6 +348,38 @@ void TestDravinTcpClient::callSign()
     QFETCH(QByteArray, address);
     QFETCH(QString, text);
     QCOMPARE(AX25_CallSignToStr(reinterpret_cast<const uint8_t *>(address.constData())), text);
+}
+
+void TestDravinTcpClient::hostNotFound()
+{
+    MessageLog log;
+    // A name no resolver could know (an empty label): refused without asking any name server.
+    DravinTCPclient client("no..such.host", 7000);
+    client.start();
+    QVERIFY(QTest::qWaitFor([&] { return client.connState() == DravinTCPclient::ConnError; }));
+    QCOMPARE(log.count(QtCriticalMsg, "TCP error: host not found"), 1);
+}
+
+void TestDravinTcpClient::moreWrittenThanSentIsReported()
+{
+    MessageLog log;
+    Session s;
+    QVERIFY(s.connect());
+    uint8_t data[2] = {0xAA, 0xBB};
+    dravin_message m = message(0x0102, 2, data);
+    const QByteArray frame = DravinToByteArrayClient(&m, 1);
+    s.client.sendDravinToServer(&m, 1);
+    // The socket reports more bytes written than the frame in flight holds.
+    s.client.handleBytesWritten(frame.size() + 1);
+    QCOMPARE(log.count(QtCriticalMsg, "Error: DravinTCPclient::handleBytesWritten: length of "
+                                      "data and written bytes isn't the same."),
+             1);
+    // The frame counts as done: the next one goes out.
+    s.client.sendDravinToServer(&m, 2);
+    const QByteArray expected =
+        InfoToByteArrayClient() + frame + DravinToByteArrayClient(&m, 2);
+    QVERIFY(s.peer.waitForBytes(expected.size()));
+    QCOMPARE(s.peer.received.toHex(' '), expected.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestDravinTcpClient)

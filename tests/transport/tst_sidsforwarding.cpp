@@ -8,6 +8,7 @@
 #include "transport/receptionlog.h"
 #include "messagelog.h"
 #include "rxcapture.h"
+#include "selfsignedhttps.h"
 #include "tcppeer.h"
 #include "common/testsupport.h"
 
@@ -93,10 +94,12 @@ private slots:
     void forwarding();
     void queryValuesArriveUnchanged();
     void receptionLogs();
+    void receptionLogsOnAFullDisk();
     void offWithoutStation_data();
     void offWithoutStation();
     void logDirectoryUnusable();
     void postGivesUpOnSilentService();
+    void sslErrorsAreReported();
 
 private:
     HttpRecorder m_http;
@@ -340,6 +343,45 @@ void TestSidsForwarding::receptionLogs()
     }
 }
 
+void TestSidsForwarding::receptionLogsOnAFullDisk()
+{
+    MessageLog log;
+    TcpPeer peer;
+    auto connector = makeConnector(peer);
+    QVERIFY(peer.waitForConnections(1));
+    AbstractConnectorParms parms;
+    connector->SiDS_init(station(parms));
+    const QStringList files = logFiles();
+    QCOMPARE(files.size(), 2);
+
+    QByteArray kiss = frameFrom("OTHER", QByteArray::fromHex("0400 0500 0600 0000"));
+    KISS::escape(kiss, 0);
+    auto receive = [&](int frames) {
+        const std::size_t until = rxCalls().size() + std::size_t(frames);
+        for (int i = 0; i < frames; ++i)
+            peer.send(KISS::FEND + kiss + KISS::FEND, 0);
+        return QTest::qWaitFor([&] { return rxCalls().size() >= until; }, 5000);
+    };
+    QVERIFY(receive(1));
+    {
+        testsupport::FileSizeLimit full(1); // both logs are longer already
+        QVERIFY(full.active());
+        QVERIFY(receive(5));
+    }
+    QVERIFY(receive(1));
+
+    // One report per log and episode, then the count of what the episode lost.
+    QCOMPARE(log.count(QtCriticalMsg, "AX25_connector: error while writing CSV log!"), 1);
+    QCOMPARE(log.count(QtCriticalMsg, "AX25_connector: error while writing KSS log!"), 1);
+    for (const QString &file : files) {
+        QCOMPARE(log.count(QtWarningMsg, QStringLiteral("AX25_connector: 5 frame(s) could not be "
+                                                        "written to logs/%1")
+                                             .arg(file)),
+                 1);
+    }
+    QCOMPARE(testsupport::readFile("logs/" + files.last()).count('\n'), 2); // whole lines only
+}
+
 void TestSidsForwarding::offWithoutStation_data()
 {
     QTest::addColumn<QString>("callSign");
@@ -437,6 +479,30 @@ void TestSidsForwarding::postGivesUpOnSilentService()
     QVERIFY(QTest::qWaitFor(
         [&] { return clients.front()->state() == QAbstractSocket::UnconnectedState; }, 3000));
     qDeleteAll(clients);
+}
+
+void TestSidsForwarding::sslErrorsAreReported()
+{
+    if (!QSslSocket::supportsSsl())
+        QSKIP("no TLS library");
+    SelfSignedHttpsServer https;
+    QVERIFY(https.isListening());
+    MessageLog log;
+    TcpPeer peer;
+    auto connector = makeConnector(peer);
+    connector->SiDS_submit(QByteArray("\x01", 1), kTime,
+                           QStringLiteral("https://127.0.0.1:%1/telemetry").arg(https.serverPort()),
+                           "0");
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return log.count(QtCriticalMsg,
+                             "AX25_connector::handleError: QNetworkReply's error list: ")
+                   == 1;
+        },
+        10000));
+    QCOMPARE(https.handshakes, 1);
+    // Each error of the list follows as a message of its own.
+    QCOMPARE(log.count(QtCriticalMsg, "The certificate is self-signed, and untrusted"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestSidsForwarding)

@@ -78,6 +78,7 @@ private slots:
     void actionCoupling();
     void sizeHintDialog_data();
     void sizeHintDialog();
+    void menuWithoutAMainWindow();
 };
 
 void TestTADockWidget::initTestCase()
@@ -261,6 +262,8 @@ void TestTADockWidget::sizeHintDialog_data()
                         << QSize(400, 500);
     QTest::newRow("ok back to layout's choice")
         << "Ok" << QSize(-1, -1) << noMax << QSize(-1, -1) << noMax;
+    QTest::newRow("ok, -1 in a maximum is no limit")
+        << "Ok" << QSize(300, 200) << QSize(-1, 500) << QSize(300, 200) << QSize(16777215, 500);
     QTest::newRow("cancel") << "Cancel" << QSize(300, 200) << QSize(400, 500) << QSize(50, 40)
                             << noMax;
 }
@@ -310,6 +313,23 @@ void TestTADockWidget::sizeHintDialog()
     QCOMPARE(shown.mid(0, 4), (QList<int>{50, 40, 125, 75}));
     QCOMPARE(dock->innerDock->sizeHint(), expectedSizeHint);
     QCOMPARE(dock->maximumSize(), expectedDockMax);
+}
+
+void TestTADockWidget::menuWithoutAMainWindow()
+{
+    QWidget host;
+    auto *dock = new TADockWidget("Loose", &host);
+    openMenu(dock);
+    for (const char *side : {"Left", "Right", "Top", "Bottom"})
+        QVERIFY(!menuAction(dock, QStringLiteral("Place on ") + side)->isChecked());
+    for (const char *title : {"Tab into", "Split horizontally into", "Split vertically into"})
+        QVERIFY(texts(subMenu(dock, title)).isEmpty());
+
+    // Placing needs a main window: nothing happens.
+    menuAction(dock, "Place on Left")->trigger();
+    QCOMPARE(dock->parentWidget(), &host);
+    openMenu(dock);
+    QVERIFY(!menuAction(dock, "Place on Left")->isChecked());
 }
 
 QTEST_MAIN(TestTADockWidget)

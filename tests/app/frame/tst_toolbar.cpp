@@ -29,6 +29,8 @@ private slots:
     void randomizeThenOrder();
     void spinBoxComesBack();
     void areas();
+    void breakStartsANewRow();
+    void menuWithoutAMainWindow();
 };
 
 void TestToolBar::initTestCase()
@@ -125,6 +127,36 @@ void TestToolBar::areas()
     QVERIFY(!bar->isMovable());
     QVERIFY(!menuAction(bar, "Place on Top")->isEnabled());
     QVERIFY(!menuAction(bar, "Allow on Right")->isEnabled());
+}
+
+void TestToolBar::breakStartsANewRow()
+{
+    QMainWindow window;
+    auto *first = new ToolBar("First", &window);
+    auto *second = new ToolBar("Second", &window);
+    window.addToolBar(Qt::TopToolBarArea, first);
+    window.addToolBar(Qt::TopToolBarArea, second);
+    QVERIFY(!window.toolBarBreak(second));
+
+    menuAction(second, "Insert break")->trigger();
+    QVERIFY(window.toolBarBreak(second));
+    QVERIFY(!window.toolBarBreak(first));
+}
+
+void TestToolBar::menuWithoutAMainWindow()
+{
+    QWidget host;
+    auto *bar = new ToolBar("Loose", &host);
+    emit bar->menu->aboutToShow();
+    for (const char *side : {"Left", "Right", "Top", "Bottom"})
+        QVERIFY(!menuAction(bar, QStringLiteral("Place on ") + side)->isChecked());
+
+    // Entries that need a main window do nothing.
+    menuAction(bar, "Insert break")->trigger();
+    menuAction(bar, "Place on Left")->trigger();
+    QCOMPARE(bar->parentWidget(), &host);
+    emit bar->menu->aboutToShow();
+    QVERIFY(!menuAction(bar, "Place on Left")->isChecked());
 }
 
 QTEST_MAIN(TestToolBar)

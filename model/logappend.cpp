@@ -1,4 +1,4 @@
-#include "log/logappend.h"
+#include "model/logappend.h"
 
 #include <QByteArray>
 #include <QFile>
