@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -93,8 +94,15 @@ DravinFieldsTADockWidget::DravinFieldsTADockWidget(const QString &name, QWidget 
     // The box keeps the height its rows need: squeezed below it by a short dock, the layout
     // would shrink the rows' cells and the address fields would cover the labels.
     headerLayout->setSizeConstraint(QLayout::SetMinimumSize);
+    m_headerArea = new QScrollArea(m_contentBox);
+    m_headerArea->setWidgetResizable(true);
+    m_headerArea->setFrameShape(QFrame::NoFrame);
+    m_headerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerArea->setWidget(m_headerBox);
+    m_headerArea->setMaximumWidth(m_headerBox->maximumWidth()
+                                  + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     // Out of the content box's layout until a packet is shown.
-    m_headerBox->hide();
+    m_headerArea->hide();
 
     m_fieldsBox = new QGroupBox(tr("Fields"));
     m_fieldsBox->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -126,7 +134,7 @@ void DravinFieldsTADockWidget::m_clearContent()
     QLayout *layout = m_contentBox->layout();
     while (QLayoutItem *item = layout->takeAt(0))
         delete item;
-    m_headerBox->hide();
+    m_headerArea->hide();
     // The fields box and with it the field layout go with the area.
     delete m_fieldArea.data();
     m_fieldArea = nullptr;
@@ -151,11 +159,20 @@ void DravinFieldsTADockWidget::m_installFieldLayout()
     m_fieldsBox->setLayout(m_fieldLayout);
 }
 
+void DravinFieldsTADockWidget::m_setDescription(const QString &text)
+{
+    m_descriptionLabel->setText(text);
+    // A wrapped description keeps every line: the box's minimum height counts them (taken at a
+    // width a little under the label's widest, so a narrower box still has room).
+    m_descriptionLabel->setMinimumHeight(
+        text.isEmpty() ? 0 : m_descriptionLabel->heightForWidth(m_descriptionLabel->maximumWidth() - 20));
+}
+
 void DravinFieldsTADockWidget::m_showContent()
 {
     QLayout *layout = m_contentBox->layout();
-    layout->addWidget(m_headerBox);
-    m_headerBox->show();
+    layout->addWidget(m_headerArea);
+    m_headerArea->show();
     if (m_fieldArea) {
         layout->addWidget(m_fieldArea);
         m_fieldArea->show();
@@ -235,7 +252,7 @@ void DravinFieldsTADockWidget::updateHeaderFromTreeItem()
     m_destinationLabel->setText(tr("Device address"));
     m_sourceLabel->setText(tr("Base station address"));
     m_idLabel->setText(tr("Message ID"));
-    m_descriptionLabel->setText(packet ? packet->PacDesc : QString());
+    m_setDescription(packet ? packet->PacDesc : QString());
 
     const quint32 base = m_shownItem->mapTag.CenterAddr;
     const quint32 device = m_shownItem->mapTag.DevAddress;
@@ -251,7 +268,7 @@ void DravinFieldsTADockWidget::updateHeaderFromTableRecord()
 {
     const DravinPacketRecord *packet = m_shownItem ? m_shownItem->packet.data() : nullptr;
     m_contentBox->setTitle(m_shownItem ? m_shownItem->data(0).toString() : QString());
-    m_descriptionLabel->setText(packet ? packet->PacDesc : QString());
+    m_setDescription(packet ? packet->PacDesc : QString());
     m_destinationLabel->setText(tr("Destination address"));
     m_sourceLabel->setText(tr("Source address"));
     m_idLabel->setText(tr("Message ID"));

@@ -89,6 +89,7 @@ private:
     void m_installFieldLayout();
     // Puts the header box and the field area back into the content box.
     void m_showContent();
+    void m_setDescription(const QString &text);
     // Writes the header's addresses and packet id into `rec`. A typed address that is not a
     // number of at most 16 bits writes nothing: the field is marked, the refusal is logged and
     // the answer is false.
@@ -100,6 +101,9 @@ private:
 
     QGroupBox *m_contentBox;
     QGroupBox *m_headerBox;
+    // The header box scrolls when the dock is shorter than its rows (a squeezed dock would
+    // otherwise lay the address fields over their labels).
+    QScrollArea *m_headerArea;
     QPointer<QScrollArea> m_fieldArea;
     QGroupBox *m_fieldsBox = nullptr;
     QLabel *m_descriptionLabel;

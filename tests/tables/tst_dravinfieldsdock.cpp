@@ -135,9 +135,11 @@ private slots:
     {
         QTest::addColumn<uint>("packet");
         QTest::addColumn<int>("height");
-        for (int height : {80, 150, 230, 400}) {
-            QTest::addRow("command, %d px", height) << 0x2Bu << height;
-            QTest::addRow("telemetry, %d px", height) << 0x10u << height;
+        QTest::addColumn<bool>("longDescription");
+        for (int height : {40, 80, 150, 230, 400}) {
+            QTest::addRow("command, %d px", height) << 0x2Bu << height << false;
+            QTest::addRow("telemetry, %d px", height) << 0x10u << height << false;
+            QTest::addRow("wrapped description, %d px", height) << 0x2Bu << height << true;
         }
     }
 
@@ -145,10 +147,18 @@ private slots:
     {
         QFETCH(uint, packet);
         QFETCH(int, height);
+        QFETCH(bool, longDescription);
         FieldsDock f;
         QVERIFY(f.open());
+        if (longDescription) {
+            f.sc.packet(packet)->packet->PacDesc =
+                QStringLiteral("Asks the unit for one report of every housekeeping value it "
+                               "keeps; the command carries no data and is answered at once.");
+        }
         f.dock->slotUpdateFromTreeItem(f.sc.packet(packet));
-        f.dock->resize(600, height);
+        // Squeezed as a main window squeezes its docks: below the header's own height.
+        f.dock->resize(600, 400);
+        f.dock->widget()->setFixedHeight(height);
         QVERIFY(QTest::qWaitForWindowExposed(f.dock.get()));
         QWidget *box = f.destination()->parentWidget();
         QVERIFY(box);
