@@ -7,25 +7,10 @@
 #include "model/treemodel.h"
 #include "transport/ax25_connector.h"
 
-#include <QDir>
-
-namespace {
-
-DravinDataModel *g_devices = nullptr;
-TreeModel *g_tree = nullptr;
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initApplication();
-    g_devices = new DravinDataModel;
-    const QDir dir(fuzz::resourcesDir() + QStringLiteral("/devices"));
-    QStringList paths;
-    for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    g_devices->fromXMLFileList(&paths);
-    g_tree = new TreeModel(g_devices, {fuzz::resourcesDir() + QStringLiteral("/maps/map.xml")});
+    fuzz::sampleTree();
     return 0;
 }
 
@@ -43,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         record.message.length = msg.length;
         record.direction = DravinTableRecord::DIR_IN;
         record.dataBytes = QByteArray(reinterpret_cast<const char *>(msg.data), msg.length);
-        record.fillFromDravinMsg(g_tree, true);
+        record.fillFromDravinMsg(fuzz::sampleTree(), true);
         record.toStr();
     }
     return 0;

@@ -6,25 +6,10 @@
 #include "model/treemodel.h"
 #include "tables/dravintablemodel.h"
 
-#include <QDir>
-
-namespace {
-
-DravinDataModel *g_devices = nullptr;
-TreeModel *g_tree = nullptr;
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     fuzz::initApplication();
-    g_devices = new DravinDataModel;
-    const QDir dir(fuzz::resourcesDir() + QStringLiteral("/devices"));
-    QStringList paths;
-    for (const QString &name : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
-        paths << dir.filePath(name);
-    g_devices->fromXMLFileList(&paths);
-    g_tree = new TreeModel(g_devices, {fuzz::resourcesDir() + QStringLiteral("/maps/map.xml")});
+    fuzz::sampleTree();
     return 0;
 }
 
@@ -32,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!fuzz::writeFile(QStringLiteral("table.que"), fuzz::bytes(data, size)))
         std::abort();
-    DravinTableModel table(g_tree);
+    DravinTableModel table(fuzz::sampleTree());
     table.loadFromFile(QStringLiteral("table.que"));
     table.rowCount();
     return 0;

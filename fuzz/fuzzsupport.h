@@ -3,8 +3,12 @@
 // Shared pieces of the fuzz targets: the application object, silenced Qt messages, scratch
 // files and sockets fed from the fuzzer's bytes.
 
+#include "model/dravindatamodel.h"
+#include "model/treemodel.h"
+
 #include <QApplication>
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <QTcpSocket>
@@ -53,6 +57,31 @@ inline bool writeFile(const QString &path, const QByteArray &content)
 inline QString resourcesDir()
 {
     return QStringLiteral(DRAVIN_TOP "/resources");
+}
+
+// The sample devices (every description in resources/devices), loaded once.
+inline DravinDataModel *sampleDevices()
+{
+    static DravinDataModel *devices = nullptr;
+    if (!devices) {
+        devices = new DravinDataModel;
+        const QDir dir(resourcesDir() + QStringLiteral("/devices"));
+        QStringList paths;
+        for (const QString &name :
+             dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name))
+            paths << dir.filePath(name);
+        devices->fromXMLFileList(&paths);
+    }
+    return devices;
+}
+
+// The sample satellite's map over the sample devices, loaded once.
+inline TreeModel *sampleTree()
+{
+    static TreeModel *tree = nullptr;
+    if (!tree)
+        tree = new TreeModel(sampleDevices(), {resourcesDir() + QStringLiteral("/maps/map.xml")});
+    return tree;
 }
 
 // A connected stream socket pair: `reader` is attached to one end, the other end gets the
