@@ -10,6 +10,9 @@ cmake --build "$top/build-release" -j"$(nproc)"
 mkdir -p "$top/run/resources"
 # Bring in sample files the run directory does not have yet; never overwrite the operator's.
 cp -rn "$top/resources/." "$top/run/resources/"
+# The translation the program loads with `Language ru`.
+mkdir -p "$top/run/translations"
+cp "$top/build-release/tervane_app_ru.qm" "$top/run/translations/"
 cd "$top/run"
 exe="$top/build-release/app/dravin-station"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds every test with AddressSanitizer, UndefinedBehaviorSanitizer
-# and warnings as errors, and runs them all.
+# and warnings as errors, and runs them all; then fuzzes every reader of outside input for a
+# bounded time (fuzz/run.sh; DRAVIN_FUZZ_SECONDS per target, 0 leaves the fuzzing out).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/install-deps.sh"
@@ -10,3 +11,6 @@ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DDRAVIN_SANITIZE=ON -DDRAV
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
+if [ "${DRAVIN_FUZZ_SECONDS:-60}" != 0 ]; then
+  bash "$top/fuzz/run.sh"
+fi

@@ -117,6 +117,13 @@ public:
         }
     }
 
+    // Kills the program at once with SIGKILL (as a power cut would end it) and waits for it.
+    bool kill()
+    {
+        m_process.kill();
+        return m_process.waitForFinished(5000);
+    }
+
     QString path(const QString &name) const { return m_dir.filePath(name); }
     QString read(const QString &name) const
     {

@@ -18,7 +18,9 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -65,10 +67,11 @@ public:
 
         // B holds the pipe open for reading and writing, so that A's open for writing never
         // waits.
-        const QString b =
+        m_pipe = pipe;
+        m_bCommand =
             QStringLiteral("exec '%1' -c b.conf -t 0 -r 48000 - <>audio.pipe").arg(program);
         if (!m_start(m_b, QStringLiteral("b"), QStringLiteral("stdin null"),
-                     QStringLiteral("sh"), {QStringLiteral("-c"), b}, QString())) {
+                     QStringLiteral("sh"), {QStringLiteral("-c"), m_bCommand}, QString())) {
             m_error = QStringLiteral("direwolf B could not start: ") + m_b.process.readAll();
             return false;
         }
@@ -84,15 +87,25 @@ public:
 
     void stop()
     {
-        for (Engine *e : {&m_a, &m_b}) {
-            if (e->process.state() == QProcess::NotRunning)
-                continue;
-            e->process.terminate();
-            if (!e->process.waitForFinished(3000)) {
-                e->process.kill();
-                e->process.waitForFinished(3000);
-            }
-        }
+        for (Engine *e : {&m_a, &m_b})
+            m_stop(*e);
+    }
+
+    // Stops B and starts it again on the same ports, as when the engine is restarted under a
+    // connected program. While B is down the test holds the audio pipe open for reading, so A
+    // never writes into a pipe without a reader. False, with the reason in error(), when B
+    // does not come back.
+    bool restartB()
+    {
+        const int hold = ::open(QFile::encodeName(m_pipe).constData(), O_RDWR | O_NONBLOCK);
+        m_stop(m_b);
+        const bool ok = m_launch(m_b, QStringLiteral("sh"), {QStringLiteral("-c"), m_bCommand},
+                                 QString());
+        if (hold >= 0)
+            ::close(hold);
+        if (!ok)
+            m_error = QStringLiteral("direwolf B did not come back: ") + m_b.process.readAll();
+        return ok;
     }
 
     QString error() const { return m_error; }
@@ -125,7 +138,24 @@ private:
                 .arg(engine.kissPort)
                 .toUtf8());
         conf.close();
+        return m_launch(engine, command, args, home);
+    }
 
+    static void m_stop(Engine &engine)
+    {
+        if (engine.process.state() == QProcess::NotRunning)
+            return;
+        engine.process.terminate();
+        if (!engine.process.waitForFinished(3000)) {
+            engine.process.kill();
+            engine.process.waitForFinished(3000);
+        }
+    }
+
+    // Starts the engine on its configuration and waits until it accepts on both ports.
+    static bool m_launch(Engine &engine, const QString &command, const QStringList &args,
+                         const QString &home)
+    {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         if (!home.isEmpty())
             env.insert(QStringLiteral("HOME"), home);
@@ -145,6 +175,8 @@ private:
     Engine m_a;
     Engine m_b;
     QString m_error;
+    QString m_pipe;
+    QString m_bCommand;
 };
 
 } // namespace testsupport

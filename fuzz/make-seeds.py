@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Writes the seed corpus of every fuzz target under fuzz/corpus/<target>/ from the sample
+resources and the forms the test fixtures use. Run it again after a reader's format changes;
+the files it writes are committed."""
+
+import io
+import os
+import struct
+import tarfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(HERE)
+RES = os.path.join(TOP, 'resources')
+
+
+def put(target, name, data):
+    folder = os.path.join(HERE, 'corpus', target)
+    os.makedirs(folder, exist_ok=True)
+    if isinstance(data, str):
+        data = data.encode('utf-8')
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+def read(*parts):
+    with open(os.path.join(RES, *parts), 'rb') as f:
+        return f.read()
+
+
+# A message on the link: id, source, destination, length (little-endian), then the data.
+def message(msg_id, src, dst, data):
+    return struct.pack('<HHHH', msg_id, src, dst, len(data)) + data
+
+
+# An AX.25 frame: addresses, control and PID (17 bytes), then the messages.
+AX25_HEAD = bytes.fromhex('8e a4 9e aa 9c 88 60 84 9e 82 a4 88 40 61 03 f0'.replace(' ', '')) + b'\0'
+FRAMES = [
+    AX25_HEAD + message(0x0101, 0x10, 0x01, bytes(range(8))),
+    AX25_HEAD + message(0x0102, 0x01, 0x10, b'\x01\x02') + message(0x0103, 0x20, 0x01, b''),
+    AX25_HEAD + message(0x0001, 0x02, 0x03, b'\xaa' * 40),
+]
+
+
+def kiss_escape(data):
+    return data.replace(b'\xdb', b'\xdb\xdd').replace(b'\xc0', b'\xdb\xdc')
+
+
+def kiss(frame, port=0):
+    return b'\xc0' + bytes([port << 4]) + kiss_escape(frame) + b'\xc0'
+
+
+# Message-server frames: magic, command, 0, total length, payload, trailer.
+def server_frame(command, payload):
+    return struct.pack('<HHHI', 0xBA5E, command, 0, len(payload) + 12) + payload + \
+        struct.pack('<H', 0xBA11)
+
+
+def main():
+    for i, frame in enumerate(FRAMES):
+        put('ax25cutter', 'frame%d' % i, frame)
+        put('kiss', 'frame%d' % i, kiss(frame))
+    put('kiss', 'two-frames', kiss(FRAMES[0]) + kiss(b'\xc0\xdb' + FRAMES[1]) + b'\xc0\xc0')
+    put('kiss', 'command', b'\xc0\x01\x20\xc0' + kiss(FRAMES[2]))
+
+    def agw(kind, data, port=0):
+        return struct.pack('<B3xcxBx10s10sII', port, kind, 0xF0, b'GROUND', b'BOARD',
+                           len(data), 0) + data
+    for i, frame in enumerate(FRAMES):
+        put('agwpe', 'frame%d' % i, agw(b'K', b'\0' + frame))
+    put('agwpe', 'mixed', agw(b'R', b'\x07\0\0\0\x00\0\0\0') + agw(b'X', b'\x01')
+        + agw(b'K', b'\0' + FRAMES[1]))
+
+    info = struct.pack('<I32sB3sI', 101, b'fuzz', 0, b'\0\0\0', 0)
+    head = message(0x0101, 0x10, 0x01, b'\x01\x02\x03\x04')
+    put('tcpserver', 'register-send', server_frame(0x1001, info)
+        + server_frame(0x1000, struct.pack('<I', 7) + head))
+    put('tcpserver', 'inject', server_frame(0x1001, struct.pack('<I32sB3sI', 101, b'sim', 1,
+                                                                b'\0\0\0', 0))
+        + server_frame(0x2000, struct.pack('<IIqQI', 0, 0, 0, 0, 3) + head[:8]
+                       + struct.pack('<I', 0) + head[8:]))
+    record = struct.pack('<IIqQI', 0, 1, 1714557600250, 42, 7) + head[:8] + struct.pack('<I', 0)
+    put('tcpclient', 'message', server_frame(0x2000, record + head[8:] + AX25_HEAD))
+    put('tcpclient', 'info-state',
+        server_frame(0x2001, struct.pack('<I32sq', 101, b'server', 1714557600250))
+        + server_frame(0x2002, struct.pack('<IIII', 0, 2, 0, 0)))
+
+    # CAN frames: identifier, reserved, flags, dlc, eight data bytes.
+    def can(ident, data, flags=4):
+        return struct.pack('<IBBB', ident, 0, flags, len(data)) + data.ljust(8, b'\0')
+    put('cantransport', 'one-message',
+        can(0x00400010, b'\x06\x00\x01\x01\x10\x00') + can(0x00410010, b'\x01\x02\x03\x04'))
+    put('cantransport', 'standard', can(0x123, b'\x02\x00', 0) + can(0x124, b'\x01'))
+
+    for name in sorted(os.listdir(os.path.join(RES, 'devices'))):
+        put('devicefile', name, read('devices', name))
+    put('mapfile', 'map.xml', read('maps', 'map.xml'))
+    put('configxml', 'config.xml', read('config.xml'))
+
+    lines = [
+        'SRC=0X5, DST=0X1A, MSGID=0X2B, DLEN=0X3, data:031234, time:1.5, notes:check',
+        'SRC=0X10, DST=0X1, MSGID=0X101, DLEN=0X0, dir:1, time:0, notes:',
+        'src=0x1, dst=0x10, msgid=0x102, dlen=0x2, DATA:0102, time:1e+06',
+    ]
+    for i, line in enumerate(lines):
+        put('messagetext', 'line%d' % i, line)
+    put('tablefile', 'queue.que', '\n'.join(lines) + '\n')
+
+    log_lines = [
+        '24_05_01 10:00:00.250;5000000000;I;1A;5;  10;4;;01020304\n',
+        '24_05_01 10:00:00.250;7;O;0x5;0X1A;0x2B;3;SENT ok;aabbcc\r\n',
+        '24_05_01 10:00:00.250;1;I;1A;5;10;2;ERR\n',
+    ]
+    for i, line in enumerate(log_lines):
+        put('tablelogline', 'line%d' % i, line)
+
+    buf = io.BytesIO()
+    with tarfile.open(fileobj=buf, mode='w', format=tarfile.GNU_FORMAT) as tar:
+        for name, data in (('map.xml', read('maps', 'map.xml')),
+                           ('./devices/PCU-3.xml', read('devices', 'PCU-3.xml'))):
+            member = tarfile.TarInfo(name)
+            member.size = len(data)
+            member.mtime = 1714557600
+            tar.addfile(member, io.BytesIO(data))
+    put('tar', 'profile.tar', buf.getvalue())
+
+    put('receptionlog', 'log.kss',
+        b'\xc0\x092024-03-05 14:07:09.123 UTC\xc0' + kiss(FRAMES[0])
+        + b'\xc0\x092024-03-05 23:59:59.999 UTC\xc0' + kiss(FRAMES[1]))
+    put('receptionlog', 'log.satnogs.csv',
+        '2024-03-05 14:07:09|%s\n2024-03-05 00:00:00|%s\r\n'
+        % (FRAMES[0].hex().upper(), FRAMES[2].hex()))
+
+
+if __name__ == '__main__':
+    main()

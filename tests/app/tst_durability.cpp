@@ -1,0 +1,155 @@
+// The headless program killed with SIGKILL in the middle of a stream of 5 000 messages a
+// second on the UDP link: whatever its logs hold afterwards is whole lines only. The error log
+// (a line for every datagram) and the structured log (a line for every message) are cut where
+// the kill fell, never inside a line; so is every other log file in the history directory
+// (the regular log, which records sent commands, when there is one). Runs in a network
+// namespace of its own when one can be made.
+#include "common/privatenetwork.h"
+#include "programfixture.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QRegularExpression>
+#include <QUdpSocket>
+#include <QtTest>
+
+namespace {
+
+const QString kHistoryDir = QStringLiteral("hist");
+constexpr int kMessagesPerSecond = 5000;
+
+// Every file below `dir` (the logs the program made), with its path relative to it.
+QStringList filesBelow(const QString &dir)
+{
+    QStringList out;
+    QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(dir).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// The lines of a log; empty when the file is empty. A file that does not end with a line feed
+// gives its torn tail as the last element of `torn`.
+QStringList logLines(const QByteArray &bytes, QString *torn)
+{
+    QStringList lines = QString::fromUtf8(bytes).split('\n');
+    const QString tail = lines.takeLast();
+    if (!tail.isEmpty())
+        *torn = tail;
+    return lines;
+}
+
+// The bus voltage of a stream message, from its sequence number (nonzero, so a torn number
+// does not read as another message's).
+quint16 voltageOf(int seq)
+{
+    return quint16(1000 + seq % 60000);
+}
+
+} // namespace
+
+class TestDurability : public QObject
+{
+    Q_OBJECT
+private slots:
+    void killedMidStreamLeavesWholeLines();
+};
+
+void TestDurability::killedMidStreamLeavesWholeLines()
+{
+    const quint16 port = testsupport::freeUdpPort();
+    ProgramRun run;
+    QVERIFY(run.start({"DisableGUI", "1", "ErrorLogFile", "err.log", "Interface", "UDP",
+                       "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port),
+                       "EnableStructuredLog", "1", "HistoryLog", kHistoryDir}));
+    QVERIFY2(run.waitForText(QStringLiteral("err.log"),
+                             QStringLiteral("UDP connection will be used.")),
+             qPrintable(run.output()));
+    QVERIFY(QTest::qWaitFor([&] { return udpPortBound(port); }, 10000));
+
+    // The stream, paced to 5 000 messages a second, one message a datagram. The kill falls
+    // once the structured log holds a few thousand lines, while datagrams are still arriving.
+    QUdpSocket peer;
+    const QString ssv = housekeepingLog(kHistoryDir);
+    QElapsedTimer clock;
+    clock.start();
+    int sent = 0;
+    bool killed = false;
+    qint64 killedAt = 0;
+    qint64 nextLook = 0;
+    while (clock.elapsed() < 20000) {
+        const qint64 due = clock.elapsed() * kMessagesPerSecond / 1000;
+        while (sent < due) {
+            const QByteArray wire = housekeepingWire(voltageOf(++sent));
+            peer.writeDatagram(wire, QHostAddress::LocalHost, port);
+        }
+        if (!killed && clock.elapsed() >= nextLook) {
+            nextLook = clock.elapsed() + 50;
+            if (run.read(ssv).count('\n') > 2500) {
+                QVERIFY(run.running());
+                QVERIFY(run.kill());
+                killed = true;
+                killedAt = clock.elapsed();
+            }
+        }
+        if (killed && clock.elapsed() > killedAt + 200)
+            break;
+        QTest::qWait(1);
+    }
+    QVERIFY2(killed, qPrintable(run.read(QStringLiteral("err.log")) + run.output()));
+
+    // The error log: whole lines, the first one the start line, then a line for every
+    // datagram among the others.
+    QString torn;
+    const QStringList errLines = logLines(testsupport::readFile(run.path("err.log")), &torn);
+    QVERIFY2(torn.isEmpty(), qPrintable(torn));
+    QVERIFY(!errLines.isEmpty());
+    QVERIFY(errLines.first().startsWith(QStringLiteral("Application started at ")));
+    static const QRegularExpression datagramLine(
+        QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: .*Received IPv4 datagram: \".+\"$"));
+    int datagramLines = 0;
+    for (const QString &line : errLines) {
+        if (!line.contains(QStringLiteral("Received IPv4 datagram")))
+            continue;
+        QVERIFY2(datagramLine.match(line).hasMatch(), qPrintable(line));
+        ++datagramLines;
+    }
+    QVERIFY(datagramLines > 600);
+
+    // Below the history directory: the regular log and the one structured log of the unit.
+    const QStringList files = filesBelow(run.path(kHistoryDir));
+    QVERIFY2(files.contains(housekeepingLog(QString()).mid(1)),
+             qPrintable(files.join(QLatin1Char(' '))));
+    int checkedLines = 0;
+    for (const QString &name : files) {
+        const QByteArray bytes = testsupport::readFile(run.path(kHistoryDir + '/' + name));
+        torn.clear();
+        const QStringList lines = logLines(bytes, &torn);
+        QVERIFY2(torn.isEmpty(), qPrintable(name + ": torn line " + torn));
+        if (name.endsWith(QStringLiteral(".ssv"))) {
+            // Two head lines, then one line a message: its own decoded values.
+            QVERIFY2(lines.size() > 2500, qPrintable(name));
+            static const QRegularExpression record(
+                QStringLiteral(";I;0x10;0x1;14;RXOK;(\\d+);-250;21;3\\.5;87;true;false;true;"
+                               "false;5;1440;3;0;$"));
+            for (int i = 2; i < lines.size(); ++i) {
+                const QRegularExpressionMatch m = record.match(lines.at(i));
+                QVERIFY2(m.hasMatch(), qPrintable(name + ": " + lines.at(i)));
+                QVERIFY(m.captured(1).toInt() >= 1000);
+                ++checkedLines;
+            }
+        }
+    }
+    QVERIFY(checkedLines > 2500);
+}
+
+int main(int argc, char **argv)
+{
+    testsupport::enterPrivateNetwork(argv);
+    QCoreApplication app(argc, argv);
+    TestDurability test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_durability.moc"
