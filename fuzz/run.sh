@@ -62,8 +62,8 @@ for name in "${targets[@]}"; do
   dir="$runs/$name"
   result=$(cat "$dir/result" 2>/dev/null || echo missing)
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$dir/log" | tail -1)
-  cov=$(grep -oE 'cov: [0-9]+' "$dir/log" | tail -1 | awk '{print $2}')
-  ft=$(grep -oE 'ft: [0-9]+' "$dir/log" | tail -1 | awk '{print $2}')
+  cov=$(grep -aoE 'cov: [0-9]+' "$dir/log" | tail -1 | awk '{print $2}')
+  ft=$(grep -aoE 'ft: [0-9]+' "$dir/log" | tail -1 | awk '{print $2}')
   printf '%-14s %-7s %12s %8s %8s\n' "$name" "$result" "${execs:--}" "${cov:--}" "${ft:--}"
   if [ "$result" != ok ]; then
     failed=1
