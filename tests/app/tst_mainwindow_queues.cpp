@@ -164,9 +164,8 @@ void TestMainWindowQueues::closeDuringARun()
 
     QTRY_VERIFY(dock.isNull());
     // Nothing more went out once the dock was closed, and the last row never did.
-    QVERIFY(sentBeforeClose >= 1);
-    QCOMPARE(sent.size(), sentBeforeClose);
-    QVERIFY(sent.size() < 3);
+    QCOMPARE(sentBeforeClose, 1);
+    QCOMPARE(sent.size(), 1);
     QCOMPARE(windowEntries(w, "Queue"), QStringList("Queue.2"));
 
     // The other dock still sends, and a new Queue.3 works and closes.
@@ -175,8 +174,8 @@ void TestMainWindowQueues::closeDuringARun()
     QVERIFY(again);
     again->getModel()->insertPacket(command(f.treeModel.data(), 0));
     again->slotBtnSendPressed();
-    QCOMPARE(sent.size(), sentBeforeClose + 1);
-    QCOMPARE(int(w->historyModel()->getRecordCount()), sentBeforeClose + 1);
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(w->historyModel()->getRecordCount(), 2u);
     again->actionAdd->trigger();
     QTRY_VERIFY(again.isNull());
     QVERIFY(other);
