@@ -26,6 +26,7 @@ class DravinLog;
 class DravinTableModel;
 class DravinTableRecord;
 class InstrumentRackDockWidget;
+class i_EditableTable;
 class OutputDockWidget;
 class QAction;
 class QActionGroup;
@@ -175,6 +176,16 @@ public slots:
     // A new firmware manager (no menu entry reaches it; invoked by name).
     void slotFWManagerDialog();
 
+    // Numbered queue and schedule docks ("Queue.2", "Command Schedule.2", ...), each on a
+    // model of its own, and the hot-key list; no menu entry reaches them (invoked by name).
+    // A close request removes the dock that sent it (else the listed dock named `text`) with
+    // its Window-menu entry and deletes the dock and its model.
+    void slotOnAddNewDravinQueDock();
+    void slotOnAddNewCommandSchedule();
+    void slotOnCloseDravinQueDock(QString text);
+    void slotOnCloseCommandSchedule(QString text);
+    void slotShowHotKeysDialog();
+
     // File menu: the history as CSV, a reception log's import and its re-submission.
     void saveLog();
     void openLog();
@@ -225,6 +236,17 @@ private:
     QDockWidget *m_mainQueueDock = nullptr;
     QDockWidget *m_mainScheduleDock = nullptr;
     QDockWidget *m_thirdDock = nullptr;
+
+    // The numbered queue and schedule docks and, parallel to each list, their Window-menu
+    // entries (entry i belongs to dock i).
+    struct NumberedDocks {
+        QList<i_EditableTable *> docks;
+        QList<QAction *> entries;
+    };
+    NumberedDocks m_queueDocks;
+    NumberedDocks m_scheduleDocks;
+    i_EditableTable *m_addNumberedDock(NumberedDocks &list, bool schedule);
+    void m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock, const QString &text);
 
     QString m_rackPath;
     QString m_startLayoutFile;

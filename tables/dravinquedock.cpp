@@ -20,20 +20,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
-
-namespace {
-
-// Columns the queue does not show, and the widths of those it does.
-const int kHiddenColumns[] = {1, 7, 8, 9, 10, 11};
-const QPair<int, int> kColumnWidths[] = {{0, 30},  {2, 160}, {3, 65},  {4, 60},
-                                         {5, 80},  {6, 260}, {12, 260}};
-
-} // namespace
 
 DravinQueDockWidget::DravinQueDockWidget(const QString &name,
                                          QSharedPointer<DravinTableModel> model, QWidget *parent,
@@ -95,12 +88,8 @@ DravinQueDockWidget::~DravinQueDockWidget()
 
 void DravinQueDockWidget::setModel()
 {
-    for (int column : kHiddenColumns)
-        m_pTableView->hideColumn(column);
-    for (const auto &width : kColumnWidths)
-        m_pTableView->setColumnWidth(width.first, width.second);
-    if (m_model)
-        m_model->m_pParent = this;
+    m_setUpColumns({1, 7, 8, 9, 10, 11},
+                   {{0, 30}, {2, 160}, {3, 65}, {4, 60}, {5, 80}, {6, 260}, {12, 260}});
 }
 
 // ---- Buttons ---------------------------------------------------------------------------------
@@ -217,9 +206,8 @@ bool DravinQueDockWidget::slotBtnAutoSendPressed()
 
     bool ackOrderValid = true;
     bool timeValid = true;
-    m_model->invalidate(ackOrderValid, timeValid);
     QByteArray block;
-    const int size = m_model->toByteArray(block);
+    const int size = m_validateAndPack(ackOrderValid, timeValid, block);
     if (!ackOrderValid || !timeValid || size <= 0) {
         showValidationResults(ackOrderValid, timeValid, size);
         return false;
@@ -253,8 +241,12 @@ bool DravinQueDockWidget::slotBtnAutoSendPressed()
         slotStopAutoSend();
     }
     disconnect(redirect);
-    if (m_deleteAfterRun)
-        deleteLater();
+    if (m_deleteAfterRun) {
+        // Not deleteLater() again: the first request is still marked on the object, so Qt may
+        // drop a second one. The dock goes once control is back in an event loop.
+        QPointer<DravinQueDockWidget> self(this);
+        QTimer::singleShot(0, [self] { delete self.data(); });
+    }
     return result == 0;
 }
 

@@ -214,6 +214,8 @@ bool DravinQueue::popQueue()
         m_removeRowById(head.commandId);
     m_queue.removeFirst();
     m_lastPopMs = nowMs();
+    // A send timer armed for the entry that went would otherwise send the next one early.
+    m_sendTimer.stop();
     return true;
 }
 

@@ -252,13 +252,18 @@ void i_DravinTableWidget::slotHandleIsAbout2Remove1st()
 
 void i_DravinTableWidget::copyToClipBoard()
 {
+    m_copyCells(false);
+}
+
+void i_DravinTableWidget::m_copyCells(bool hiddenToo)
+{
     QItemSelectionModel *selection = getSelectionModel();
     if (!selection || !m_pTableView->model())
         return;
     QModelIndexList cells;
     const QModelIndexList selected = selection->selectedIndexes();
     for (const QModelIndex &index : selected) {
-        if (!m_pTableView->isColumnHidden(index.column()))
+        if (hiddenToo || !m_pTableView->isColumnHidden(index.column()))
             cells << index;
     }
     if (cells.isEmpty())

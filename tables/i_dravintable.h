@@ -84,6 +84,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
+    // Copies the selected cells (of the visible columns only unless `hiddenToo`), sorted by
+    // row and column, as tab-separated text and as an HTML table; without such cells the
+    // clipboard is left alone.
+    void m_copyCells(bool hiddenToo);
     // The records of the selected rows that are commands with a description.
     QList<DravinTableRecord *> m_selectedCommands() const;
 

@@ -122,6 +122,9 @@ i_EditableTable::i_EditableTable(const QString &name, QSharedPointer<DravinTable
 
 i_EditableTable::~i_EditableTable()
 {
+    // The model may outlive the dock that presented it.
+    if (m_model && m_model->m_pParent == this)
+        m_model->m_pParent = nullptr;
     delete m_pOpenMenu;
     if (m_pBtnValidate && !m_pBtnValidate->parent())
         delete m_pBtnValidate;
@@ -297,15 +300,33 @@ bool i_EditableTable::check_for_ACK_duplication(DravinTableModel &model)
     return ackOrderValid;
 }
 
+int i_EditableTable::m_validateAndPack(bool &ackOrderValid, bool &timeValid, QByteArray &block)
+{
+    ackOrderValid = true;
+    timeValid = true;
+    m_model->invalidate(ackOrderValid, timeValid);
+    return m_model->toByteArray(block);
+}
+
+void i_EditableTable::m_setUpColumns(std::initializer_list<int> hidden,
+                                     std::initializer_list<QPair<int, int>> widths)
+{
+    for (int column : hidden)
+        m_pTableView->hideColumn(column);
+    for (const auto &width : widths)
+        m_pTableView->setColumnWidth(width.first, width.second);
+    if (m_model)
+        m_model->m_pParent = this;
+}
+
 void i_EditableTable::slotBtnValidatePressed()
 {
     if (!m_model)
         return;
     bool ackOrderValid = true;
     bool timeValid = true;
-    m_model->invalidate(ackOrderValid, timeValid);
     QByteArray block;
-    const int length = m_model->toByteArray(block);
+    const int length = m_validateAndPack(ackOrderValid, timeValid, block);
     showValidationResults(ackOrderValid, timeValid, length);
 }
 

@@ -8,9 +8,13 @@
 #include "tables/i_dravintable.h"
 #include "tables/sendtiming.h"
 
+#include <QByteArray>
 #include <QModelIndexList>
+#include <QPair>
 #include <QString>
 #include <QVariant>
+
+#include <initializer_list>
 
 class DateTimeEditDelegate;
 class DoubleSpinBoxDelegate;
@@ -83,6 +87,13 @@ private slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
+    // Validates the send times and packs the table into `block`; the block's size, 0 for an
+    // empty table, negative when it cannot be built.
+    int m_validateAndPack(bool &ackOrderValid, bool &timeValid, QByteArray &block);
+    // Hides the `hidden` columns, sets the column widths (column, pixels) and makes this dock
+    // the model's presenting dock.
+    void m_setUpColumns(std::initializer_list<int> hidden,
+                        std::initializer_list<QPair<int, int>> widths);
     // Moves the selected row by `step` rows (-1 up, +1 down) and validates the table.
     void m_moveSelectedRow(int step);
     // True while the rows must not be deleted or moved (a dock that sends them is running).

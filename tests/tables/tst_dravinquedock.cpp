@@ -3,7 +3,7 @@
 
 #include "dockfixtures.h"
 #include "common/qtmessages.h"
-#include "simulatedunit.h"
+#include "common/simulatedunit.h"
 
 #include "tables/dravinquedock.h"
 #include "tables/dravinqueue.h"
@@ -82,7 +82,7 @@ private:
     recordfixtures::Spacecraft m_craft;
     std::unique_ptr<ReadOnlyTableModel> m_history;
     QSharedPointer<DravinTableModel> m_queue;
-    std::unique_ptr<SimulatedUnit> m_unit;
+    std::unique_ptr<testsupport::SimulatedUnit> m_unit;
     QPointer<QueueDock> m_dock;
 };
 
@@ -96,8 +96,8 @@ void TestQueueDock::init()
 {
     m_history.reset(new ReadOnlyTableModel(m_craft.tree.get()));
     m_queue.reset(new EditableTableModel(m_craft.tree.get()));
-    m_unit.reset(new SimulatedUnit(m_history.get()));
-    m_unit->answer(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
+    m_unit.reset(new testsupport::SimulatedUnit(m_history.get()));
+    m_unit->answerCommand(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
     m_dock = makeDock();
 }
 

@@ -3,7 +3,7 @@
 
 #include "dockfixtures.h"
 #include "common/qtmessages.h"
-#include "simulatedunit.h"
+#include "common/simulatedunit.h"
 
 #include "tables/dravinqueue.h"
 #include "tables/editabletablemodel.h"
@@ -51,7 +51,7 @@ private:
     recordfixtures::Spacecraft m_craft;
     std::unique_ptr<ReadOnlyTableModel> m_history;
     std::unique_ptr<EditableTableModel> m_queue;
-    std::unique_ptr<SimulatedUnit> m_unit;
+    std::unique_ptr<testsupport::SimulatedUnit> m_unit;
 };
 
 void TestDravinQueue::initTestCase()
@@ -63,8 +63,8 @@ void TestDravinQueue::init()
 {
     m_history.reset(new ReadOnlyTableModel(m_craft.tree.get()));
     m_queue.reset(new EditableTableModel(m_craft.tree.get()));
-    m_unit.reset(new SimulatedUnit(m_history.get()));
-    m_unit->answer(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
+    m_unit.reset(new testsupport::SimulatedUnit(m_history.get()));
+    m_unit->answerCommand(kSetMode, kTelemetry, QByteArray::fromHex("01020304"));
 }
 
 void TestDravinQueue::cleanup()
@@ -164,7 +164,7 @@ void TestDravinQueue::resentUntilAcknowledged()
         const qint64 gap = m_unit->sentAtMs.at(i) - m_unit->sentAtMs.at(i - 1);
         QVERIFY2(gap >= 240 && gap < 500, qPrintable(QString::number(gap)));
     }
-    QCOMPARE(m_unit->answered, 1);
+    QCOMPARE(m_unit->answersSent, 1);
     // The command and its acknowledgement left the table; the last command stays.
     QCOMPARE(m_queue->getRecordCount(), 1u);
     QCOMPARE(m_queue->itemAtRow(0)->timeShift, 5.0);
@@ -180,7 +180,7 @@ void TestDravinQueue::acknowledgementFromAnotherDevice()
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QTimer::singleShot(1300, sender.get(), &DravinQueue::stopQueue);
     QCOMPARE(sender->runQueue(), 0);
-    QVERIFY(m_unit->answered >= 3);
+    QVERIFY(m_unit->answersSent >= 3);
     QVERIFY(m_unit->sentIds.size() >= 4);
     QCOMPARE(m_queue->getRecordCount(), 2u);
 }

@@ -1,0 +1,197 @@
+// The numbered queue and schedule docks of the main window and the hot-key list.
+
+#include "app/mainwindow.h"
+
+#include "model/dravinconfigdata.h"
+#include "tables/commandschedule.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravinquedock.h"
+#include "tables/dravintablemodel.h"
+#include "tables/editabletablemodel.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+void MainWindow::slotOnAddNewDravinQueDock()
+{
+    m_addNumberedDock(m_queueDocks, false);
+}
+
+void MainWindow::slotOnAddNewCommandSchedule()
+{
+    m_addNumberedDock(m_scheduleDocks, true);
+}
+
+void MainWindow::slotOnCloseDravinQueDock(QString text)
+{
+    m_closeNumberedDock(m_queueDocks, qobject_cast<DravinQueDockWidget *>(sender()), text);
+}
+
+void MainWindow::slotOnCloseCommandSchedule(QString text)
+{
+    m_closeNumberedDock(m_scheduleDocks, qobject_cast<CommandSchedule *>(sender()), text);
+}
+
+i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedule)
+{
+    // The next number: one above the highest listed, 2 for the first dock.
+    int n = 1;
+    for (const i_EditableTable *dock : list.docks) {
+        const QString name = dock->objectName();
+        const int dot = name.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            n = qMax(n, name.mid(dot + 1).toInt());
+    }
+    const QString name =
+        QStringLiteral("%1.%2").arg(schedule ? tr("Command Schedule") : tr("Queue")).arg(n + 1);
+
+    const QSharedPointer<DravinTableModel> model(new EditableTableModel(m_treeModel.data()));
+    DravinQueDockWidget *queue = nullptr;
+    CommandSchedule *plan = nullptr;
+    i_EditableTable *dock = nullptr;
+    if (schedule)
+        dock = plan = new CommandSchedule(name, model, this);
+    else
+        dock = queue = new DravinQueDockWidget(name, model, this);
+    if (plan && m_config)
+        plan->applyParameters(*m_config);
+
+    // No main dock of either kind exists to tabify with: the dock gets an area of its own.
+    QDockWidget *mainDock = schedule ? m_mainScheduleDock : m_mainQueueDock;
+    if (mainDock)
+        tabifyDockWidget(mainDock, dock);
+    else
+        addDockWidget(Qt::RightDockWidgetArea, dock);
+    QAction *entry = m_windowMenu->addMenu(dock->contextMenu);
+    dock->show();
+    list.docks.append(dock);
+    list.entries.append(entry);
+
+    DravinTableModel *history = m_historyModel.data();
+    if (queue) {
+        connect(queue, &TADockWidget::onCloseWidget, this, &MainWindow::slotOnCloseDravinQueDock);
+        connect(queue, &DravinQueDockWidget::signalSendFromQue, history,
+                &DravinTableModel::slotInsertFromQue);
+        if (m_historyDock)
+            connect(queue, &DravinQueDockWidget::signalSendFromQue, m_historyDock,
+                    &DravinHistoryDockWidget::slotIncreaseCounters);
+        connect(history, &DravinTableModel::signalIncomingMsg, queue,
+                &DravinQueDockWidget::slotAnalyzeForProperACK);
+    } else {
+        connect(plan, &TADockWidget::onCloseWidget, this, &MainWindow::slotOnCloseCommandSchedule);
+        connect(plan, &CommandSchedule::scheduleReady, history,
+                &DravinTableModel::slotInsertFromQue);
+        if (m_historyDock)
+            connect(plan, &CommandSchedule::scheduleReady, m_historyDock,
+                    &DravinHistoryDockWidget::slotIncreaseCounters);
+        if (m_config)
+            connect(m_config.data(), &DravinConfigData::parmChanged, plan,
+                    &CommandSchedule::slotParamChanged);
+    }
+    if (m_fieldsDock) {
+        connect(m_fieldsDock, &DravinFieldsTADockWidget::signalCmd2ScheduleSend, model.data(),
+                &DravinTableModel::slotUpdateFromCmdEditor);
+        connect(m_fieldsDock, &DravinFieldsTADockWidget::signalCmdInQueUpdate, model.data(),
+                &DravinTableModel::slotCommandChanged);
+    }
+    connect(dock, &i_EditableTable::signalDeleteFromQue, model.data(),
+            &DravinTableModel::slotDeleteFromBtn);
+    connect(dock->getSelectionModel(), &QItemSelectionModel::currentChanged, model.data(),
+            &DravinTableModel::slotNewCmdPacketEditFromSel);
+    connect(model.data(), &DravinTableModel::signalNewCmdPacketEdit, this,
+            &MainWindow::slotUpdateFieldsFromTable);
+    return dock;
+}
+
+void MainWindow::m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock,
+                                     const QString &text)
+{
+    // The dock that asked is the one to go; a request by name alone finds the listed dock.
+    int i = dock ? list.docks.indexOf(dock) : -1;
+    if (i < 0) {
+        for (int k = 0; k < list.docks.size() && i < 0; ++k) {
+            if (list.docks.at(k)->objectName() == text)
+                i = k;
+        }
+    }
+    if (i < 0)
+        return;
+    dock = list.docks.takeAt(i);
+    QAction *entry = list.entries.takeAt(i);
+    m_windowMenu->removeAction(entry);
+    dock->hide();
+    removeDockWidget(dock);
+
+    // Nothing reaches the dock or its model any more; the dock holds the model and takes it
+    // along. A queue dock inside a timed run stops it and goes once the run has returned.
+    DravinTableModel *model = dock->getModel();
+    disconnect(dock, nullptr, this, nullptr);
+    disconnect(m_historyModel.data(), nullptr, dock, nullptr);
+    disconnect(dock, nullptr, m_historyModel.data(), nullptr);
+    if (m_historyDock)
+        disconnect(dock, nullptr, m_historyDock, nullptr);
+    if (m_config)
+        disconnect(m_config.data(), nullptr, dock, nullptr);
+    if (model) {
+        if (m_fieldsDock)
+            disconnect(m_fieldsDock, nullptr, model, nullptr);
+        disconnect(model, &DravinTableModel::signalNewCmdPacketEdit, this, nullptr);
+    }
+    if (auto *queue = qobject_cast<DravinQueDockWidget *>(dock)) {
+        if (queue->isRunning())
+            queue->slotStopAutoSend();
+    }
+    dock->deleteLater();
+}
+
+void MainWindow::slotShowHotKeysDialog()
+{
+    auto *dialog = new QDialog(this);
+    dialog->setModal(true);
+    dialog->setWindowTitle(tr("Hot keys"));
+    dialog->setWindowFlags(dialog->windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    const QString text =
+        tr("Application hot keys:\n") + tr("\n")
+        + tr("   Tree tool:\n") + tr("       \"Right arrow\" - place command to queue\n")
+        + tr("       \"Enter\" - place command to queue\n")
+        + tr("       \"Ctrl+G\" - send command directly to server\n")
+        + tr("       \"Shift+Right arrow\" - place command to schedule\n") + tr("\n")
+        + tr("   Field editor tool:\n") + tr("       \"Enter\" - place command to queue\n")
+        + tr("       \"Ctrl+W\" - update command in queue or schedule\n")
+        + tr("       \"Ctrl+G\" - send command directly to server\n") + tr("\n")
+        + tr("   Queue tool:\n") + tr("       \"Del\" - delete selected commands\n")
+        + tr("       \"Enter\" - send the first command from selection\n")
+        + tr("       \"Ctrl+C\" - copy line to clipboard\n")
+        + tr("       \"Ctrl+T\" - send command with no drop from table view\n")
+        + tr("       \"Ctrl+Up\" - move row upper\n")
+        + tr("       \"Ctrl+Down\" - move row lower\n") + tr("\n")
+        + tr("   Schedule tool:\n") + tr("       \"Del\" - delete selected commands\n")
+        + tr("       \"Ctrl+C\" - copy line to clipboard\n")
+        + tr("       \"Ctrl+Up\" - move row upper\n")
+        + tr("       \"Ctrl+Down\" - move row lower\n") + tr("\n")
+        + tr("   History tool:\n")
+        + tr("       \"Space\" - Enable/Disable history filling\"\n")
+        + tr("       \"Ctrl+C\" - copy line to clipboard\n") + tr("\n")
+        + tr("   Repeat command tool:\n") + tr("       \"`\" - send the last command\n");
+
+    auto *layout = new QVBoxLayout(dialog);
+    auto *label = new QLabel(text, dialog);
+    label->setAlignment(Qt::AlignLeft);
+    layout->addWidget(label);
+    auto *buttons = new QHBoxLayout();
+    auto *okButton = new QPushButton(QStringLiteral("Ok"), dialog);
+    okButton->setFixedWidth(60);
+    buttons->addWidget(okButton, 0, Qt::AlignHCenter);
+    layout->addLayout(buttons);
+    connect(okButton, &QPushButton::pressed, dialog, &QDialog::close);
+
+    dialog->show();
+}
