@@ -2,7 +2,7 @@
 // column, and the list file.
 
 #include "dockfixtures.h"
-#include "qtmessages.h"
+#include "common/qtmessages.h"
 
 #include "tables/cmdrepeatdock.h"
 #include "tables/dravintableview.h"
