@@ -141,7 +141,7 @@ void TestDurability::killedMidStreamLeavesWholeLines()
             }
         }
     }
-    QVERIFY(checkedLines > 2500);
+    QVERIFY(checkedLines > 2000); // the kill came after 2 500 lines, head lines included
 }
 
 int main(int argc, char **argv)

@@ -40,61 +40,17 @@ void answerDialog(std::function<void(D *)> answer)
     timer->start(10);
 }
 
-// True once the dialog lists every entry of the folder it shows (the folders and the files its
-// chosen filter lets through): it reads folders in the background and, when a folder comes in, may
-// replace the file name chosen meanwhile.
-inline bool fileDialogFolderLoaded(QFileDialog *dialog)
-{
-    auto *model = dialog->findChild<QFileSystemModel *>();
-    if (!model)
-        return false;
-    const QString folder = dialog->directory().absolutePath();
-    const QModelIndex root = model->index(folder);
-    QStringList patterns;
-    const QRegularExpression inParentheses(QStringLiteral("\\(([^)]*)\\)"));
-    patterns = inParentheses.match(dialog->selectedNameFilter())
-                   .captured(1)
-                   .split(' ', Qt::SkipEmptyParts);
-    const int entries =
-        QDir(folder).entryList(patterns, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot).size();
-    return root.isValid() && model->rowCount(root) >= entries;
-}
-
-// Answers the next file dialog with `answer` (empty: cancel) once it shows and has read the
-// folders involved.
+// Answers the next file dialog with `answer` (empty: cancel) as soon as it shows.
 inline void answerFileDialog(const QString &answer)
 {
-    auto *timer = new QTimer(qApp);
-    auto tries = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, answer, tries] {
-        for (QWidget *w : QApplication::topLevelWidgets()) {
-            auto *dialog = qobject_cast<QFileDialog *>(w);
-            if (!dialog || !dialog->isVisible())
-                continue;
-            if (answer.isEmpty()) {
-                timer->stop();
-                timer->deleteLater();
-                dialog->reject();
-                return;
-            }
-            if (!fileDialogFolderLoaded(dialog))
-                return;
+    answerDialog<QFileDialog>([answer](QFileDialog *dialog) {
+        if (answer.isEmpty()) {
+            dialog->reject();
+        } else {
             dialog->selectFile(answer);
-            const QString expected = QDir::isAbsolutePath(answer)
-                                         ? answer
-                                         : dialog->directory().absoluteFilePath(answer);
-            // A dialog that completes the name itself (a default suffix) never shows exactly
-            // the answer: after a second of loaded folders, its own form is taken.
-            const bool shown = dialog->selectedFiles() == QStringList{QDir::cleanPath(expected)};
-            if (!fileDialogFolderLoaded(dialog) || (!shown && ++*tries < 100))
-                return; // the next tick tries again
-            timer->stop();
-            timer->deleteLater();
             static_cast<QDialog *>(dialog)->accept();
-            return;
         }
     });
-    timer->start(10);
 }
 
 // Answers the next text input dialog with `answer`, or cancels it.

@@ -1,7 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "app/frame/toolbar.h"
-#include "common/modaldialogs.h"
+#include "common/guitestsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>
@@ -22,7 +22,7 @@
 
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
-using testsupport::answerFileDialog;
+using testsupport::answerFileDialogOnceLoaded;
 
 namespace {
 
@@ -198,7 +198,7 @@ void TestLogToolBar::cancelledDialogKeepsThePath()
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     const QString path = log.regularLogPath;
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    testsupport::answerFileDialog(QString());
+    testsupport::answerFileDialogOnceLoaded(QString());
     log.logToolBar->actions().at(6)->trigger();
     QCOMPARE(log.regularLogPath, path);
     QCOMPARE(changed.count(), 0);
@@ -216,7 +216,7 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
 
     const QString chosen = QDir::currentPath() + "/chosen.csv";
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    testsupport::answerFileDialog(chosen);
+    testsupport::answerFileDialogOnceLoaded(chosen);
     log.logFileDialog();
     QCOMPARE(log.regularLogPath, chosen);
     QCOMPARE(changed.count(), 1);

@@ -180,7 +180,7 @@ private slots:
         auto *button = box->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(name && button);
 
-        testsupport::answerFileDialog(chosen ? path : QString());
+        testsupport::answerFileDialogOnceLoaded(chosen ? path : QString());
         QTest::mouseClick(button, Qt::LeftButton);
         QCOMPARE(name->text(), chosen ? path : QStringLiteral("img.bin"));
     }
