@@ -60,13 +60,7 @@ void TestDurability::killedMidStreamLeavesWholeLines()
 {
     const quint16 port = testsupport::freeUdpPort();
     ProgramRun run;
-    QVERIFY(run.start({"DisableGUI", "1", "ErrorLogFile", "err.log", "Interface", "UDP",
-                       "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port),
-                       "EnableStructuredLog", "1", "HistoryLog", kHistoryDir}));
-    QVERIFY2(run.waitForText(QStringLiteral("err.log"),
-                             QStringLiteral("UDP connection will be used.")),
-             qPrintable(run.output()));
-    QVERIFY(QTest::qWaitFor([&] { return udpPortBound(port); }, 10000));
+    QVERIFY2(startHeadlessOnUdp(run, port, kHistoryDir), qPrintable(run.output()));
 
     // The stream, paced to 5 000 messages a second, one message a datagram. The kill falls
     // once the structured log holds a few thousand lines, while datagrams are still arriving.

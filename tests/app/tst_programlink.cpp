@@ -59,13 +59,7 @@ void TestProgramLink::udpDatagrams()
 
     const quint16 port = testsupport::freeUdpPort();
     ProgramRun run;
-    QVERIFY(run.start({"DisableGUI", "1", "ErrorLogFile", "err.log", "Interface", "UDP",
-                       "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port),
-                       "EnableStructuredLog", "1", "HistoryLog", kHistoryDir}));
-    QVERIFY2(run.waitForText(QStringLiteral("err.log"),
-                             QStringLiteral("UDP connection will be used.")),
-             qPrintable(run.output()));
-    QVERIFY(QTest::qWaitFor([&] { return udpPortBound(port); }, 10000));
+    QVERIFY2(startHeadlessOnUdp(run, port, kHistoryDir), qPrintable(run.output()));
 
     QUdpSocket peer;
     QCOMPARE(peer.writeDatagram(datagram, QHostAddress::LocalHost, port), qint64(datagram.size()));

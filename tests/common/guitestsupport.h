@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QGuiApplication>
 #include <QList>
+#include <QPushButton>
 #include <QScreen>
 
 namespace testsupport {
@@ -73,6 +74,16 @@ inline void answerFileDialogOnceLoaded(const QString &answer)
         }
     });
     timer->start(10);
+}
+
+// The first push button below `parent` that shows `text`, or null.
+inline QPushButton *findButton(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *b : parent->findChildren<QPushButton *>()) {
+        if (b->text() == text)
+            return b;
+    }
+    return nullptr;
 }
 
 } // namespace testsupport

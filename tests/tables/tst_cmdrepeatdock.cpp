@@ -2,6 +2,7 @@
 // column, and the list file.
 
 #include "dockfixtures.h"
+#include "common/guitestsupport.h"
 #include "common/qtmessages.h"
 
 #include "tables/cmdrepeatdock.h"
@@ -32,14 +33,7 @@ public:
     using CmdRepeatDockWidget::CmdRepeatDockWidget;
     using CmdRepeatDockWidget::keyPressEvent;
 
-    QPushButton *button(const QString &text) const
-    {
-        for (QPushButton *b : findChildren<QPushButton *>()) {
-            if (b->text() == text)
-                return b;
-        }
-        return nullptr;
-    }
+    QPushButton *button(const QString &text) const { return testsupport::findButton(this, text); }
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 // through the real history model to a simulated on-board unit.
 
 #include "dockfixtures.h"
+#include "common/guitestsupport.h"
 #include "common/qtmessages.h"
 #include "common/simulatedunit.h"
 
@@ -41,14 +42,7 @@ public:
     using DravinQueDockWidget::m_pButtonsLayout;
     using DravinQueDockWidget::m_pOpenMenu;
 
-    QPushButton *button(const QString &text) const
-    {
-        for (QPushButton *b : findChildren<QPushButton *>()) {
-            if (b->text() == text)
-                return b;
-        }
-        return nullptr;
-    }
+    QPushButton *button(const QString &text) const { return testsupport::findButton(this, text); }
 };
 
 } // namespace
