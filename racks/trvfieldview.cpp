@@ -7,9 +7,14 @@
 
 #include <QDebug>
 
+#include <utility>
+
 TrvFieldView::TrvFieldView(TreeItem *watched, uint id, InstrumentRackDockWidget *rack)
     : QLineEdit(rack)
 {
+    m_showTimer.setSingleShot(true);
+    m_showTimer.setInterval(kShowPeriodMs);
+    connect(&m_showTimer, &QTimer::timeout, this, &TrvFieldView::m_showPending);
     init(watched, id);
 }
 
@@ -19,6 +24,7 @@ void TrvFieldView::init(TreeItem *watched, uint id)
     fieldId = id;
     label = nullptr;
     field = nullptr;
+    m_pending.reset();
     if (!item || !item->packet)
         return;
     field = item->packet->fields.value(id);
@@ -29,8 +35,6 @@ void TrvFieldView::init(TreeItem *watched, uint id)
     setReadOnly(true);
 }
 
-// Hexadecimal, Hex-data and time_t fields show the field's own text of the value; numbers
-// otherwise with at most 6 significant digits.
 void TrvFieldView::slotNewData(const QSharedPointer<DravinTableRecord> &rec_ptr)
 {
     if (!rec_ptr || !rec_ptr->packet) {
@@ -44,10 +48,31 @@ void TrvFieldView::slotNewData(const QSharedPointer<DravinTableRecord> &rec_ptr)
     if (rec_ptr->sender != item->mapTag.DevAddress
         || rec_ptr->packet->PacId != item->packet->PacId)
         return;
-    if (!field)
+    if (!field || !rec_ptr->fieldValues.contains(fieldId))
         return;
-    const auto value = rec_ptr->fieldValues.constFind(fieldId);
-    if (value == rec_ptr->fieldValues.constEnd())
+    if (m_showTimer.isActive()) {
+        m_pending = rec_ptr;
+        return;
+    }
+    m_show(*rec_ptr);
+    m_showTimer.start();
+}
+
+void TrvFieldView::m_showPending()
+{
+    if (!m_pending)
+        return;
+    const QSharedPointer<DravinTableRecord> rec = std::exchange(m_pending, {});
+    m_show(*rec);
+    m_showTimer.start();
+}
+
+// Hexadecimal, Hex-data and time_t fields show the field's own text of the value; numbers
+// otherwise with at most 6 significant digits.
+void TrvFieldView::m_show(const DravinTableRecord &rec)
+{
+    const auto value = rec.fieldValues.constFind(fieldId);
+    if (value == rec.fieldValues.constEnd())
         return;
 
     switch (field->FldType) {

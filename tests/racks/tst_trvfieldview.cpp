@@ -35,6 +35,7 @@ private slots:
     void display_data();
     void display();
     void recordsThatChangeNothing();
+    void burstShowsFirstAtOnceThenLatest();
     void unknownFieldStaysEmpty();
     void recordWithoutDescriptionIsReported();
 
@@ -102,6 +103,25 @@ void TestTrvFieldView::recordsThatChangeNothing()
     watch.slotNewData(from(m_craft.packet(kStatus), kUnit, {{1, 9}}));  // another message
     QCOMPARE(watch.text(), QStringLiteral("7"));
     QCOMPARE(messages.size(), 0);
+}
+
+// A burst lays the text out twice, not once a record: the first value at once, the latest
+// once the period has passed; records of other watches in between change nothing.
+void TestTrvFieldView::burstShowsFirstAtOnceThenLatest()
+{
+    InstrumentRackDockWidget rack(QStringLiteral("R"));
+    TreeItem *item = m_craft.packet(kAllTypes);
+    TrvFieldView watch(item, 1, &rack);
+    QStringList shown;
+    connect(&watch, &QLineEdit::textChanged, [&shown](const QString &t) { shown << t; });
+
+    for (uint n = 1; n <= 1000; ++n) {
+        watch.slotNewData(from(item, kUnit, {{1, n}}));
+        watch.slotNewData(from(item, 0x33, {{1, 5000 + n}}));
+    }
+    QCOMPARE(shown, QStringList{QStringLiteral("1")});
+    QTRY_COMPARE(watch.text(), QStringLiteral("1000"));
+    QCOMPARE(shown, (QStringList{QStringLiteral("1"), QStringLiteral("1000")}));
 }
 
 void TestTrvFieldView::unknownFieldStaysEmpty()
