@@ -15,9 +15,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSet>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 InstrumentRackDockWidget::InstrumentRackDockWidget(const QString &title, QWidget *parent,
                                                    Qt::WindowFlags flags)
@@ -217,21 +218,20 @@ void InstrumentRackDockWidget::slotNewData(const QSharedPointer<DravinTableRecor
     const quint32 device = rec->treeItem->mapTag.DevAddress;
 
     // A binding shared by several graphs stands here once per graph: handle each once.
-    const QList<CPGraphSettings> listed = msgSettingsMap.values(msgId);
-    if (!listed.isEmpty()) {
-        const QSet<CPGraphSettings> bindings(listed.cbegin(), listed.cend());
+    const auto first = msgSettingsMap.constFind(msgId);
+    for (auto at = first; at != msgSettingsMap.constEnd() && at.key() == msgId; ++at) {
+        const CPGraphSettings &binding = at.value();
+        if (binding.devAddr != device
+            || std::any_of(first, at, [&binding](const CPGraphSettings &b) { return b == binding; }))
+            continue;
+        const auto value = rec->fieldValues.constFind(binding.fieldRecId);
+        if (value == rec->fieldValues.constEnd())
+            continue;
         const double key = double(rec->created.toMSecsSinceEpoch());
-        for (const CPGraphSettings &binding : bindings) {
-            if (binding.devAddr != device)
-                continue;
-            const auto value = rec->fieldValues.constFind(binding.fieldRecId);
-            if (value == rec->fieldValues.constEnd())
-                continue;
-            const double v = value->toDouble();
-            for (auto it = settingsGraphMap.constFind(binding);
-                 it != settingsGraphMap.constEnd() && it.key() == binding; ++it)
-                addPoint2Graph(it.value(), key, v);
-        }
+        const double v = value->toDouble();
+        for (auto it = settingsGraphMap.constFind(binding);
+             it != settingsGraphMap.constEnd() && it.key() == binding; ++it)
+            addPoint2Graph(it.value(), key, v);
     }
     emit signalNewFieldData(rec);
 }
