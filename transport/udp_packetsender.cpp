@@ -93,21 +93,15 @@ void UDP_PacketSender::OnReadyRead()
     // datagram of its own size: no fresh pages and no size query for each datagram.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
-    bool readAny = false;
     while (!m_readingPaused) {
-        qint64 read = -1;
-        if (m_socket->hasPendingDatagrams()) {
-            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
-        } else if (!readAny) {
-            // Announced, but read already (by the call that resumes reading, in the same
-            // pass): the socket announces nothing more until it is read once, so it is read
-            // once more. Finding nothing there is no error of the link.
-            const QSignalBlocker quiet(m_socket);
-            read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
-        }
+        // Read until the socket has nothing more: one call a datagram, not a query and a read.
+        // The call that finds nothing (also when the datagram announced was read already, by
+        // the call that resumed reading in the same pass) is no error of the link; read errors
+        // of a UDP socket (an ICMP answer to a datagram sent) are not the link's either.
+        const QSignalBlocker quiet(m_socket);
+        const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
-        readAny = true;
         const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printablePeerText(datagram));
