@@ -10,6 +10,19 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+
+namespace {
+
+qint64 steadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
 StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &headPrefix,
                                      const QByteArray &headColumns,
                                      const QString &openFailureText)
@@ -22,9 +35,18 @@ StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &head
 {
 }
 
-bool StructuredLogFile::m_stillInPlace() const
+// A removed file is noticed at once (the open file has no name left); whether the path still
+// leads to the open file (not moved away, not replaced, not a link removed) is looked up once
+// in kPathCheckMs.
+bool StructuredLogFile::m_stillInPlace()
 {
     struct stat st;
+    if (::fstat(m_file.handle(), &st) != 0 || st.st_nlink == 0)
+        return false;
+    const qint64 now = steadyMs();
+    if (now - m_pathCheckedAt < kPathCheckMs)
+        return true;
+    m_pathCheckedAt = now;
     return ::stat(m_nativePath.constData(), &st) == 0 && st.st_dev == m_device
            && st.st_ino == m_inode;
 }
@@ -50,6 +72,7 @@ bool StructuredLogFile::m_open()
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    m_pathCheckedAt = steadyMs();
     m_needsHead = st.st_size == 0;
     return true;
 }
@@ -85,6 +108,9 @@ bool StructuredLogFile::write(const QByteArray &line)
         written = appendWholeLine(m_file, line, &error);
     }
     if (!written) {
+        // After a failure the path is looked up before each line: space may come back in a
+        // new file there.
+        m_pathCheckedAt = kPathNotChecked;
         m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error));
         return false;
     }

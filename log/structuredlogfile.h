@@ -2,7 +2,8 @@
 
 // One structured log file: opened on demand for appending, given its two-line head when it is
 // new (or empty), recreated with the head when it was removed while open, written one whole
-// line at a time. Failures (the directory cannot be created, the file cannot be opened, a
+// line at a time. A file moved away while open gets the lines of at most kPathCheckMs more
+// (nothing is lost: they stand in the moved file) before a new file is started at the path. Failures (the directory cannot be created, the file cannot be opened, a
 // write fails on a full disk) are reported once per failure episode; the first line written
 // after an episode reports how many lines the episode lost.
 //
@@ -16,6 +17,8 @@
 #include <QString>
 
 #include <sys/types.h>
+
+#include <limits>
 
 class StructuredLogFile
 {
@@ -40,8 +43,10 @@ public:
     // Bookkeeping of the owner's bounded set of open files.
     quint64 lastUse = 0;
 
+    static constexpr qint64 kPathCheckMs = 100;
+
 private:
-    bool m_stillInPlace() const;
+    bool m_stillInPlace();
     bool m_open();
     void m_failed(const QString &text);
 
@@ -53,6 +58,9 @@ private:
     QFile m_file;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    // Steady clock, ms: when the path last led to the open file.
+    static constexpr qint64 kPathNotChecked = std::numeric_limits<qint64>::min() / 2;
+    qint64 m_pathCheckedAt = kPathNotChecked;
     bool m_needsHead = false;
     FailureEpisode m_episode;
 };

@@ -48,6 +48,7 @@ private slots:
     void valuesKeepTheirColumns();
     void unmakeableDirectoryDropsTheLine();
     void removedFileComesBackWithHead();
+    void movedFileLosesNoLine();
     void boundedSetOfOpenFiles();
     void failuresReportedOncePerEpisode();
 
@@ -236,6 +237,29 @@ void TestStructuredLog::removedFileComesBackWithHead()
     lines = linesOf(testsupport::readFile(path));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(1), kColumns + " mode; limit;");
+}
+
+// A file moved away (a rotation) keeps the lines written until the move is noticed; the next
+// ones start a new file with its head at the path. Every line stands in one of the two.
+void TestStructuredLog::movedFileLosesNoLine()
+{
+    DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
+    Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
+    const QString path = log.structuredLogPath(*record);
+    log.slotAddDravinToStructuredLog(record);
+    QVERIFY(QFile::rename(path, path + ".old"));
+    int written = 1;
+    QVERIFY(QTest::qWaitFor([&] {
+        log.slotAddDravinToStructuredLog(record);
+        ++written;
+        return QFile::exists(path);
+    }));
+    const QList<QByteArray> moved = linesOf(testsupport::readFile(path + ".old"));
+    const QList<QByteArray> fresh = linesOf(testsupport::readFile(path));
+    QCOMPARE(fresh.size(), 3);
+    QVERIFY(fresh.at(0).startsWith("Dravin message_id 0x2B log started at "));
+    QCOMPARE(moved.size() - 2 + fresh.size() - 2, written);
+    QCOMPARE(moved.last(), fresh.last());
 }
 
 void TestStructuredLog::boundedSetOfOpenFiles()
