@@ -16,7 +16,7 @@
     <message>
         <location line="+2"/>
         <source>Repeat</source>
-        <translation>Повторить</translation>
+        <translation>Повтор</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -654,7 +654,7 @@
     <message>
         <location line="+7"/>
         <source>Abort</source>
-        <translation>Прервать</translation>
+        <translation>Стоп</translation>
     </message>
     <message>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-312"/>
@@ -801,17 +801,17 @@
     <message>
         <location line="-280"/>
         <source>Show</source>
-        <translation>Показать</translation>
+        <translation>Вид</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Clear</source>
-        <translation>Очистить</translation>
+        <translation>Сброс</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Apply</source>
-        <translation>Применить</translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <location line="+5"/>
@@ -1080,17 +1080,17 @@
     <message>
         <location line="+1"/>
         <source>Receiver</source>
-        <translation>Получатель</translation>
+        <translation>Получ.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Sender</source>
-        <translation>Отправитель</translation>
+        <translation>Отпр.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Message</source>
-        <translation>Сообщение</translation>
+        <translation>Сообщ.</translation>
     </message>
     <message>
         <location line="+1"/>
@@ -2304,17 +2304,17 @@ Do you want to save changes?
     <message>
         <location filename="../app/frame/scrollmessagedlg.cpp" line="+70"/>
         <source>Clear</source>
-        <translation>Очистить</translation>
+        <translation>Сброс</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Errors and warnings only</source>
-        <translation>Только ошибки и предупреждения</translation>
+        <translation>Ошибки и предупреждения</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Errors only</source>
-        <translation>Только ошибки</translation>
+        <translation>Ошибки</translation>
     </message>
     <message>
         <location line="+2"/>
