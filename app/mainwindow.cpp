@@ -26,8 +26,6 @@
 #include <QStyle>
 #include <QTimer>
 
-const char *const TA_DOCK_WIDGET_NAME_OUTPUT = QT_TRANSLATE_NOOP("TADockWidget", "Output");
-
 const char *const DRAVIN_VERSION_TEXT = "217.rc1";
 
 QAction *addAction(QMenu *menu, const QString &text, QActionGroup *group,

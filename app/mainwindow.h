@@ -38,10 +38,6 @@ class ToolBar;
 class TreeItem;
 class TreeModel;
 
-// The untranslated name of the Output dock; the other standard dock names are those of
-// tadocknames.h. Docks are named and found by the translated name, dockName(...).
-extern const char *const TA_DOCK_WIDGET_NAME_OUTPUT;
-
 // The version shown in the title and the About box.
 extern const char *const DRAVIN_VERSION_TEXT;
 

@@ -50,7 +50,9 @@ i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedul
             n = qMax(n, name.mid(dot + 1).toInt());
     }
     const QString name =
-        QStringLiteral("%1.%2").arg(schedule ? tr("Command Schedule") : tr("Queue")).arg(n + 1);
+        QStringLiteral("%1.%2")
+            .arg(dockName(schedule ? TA_DOCK_WIDGET_NAME_SCHEDULE : TA_DOCK_WIDGET_NAME_QUEUE))
+            .arg(n + 1);
 
     const QSharedPointer<DravinTableModel> model(new EditableTableModel(m_treeModel.data()));
     DravinQueDockWidget *queue = nullptr;

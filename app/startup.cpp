@@ -27,15 +27,6 @@
 #include <QMenu>
 #include <QTextCodec>
 
-namespace {
-
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("MainWindow", text);
-}
-
-} // namespace
-
 QString Startup::translationFile()
 {
     return QStringLiteral("translations/tervane_app_ru.qm");
@@ -78,7 +69,8 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     m_config->populateConfigDialog();
 
     // Diagnostics: from here on every message reaches the message window and the error log.
-    m_messageBox = new ScrollMessageDlg(nullptr, tr("Messages"), QString());
+    m_messageBox = new ScrollMessageDlg(
+        nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
     installMessageOutput(m_messageBox);
     openErrorLog(m_errLogName);
 
@@ -208,7 +200,8 @@ void Startup::startLink()
     m_connector.reset(connectors_factory(m_linkParms.get()));
     // The factory has logged the failure already; without a link the program runs on.
     if (!m_connector)
-        showNoticeBox(nullptr, QMessageBox::Warning, tr("Warning"),
+        showNoticeBox(nullptr, QMessageBox::Warning,
+                      QCoreApplication::translate("MainWindow", "Warning"),
                       QStringLiteral("Incorrect HW interface selected!"), m_headless);
 
     m_connectionToolBar = std::make_unique<DcdTcpClient>(

@@ -108,15 +108,14 @@ void Ui_MainWindowRack::setupUi(QMainWindow *window)
 
 void Ui_MainWindowRack::retranslateUi(QMainWindow *window)
 {
-    auto tr = [](const char *text) { return QCoreApplication::translate("MainWindowRack", text); };
-    window->setWindowTitle(tr("Instruments"));
-    actionCustomPlot->setText(tr("Custom plot..."));
-    actionExport->setText(tr("Export"));
-    actionAutoscale->setText(tr("Autoscale"));
-    groupWatch->setTitle(tr("Watch"));
-    groupPlots->setTitle(tr("Plots"));
-    groupActions->setTitle(tr("Actions"));
-    menuAdd->setTitle(tr("Add"));
-    menuPanel->setTitle(tr("Panel"));
-    menuPlots->setTitle(tr("Plots"));
+    window->setWindowTitle(QCoreApplication::translate("MainWindowRack", "Instruments"));
+    actionCustomPlot->setText(QCoreApplication::translate("MainWindowRack", "Custom plot..."));
+    actionExport->setText(QCoreApplication::translate("MainWindowRack", "Export"));
+    actionAutoscale->setText(QCoreApplication::translate("MainWindowRack", "Autoscale"));
+    groupWatch->setTitle(QCoreApplication::translate("MainWindowRack", "Watch"));
+    groupPlots->setTitle(QCoreApplication::translate("MainWindowRack", "Plots"));
+    groupActions->setTitle(QCoreApplication::translate("MainWindowRack", "Actions"));
+    menuAdd->setTitle(QCoreApplication::translate("MainWindowRack", "Add"));
+    menuPanel->setTitle(QCoreApplication::translate("MainWindowRack", "Panel"));
+    menuPlots->setTitle(QCoreApplication::translate("MainWindowRack", "Plots"));
 }

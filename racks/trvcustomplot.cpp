@@ -19,7 +19,7 @@
 
 namespace {
 
-const char *const kDialogTitle = "TrvCustomPlot example";
+const char *const kDialogTitle = QT_TRANSLATE_NOOP("TrvCustomPlot", "TrvCustomPlot example");
 
 QString shortest(double value)
 {

@@ -2,71 +2,220 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>CmdRepeatDockWidget</name>
+    <message>
+        <location filename="../tables/cmdrepeatdock.cpp" line="+47"/>
+        <source>To Queue</source>
+        <translation>В очередь</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add command to queue</source>
+        <translation>Добавить команду в очередь</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Repeat</source>
+        <translation>Повтор</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Send command to server</source>
+        <translation>Отправить команду на сервер</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Schedule is empty - nothing to send.</source>
+        <translation>Расписание пусто — отправлять нечего.</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>You try to send DATAIN, not COMMAND. Nothing has done.</source>
+        <translation>Вы пытаетесь отправить DATAIN, а не COMMAND. Ничего не сделано.</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Can&apos;t open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>Error reading command repeat list file at &quot;%1&quot;, insertion skipped</source>
+        <translation>Ошибка чтения файла списка повтора команд в строке «%1», вставка пропущена</translation>
+    </message>
+</context>
+<context>
     <name>CmdTreeDockWidget</name>
     <message>
         <location filename="../tables/cmdtreedock.cpp" line="+27"/>
         <source>Enter filter expression</source>
-        <translation type="unfinished"></translation>
+        <translation>Введите выражение фильтра</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Hide telemetry</source>
-        <translation type="unfinished"></translation>
+        <translation>Скрыть телеметрию</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Hide telemetry messages, show only commands</source>
-        <translation type="unfinished"></translation>
+        <translation>Скрыть сообщения телеметрии, показывать только команды</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Filter unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Отсеивать неизвестные</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Reject messages from unrecognized devices</source>
-        <translation type="unfinished"></translation>
+        <translation>Отбрасывать сообщения от нераспознанных устройств</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Remove all filters</source>
-        <translation type="unfinished"></translation>
+        <translation>Снять все фильтры</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Select packet</source>
-        <translation type="unfinished"></translation>
+        <translation>Выберите пакет</translation>
     </message>
     <message>
         <location line="+121"/>
         <source>All on</source>
-        <translation type="unfinished"></translation>
+        <translation>Включить все</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>All off</source>
-        <translation type="unfinished"></translation>
+        <translation>Выключить все</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Collapse all</source>
-        <translation type="unfinished"></translation>
+        <translation>Свернуть все</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Expand all</source>
-        <translation type="unfinished"></translation>
+        <translation>Развернуть все</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Expand 1</source>
-        <translation type="unfinished"></translation>
+        <translation>Развернуть 1 уровень</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Expand 2</source>
-        <translation type="unfinished"></translation>
+        <translation>Развернуть 2 уровня</translation>
+    </message>
+</context>
+<context>
+    <name>CommandSchedule</name>
+    <message>
+        <location filename="../tables/commandschedule.cpp" line="+32"/>
+        <source>Send Schedule</source>
+        <translation>Отправить расписание</translation>
+    </message>
+    <message>
+        <location line="+67"/>
+        <source>Schedule is too long: its binary block of %1 bytes exceeds the %2 bytes one message carries. Nothing was sent.</source>
+        <translation>Расписание слишком длинное: его двоичный блок в %1 байт больше %2 байт, которые вмещает одно сообщение. Ничего не отправлено.</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Schedule is empty - nothing to save</source>
+        <translation>Расписание пусто — сохранять нечего</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Save table to file</source>
+        <translation>Сохранить таблицу в файл</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Dravin Queue (*%1);;Dravin Binary Queue (*%2)</source>
+        <translation>Очередь Dravin (*%1);;Двоичная очередь Dravin (*%2)</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>Save table to file...</source>
+        <translation>Сохранение таблицы в файл...</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>File saved successfully.</source>
+        <translation>Файл успешно сохранён.</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source> Warning: empty file!</source>
+        <translation> Предупреждение: файл пуст!</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source> Warning: File write failed!</source>
+        <translation> Предупреждение: не удалось записать файл!</translation>
+    </message>
+</context>
+<context>
+    <name>CreateDockWidgetDialog</name>
+    <message>
+        <location filename="../app/createdockwidgetdialog.cpp" line="+13"/>
+        <source>New panel setup</source>
+        <translation>Настройка новой панели</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Object name:</source>
+        <translation>Имя объекта:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Location:</source>
+        <translation>Расположение:</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Top</source>
+        <translation>Сверху</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Left</source>
+        <translation>Слева</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Right</source>
+        <translation>Справа</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Bottom</source>
+        <translation>Снизу</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Ok</source>
+        <translation>ОК</translation>
     </message>
 </context>
 <context>
@@ -74,86 +223,86 @@
     <message>
         <location filename="../transport/dcdtcpclient.cpp" line="+64"/>
         <source>Dravin server connection tool bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Панель подключения к серверу Dravin</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Server</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>DCD server</source>
-        <translation type="unfinished"></translation>
+        <translation>Сервер DCD</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Satellite connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь со спутником</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+100"/>
         <location line="+10"/>
         <source>Disconnect</source>
-        <translation type="unfinished"></translation>
+        <translation>Отключиться</translation>
     </message>
     <message>
         <location line="-69"/>
         <source>Link %1: connection restored.</source>
-        <translation type="unfinished"></translation>
+        <translation>Канал %1: связь восстановлена.</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Link %1: connection failed, retrying every second.</source>
-        <translation type="unfinished"></translation>
+        <translation>Канал %1: связь потеряна, повтор попытки каждую секунду.</translation>
     </message>
     <message>
         <location line="+33"/>
         <location line="+29"/>
         <source>Server connection status: Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь с сервером: подключено</translation>
     </message>
     <message>
         <location line="-10"/>
         <source>Server connection status: Pending...</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь с сервером: подключение...</translation>
     </message>
     <message>
         <location line="+4"/>
         <location line="+11"/>
         <source>Connect</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключиться</translation>
     </message>
     <message>
         <location line="-10"/>
         <source>Server connection status: No connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь с сервером: нет соединения</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Server connection status: Error!</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь с сервером: ошибка!</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>Satellite connection status: Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь со спутником: подключено</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Satellite connection status: Pending...</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь со спутником: подключение...</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Satellite connection status: Error!</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь со спутником: ошибка!</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Satellite connection status: Unknown</source>
-        <translation type="unfinished"></translation>
+        <translation>Связь со спутником: неизвестно</translation>
     </message>
 </context>
 <context>
@@ -161,42 +310,42 @@
     <message>
         <location filename="../model/dravinconfigdata_dialog.cpp" line="+35"/>
         <source>Parameters</source>
-        <translation type="unfinished"></translation>
+        <translation>Параметры</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Application parameters:</source>
-        <translation type="unfinished"></translation>
+        <translation>Параметры приложения:</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Groups</source>
-        <translation type="unfinished"></translation>
+        <translation>Группы</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>Name</source>
-        <translation type="unfinished"></translation>
+        <translation>Имя</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Value</source>
-        <translation type="unfinished"></translation>
+        <translation>Значение</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Описание</translation>
     </message>
 </context>
 <context>
@@ -204,359 +353,363 @@
     <message>
         <location filename="../firmware/dravinfwmanager.cpp" line="+91"/>
         <source>Memory map not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Карта памяти не найдена</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Memory map description was not found for device %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Описание карты памяти устройства %1 не найдено
+</translation>
     </message>
     <message>
         <location line="+10"/>
         <location line="+44"/>
         <source>Memory descriptor not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Дескриптор памяти не найден</translation>
     </message>
     <message>
         <location line="-43"/>
         <source>Memory access description block was not found for device %1
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Блок описания доступа к памяти устройства %1 не найден
+</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Write memory command %1 not found for device %2
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Команда записи памяти %1 для устройства %2 не найдена
+</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>Firmware update command %1 not found for device %2
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Команда обновления прошивки %1 для устройства %2 не найдена
+</translation>
     </message>
     <message>
         <location line="+67"/>
         <source>File to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл для отправки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Binary (*.bin);;All files (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Двоичные (*.bin);;Все файлы (*.*)</translation>
     </message>
     <message>
         <location line="+5"/>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+114"/>
         <source>Can&apos;t open file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
         <location line="+33"/>
         <source>Write memory command not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Команда записи памяти не найдена.</translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+72"/>
         <source>Address field not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Поле адреса не найдено.</translation>
     </message>
     <message>
         <location line="-70"/>
         <source>Size field not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Поле размера не найдено.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Data field not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Поле данных не найдено.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>File not found.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл не найден.</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Wrong block size format.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверный формат размера блока.</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Wrong write cmd period input.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверно задан период команд записи.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Repeat time %1 ms is too short, %2 ms is used.</source>
-        <translation type="unfinished"></translation>
+        <translation>Период повтора %1 мс слишком мал, используется %2 мс.</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Wrong erase timer input.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверно задано время стирания.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Wrong block number input.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверно задан номер блока.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Wrong address format.</source>
-        <translation type="unfinished"></translation>
+        <translation>Неверный формат адреса.</translation>
     </message>
     <message>
         <location line="+12"/>
         <source>wrong firmware address format</source>
-        <translation type="unfinished"></translation>
+        <translation>неверный формат адреса прошивки</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>wrong firmware size format</source>
-        <translation type="unfinished"></translation>
+        <translation>неверный формат размера прошивки</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>wrong crc32 format</source>
-        <translation type="unfinished"></translation>
+        <translation>неверный формат crc32</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>firmware address field not found</source>
-        <translation type="unfinished"></translation>
+        <translation>поле адреса прошивки не найдено</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>firmware size field not found</source>
-        <translation type="unfinished"></translation>
+        <translation>поле размера прошивки не найдено</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>checksum address field not found</source>
-        <translation type="unfinished"></translation>
+        <translation>поле контрольной суммы не найдено</translation>
     </message>
     <message>
         <location line="+9"/>
         <location line="+18"/>
         <source>write operation aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>запись прервана</translation>
     </message>
     <message>
         <location line="-9"/>
         <location line="+23"/>
         <source>firmware update operation aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>обновление прошивки прервано</translation>
     </message>
     <message>
         <location line="-10"/>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+244"/>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Пауза</translation>
     </message>
     <message>
         <location filename="../firmware/dravinfwmanager_dialog.cpp" line="+57"/>
         <source>Dravin firmware manager</source>
-        <translation type="unfinished"></translation>
+        <translation>Менеджер прошивки Dravin</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Write memory settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Параметры записи памяти</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Select...</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбрать...</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Select firmware file</source>
-        <translation type="unfinished"></translation>
+        <translation>Выберите файл прошивки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>File: </source>
-        <translation type="unfinished"></translation>
+        <translation>Файл: </translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Device: </source>
-        <translation type="unfinished"></translation>
+        <translation>Устройство: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Memory select: </source>
-        <translation type="unfinished"></translation>
+        <translation>Область памяти: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Write memory command: </source>
-        <translation type="unfinished"></translation>
+        <translation>Команда записи памяти: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Base address field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле базового адреса: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Size of data field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле размера данных: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Data buffer field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле буфера данных: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Boot mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Режим загрузчика</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Sends command to unit to enter the Bootloader Mode</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправляет блоку команду перейти в режим загрузчика</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Block size, bytes: </source>
-        <translation type="unfinished"></translation>
+        <translation>Размер блока, байт: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Erase Flash</source>
-        <translation type="unfinished"></translation>
+        <translation>Стереть Flash</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Sends command to unit to erase Flash memory. Flash must be erased before write new data</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправляет блоку команду стереть Flash-память. Flash нужно стереть перед записью новых данных</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Erase time, sec: </source>
-        <translation type="unfinished"></translation>
+        <translation>Время стирания, с: </translation>
     </message>
     <message>
         <location line="+2"/>
         <location line="+48"/>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+6"/>
         <source>Transmit file</source>
-        <translation type="unfinished"></translation>
+        <translation>Передать файл</translation>
     </message>
     <message>
         <location line="-47"/>
         <source>Generate packets and start transmition to unit</source>
-        <translation type="unfinished"></translation>
+        <translation>Сформировать пакеты и начать передачу блоку</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Repeat time, ms: </source>
-        <translation type="unfinished"></translation>
+        <translation>Период повтора, мс: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Transmit since packet number: </source>
-        <translation type="unfinished"></translation>
+        <translation>Передавать с пакета номер: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Delete temp files: </source>
-        <translation type="unfinished"></translation>
+        <translation>Удалять временные файлы: </translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Update firmware settings</source>
-        <translation type="unfinished"></translation>
+        <translation>Параметры обновления прошивки</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Firmware update command: </source>
-        <translation type="unfinished"></translation>
+        <translation>Команда обновления прошивки: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Firmware address field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле адреса прошивки: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Firmware size field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле размера прошивки: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Firmware checksum field: </source>
-        <translation type="unfinished"></translation>
+        <translation>Поле контрольной суммы прошивки: </translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Burn</source>
-        <translation type="unfinished"></translation>
+        <translation>Прошить</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Abort</source>
-        <translation type="unfinished"></translation>
+        <translation>Стоп</translation>
     </message>
     <message>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-312"/>
         <source>Command %1 for device %2 doesn&apos;t exist</source>
-        <translation type="unfinished"></translation>
+        <translation>Команды %1 для устройства %2 не существует</translation>
     </message>
     <message>
         <location line="+35"/>
         <source>Can&apos;t compose message %1 for device %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся составить сообщение %1 для устройства %2</translation>
     </message>
     <message>
         <location line="+51"/>
         <source>File %1 is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл %1 пуст</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Transmit since packet %1: the file has %2 packets</source>
-        <translation type="unfinished"></translation>
+        <translation>Передача с пакета %1: в файле всего %2 пакетов</translation>
     </message>
     <message>
         <location line="+71"/>
         <source>Can&apos;t create file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
         <location line="+62"/>
         <source>Transfer complete</source>
-        <translation type="unfinished"></translation>
+        <translation>Передача завершена</translation>
     </message>
     <message>
         <location line="+24"/>
         <source>Sending packets, %1 remains</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправка пакетов, осталось %1</translation>
     </message>
     <message>
         <location line="+48"/>
         <source>Resume</source>
-        <translation type="unfinished"></translation>
+        <translation>Продолжить</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>You are trying to start FW update with incorrect parameters!</source>
-        <translation type="unfinished"></translation>
+        <translation>Вы пытаетесь начать обновление прошивки с неверными параметрами!</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Canceled by user</source>
-        <translation type="unfinished"></translation>
+        <translation>Отменено пользователем</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>Can&apos;t remove temp file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся удалить временный файл %1</translation>
     </message>
 </context>
 <context>
@@ -564,68 +717,69 @@
     <message>
         <location filename="../model/dravinfieldrecord.cpp" line="+110"/>
         <source>Unknown string with type: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Неизвестное название типа: %1</translation>
     </message>
     <message>
         <location line="+136"/>
         <source>   Field: %1 %2 %3
 </source>
-        <translation type="unfinished"></translation>
+        <translation>   Поле: %1 %2 %3
+</translation>
     </message>
 </context>
 <context>
     <name>DravinFieldsTADockWidget</name>
     <message>
-        <location filename="../tables/dravinfieldsdock.cpp" line="+59"/>
+        <location filename="../tables/dravinfieldsdock.cpp" line="+60"/>
         <source>DraVIN packet contents</source>
-        <translation type="unfinished"></translation>
+        <translation>Содержимое пакета DraVIN</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+47"/>
         <location line="+43"/>
         <source>Fields</source>
-        <translation type="unfinished"></translation>
+        <translation>Поля</translation>
     </message>
     <message>
-        <location line="+77"/>
+        <location line="+86"/>
         <source>0x%1</source>
-        <translation type="unfinished"></translation>
+        <translation>0x%1</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>Device address</source>
-        <translation type="unfinished"></translation>
+        <translation>Адрес устройства</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Base station address</source>
-        <translation type="unfinished"></translation>
+        <translation>Адрес базовой станции</translation>
     </message>
     <message>
         <location line="+1"/>
         <location line="+20"/>
         <source>Message ID</source>
-        <translation type="unfinished"></translation>
+        <translation>ID сообщения</translation>
     </message>
     <message>
         <location line="-2"/>
         <source>Destination address</source>
-        <translation type="unfinished"></translation>
+        <translation>Адрес получателя</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Source address</source>
-        <translation type="unfinished"></translation>
+        <translation>Адрес отправителя</translation>
     </message>
     <message>
         <location line="+23"/>
         <source>%1 &quot;%2&quot; is not an address from 0 to 0xFFFF; the message is not prepared</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 «%2» — не адрес от 0 до 0xFFFF; сообщение не подготовлено</translation>
     </message>
     <message>
         <location line="+115"/>
         <source>Add to rack</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить на панель</translation>
     </message>
 </context>
 <context>
@@ -633,79 +787,79 @@
     <message>
         <location filename="../tables/dravinhexdock.cpp" line="+34"/>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Сообщение</translation>
     </message>
 </context>
 <context>
     <name>DravinHistoryDockWidget</name>
     <message>
         <location filename="../tables/dravinhistorydock.cpp" line="+56"/>
-        <location line="+278"/>
+        <location line="+281"/>
         <source>Off</source>
-        <translation type="unfinished"></translation>
+        <translation>Выкл</translation>
     </message>
     <message>
-        <location line="-277"/>
+        <location line="-280"/>
         <source>Show</source>
-        <translation type="unfinished"></translation>
+        <translation>Вид</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Сброс</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Apply</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Autoscroll</source>
-        <translation type="unfinished"></translation>
+        <translation>Автопрокрутка</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Repaint visible</source>
-        <translation type="unfinished"></translation>
+        <translation>Перерисовывать видимое</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Actions</source>
-        <translation type="unfinished"></translation>
+        <translation>Действия</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Filters</source>
-        <translation type="unfinished"></translation>
+        <translation>Фильтры</translation>
     </message>
     <message>
         <location line="+1"/>
         <location line="+132"/>
         <source>In: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Вх: %1</translation>
     </message>
     <message>
         <location line="-131"/>
         <location line="+130"/>
         <source>Out: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Исх: %1</translation>
     </message>
     <message>
         <location line="-129"/>
         <location line="+123"/>
         <source>Free: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Свободно: %1</translation>
     </message>
     <message>
         <location line="-85"/>
         <source>Depth:</source>
-        <translation type="unfinished"></translation>
+        <translation>Глубина:</translation>
     </message>
     <message>
-        <location line="+219"/>
+        <location line="+222"/>
         <source>On</source>
-        <translation type="unfinished"></translation>
+        <translation>Вкл</translation>
     </message>
 </context>
 <context>
@@ -713,67 +867,67 @@
     <message>
         <location filename="../log/dravinlog_toolbar.cpp" line="+19"/>
         <source>Log control tool bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Панель управления журналом</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Log </source>
-        <translation type="unfinished"></translation>
+        <translation>Журнал </translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Start/stop log registration.</source>
-        <translation type="unfinished"></translation>
+        <translation>Начать/остановить запись журнала.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Convert reular logs to structured.</source>
-        <translation type="unfinished"></translation>
+        <translation>Преобразовать обычные журналы в структурированные.</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Enable/Disable strutured log writting.</source>
-        <translation type="unfinished"></translation>
+        <translation>Включить/выключить запись структурированного журнала.</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>SetFilenameRegularLog</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл обычного журнала</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Select new file for regular logs.</source>
-        <translation type="unfinished"></translation>
+        <translation>Выбрать новый файл для обычных журналов.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>SaveAsRegularLog</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить обычный журнал как</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Save current log copy as...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить копию текущего журнала как...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>RegulerLogCopyLink</source>
-        <translation type="unfinished"></translation>
+        <translation>Ссылка на обычный журнал</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Copy link to clipboard</source>
-        <translation type="unfinished"></translation>
+        <translation>Скопировать ссылку в буфер обмена</translation>
     </message>
     <message>
         <location line="+53"/>
         <source>Save log</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить журнал</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>CSV(*.csv)</source>
-        <translation type="unfinished"></translation>
+        <translation>Файлы CSV(*.csv)</translation>
     </message>
 </context>
 <context>
@@ -782,94 +936,95 @@
         <location filename="../model/dravinpacketrecord.cpp" line="+90"/>
         <source>Packet: %1 %2 %3 %4
 </source>
-        <translation type="unfinished"></translation>
+        <translation>Пакет: %1 %2 %3 %4
+</translation>
     </message>
 </context>
 <context>
     <name>DravinQueDockWidget</name>
     <message>
-        <location filename="../tables/dravinquedock.cpp" line="+54"/>
+        <location filename="../tables/dravinquedock.cpp" line="+47"/>
         <source>Send</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Send command to server. Use selection + Enter for sequential send</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить команду на сервер. Для последовательной отправки выделите строки и нажмите Enter</translation>
     </message>
     <message>
         <location line="+1"/>
-        <location line="+79"/>
+        <location line="+75"/>
         <source>AutoSend</source>
-        <translation type="unfinished"></translation>
+        <translation>Автоотправка</translation>
     </message>
     <message>
-        <location line="-78"/>
-        <location line="+79"/>
+        <location line="-74"/>
+        <location line="+75"/>
         <source>Send all commands to server according to Time to Send.</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить все команды на сервер согласно времени отправки.</translation>
     </message>
     <message>
-        <location line="-78"/>
+        <location line="-74"/>
         <source>Stop</source>
-        <translation type="unfinished"></translation>
+        <translation>Стоп</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Abort commands sending.</source>
-        <translation type="unfinished"></translation>
+        <translation>Прервать отправку команд.</translation>
     </message>
     <message>
-        <location line="+97"/>
+        <location line="+93"/>
         <source>Queue is empty - nothing to send.</source>
-        <translation type="unfinished"></translation>
+        <translation>Очередь пуста — отправлять нечего.</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>You try to send DATAIN, not COMMAND. Nothing has done.</source>
-        <translation type="unfinished"></translation>
+        <translation>Вы пытаетесь отправить DATAIN, а не COMMAND. Ничего не сделано.</translation>
     </message>
     <message>
-        <location line="+58"/>
+        <location line="+57"/>
         <source>Pause</source>
-        <translation type="unfinished"></translation>
+        <translation>Пауза</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Pause commands sending.</source>
-        <translation type="unfinished"></translation>
+        <translation>Приостановить отправку команд.</translation>
     </message>
 </context>
 <context>
     <name>DravinQueue</name>
     <message>
-        <location filename="../tables/dravinqueue.cpp" line="+287"/>
+        <location filename="../tables/dravinqueue.cpp" line="+289"/>
         <source>DravinQueue: overdue entry dropped unsent, a later calendar entry is due: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>DravinQueue: просроченная запись отброшена без отправки, подошло время более поздней записи по календарю: %1</translation>
     </message>
 </context>
 <context>
     <name>DravinTCPclient</name>
     <message>
-        <location filename="../transport/DravinTcpClient.cpp" line="+109"/>
+        <location filename="../transport/DravinTcpClient.cpp" line="+110"/>
         <location line="+2"/>
         <source>TCP error: </source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка TCP: </translation>
     </message>
     <message>
         <location line="-2"/>
         <source>remote host is closed</source>
-        <translation type="unfinished"></translation>
+        <translation>удалённый узел закрыл соединение</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>host not found</source>
-        <translation type="unfinished"></translation>
+        <translation>узел не найден</translation>
     </message>
     <message>
         <location line="+170"/>
         <source>Connected to server %1 (%2:%3). Server time is %4.</source>
-        <translation type="unfinished"></translation>
+        <translation>Подключено к серверу %1 (%2:%3). Время сервера: %4.</translation>
     </message>
 </context>
 <context>
@@ -877,32 +1032,32 @@
     <message>
         <location filename="../transport/DravinTcpServer.cpp" line="+67"/>
         <source>Unable to start the server: </source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся запустить сервер: </translation>
     </message>
     <message>
         <location line="+86"/>
         <source>TCP server: could not write to a client: </source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-сервер: не удалось передать данные клиенту: </translation>
     </message>
     <message>
         <location line="+50"/>
         <source>New TCP connection</source>
-        <translation type="unfinished"></translation>
+        <translation>Новое TCP-соединение</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>TCP client disconnected</source>
-        <translation type="unfinished"></translation>
+        <translation>TCP-клиент отключился</translation>
     </message>
     <message>
         <location line="+87"/>
         <source>Unknown client! (ver: %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Неизвестный клиент! (версия: %2)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Dravin control app (ver: %2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Программа управления Dravin (версия: %2)</translation>
     </message>
 </context>
 <context>
@@ -910,190 +1065,190 @@
     <message>
         <location filename="../tables/dravintablemodel.cpp" line="+13"/>
         <source>Dir</source>
-        <translation type="unfinished"></translation>
+        <translation>Напр.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Status</source>
-        <translation type="unfinished"></translation>
+        <translation>Статус</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Created</source>
-        <translation type="unfinished"></translation>
+        <translation>Создано</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Receiver</source>
-        <translation type="unfinished"></translation>
+        <translation>Получ.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Sender</source>
-        <translation type="unfinished"></translation>
+        <translation>Отпр.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Message</source>
-        <translation type="unfinished"></translation>
+        <translation>Сообщ.</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Packet</source>
-        <translation type="unfinished"></translation>
+        <translation>Пакет</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>System</source>
-        <translation type="unfinished"></translation>
+        <translation>Система</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Module</source>
-        <translation type="unfinished"></translation>
+        <translation>Модуль</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Record Id</source>
-        <translation type="unfinished"></translation>
+        <translation>Номер записи</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Created By</source>
-        <translation type="unfinished"></translation>
+        <translation>Автор</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Data</source>
-        <translation type="unfinished"></translation>
+        <translation>Данные</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Time to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Время отправки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Notes</source>
-        <translation type="unfinished"></translation>
+        <translation>Примечания</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Abs time to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Абс. время отправки</translation>
     </message>
     <message>
         <location line="+197"/>
         <source>New</source>
-        <translation type="unfinished"></translation>
+        <translation>Новое</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Ready</source>
-        <translation type="unfinished"></translation>
+        <translation>Готово</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Sending</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправка</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Sent</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправлено</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Error tx</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка передачи</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Received</source>
-        <translation type="unfinished"></translation>
+        <translation>Принято</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Error rx</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка приёма</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Error create</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка создания</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>UNKNOWN</source>
-        <translation type="unfinished"></translation>
+        <translation>НЕИЗВЕСТНО</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>In</source>
-        <translation type="unfinished"></translation>
+        <translation>Вх</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Out</source>
-        <translation type="unfinished"></translation>
+        <translation>Исх</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>system</source>
-        <translation type="unfinished"></translation>
+        <translation>система</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>module name</source>
-        <translation type="unfinished"></translation>
+        <translation>имя модуля</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>data</source>
-        <translation type="unfinished"></translation>
+        <translation>данные</translation>
     </message>
     <message>
         <location filename="../tables/dravintablemodel_binary.cpp" line="+50"/>
         <source>The table holds %1 rows; a binary table block carries at most %2</source>
-        <translation type="unfinished"></translation>
+        <translation>В таблице %1 строк; двоичный блок таблицы вмещает не более %2</translation>
     </message>
     <message>
         <location line="+9"/>
         <location filename="../tables/dravintablemodel_textfile.cpp" line="+56"/>
         <source>Packet record at row %1 not found</source>
-        <translation type="unfinished"></translation>
+        <translation>Запись пакета в строке %1 не найдена</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Send time %1 of row %2 does not fit a binary table block</source>
-        <translation type="unfinished"></translation>
+        <translation>Время отправки %1 в строке %2 не помещается в двоичный блок таблицы</translation>
     </message>
     <message>
         <location line="+19"/>
         <location filename="../tables/dravintablemodel_textfile.cpp" line="-11"/>
         <source>Can&apos;t create file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
         <location line="+4"/>
         <location filename="../tables/dravintablemodel_textfile.cpp" line="+20"/>
         <source>Can&apos;t write file %1: %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся записать файл %1: %2</translation>
     </message>
     <message>
         <location filename="../tables/dravintablemodel_hub.cpp" line="+163"/>
         <source>Schedule</source>
-        <translation type="unfinished"></translation>
+        <translation>Расписание</translation>
     </message>
     <message>
         <location filename="../tables/dravintablemodel_textfile.cpp" line="+12"/>
         <source>Can&apos;t open file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Error reading queue file at &quot;%1&quot;, insertion aborted</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка чтения файла очереди в строке «%1», вставка прервана</translation>
     </message>
 </context>
 <context>
@@ -1101,12 +1256,12 @@
     <message>
         <location filename="../model/dravintablerecord_codec.cpp" line="+183"/>
         <source>field not found in packet description!</source>
-        <translation type="unfinished"></translation>
+        <translation>поле не найдено в описании пакета!</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>Can&apos;t open file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся открыть файл %1</translation>
     </message>
 </context>
 <context>
@@ -1114,7 +1269,189 @@
     <message>
         <location filename="../tables/fortimetwidget.cpp" line="+13"/>
         <source>Set time when sending</source>
-        <translation type="unfinished"></translation>
+        <translation>Задавать время при отправке</translation>
+    </message>
+</context>
+<context>
+    <name>InstrumentRackDockWidget</name>
+    <message>
+        <location filename="../racks/instrumentrackdock.cpp" line="+62"/>
+        <location line="+214"/>
+        <source>Disable</source>
+        <translation>Отключить</translation>
+    </message>
+    <message>
+        <location line="-143"/>
+        <source>Remove Custom Plot element</source>
+        <translation>Удалить график</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>field %1 not found in %2</source>
+        <translation>поле %1 не найдено в %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1: %2 - %3</source>
+        <translation>%1: %2 - %3</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>Can&apos;t find message %1 for device %2. Maybe invalid satellite device map.</source>
+        <translation>Не найдено сообщение %1 устройства %2. Возможно, неверна карта устройств спутника.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Can&apos;t find field %1 in message %2 for device %3. Maybe invalid satellite device map.</source>
+        <translation>Не найдено поле %1 в сообщении %2 устройства %3. Возможно, неверна карта устройств спутника.</translation>
+    </message>
+    <message>
+        <location line="+94"/>
+        <source>Enable</source>
+        <translation>Включить</translation>
+    </message>
+    <message>
+        <location filename="../racks/instrumentrackdock_edit.cpp" line="+76"/>
+        <source>Add new custom plot</source>
+        <translation>Новый график</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Plot settings</source>
+        <translation>Параметры графика</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Title</source>
+        <translation>Заголовок</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Values plot</source>
+        <translation>График значений</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Legend</source>
+        <translation>Легенда</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Axis settings</source>
+        <translation>Параметры осей</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>X axis name</source>
+        <translation>Название оси X</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Time, ms</source>
+        <translation>Время, мс</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Y axis name</source>
+        <translation>Название оси Y</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Value</source>
+        <translation>Значение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Store points</source>
+        <translation>Хранить точек</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Visible points</source>
+        <translation>Видимых точек</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <location line="+56"/>
+        <source> - To watch</source>
+        <translation> - В наблюдение</translation>
+    </message>
+    <message>
+        <location line="+101"/>
+        <source>%1</source>
+        <translation>%1</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>%1
+</source>
+        <translation>%1
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>New command button</source>
+        <translation>Новая кнопка команды</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Command name:</source>
+        <translation>Имя команды:</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>Rack %1: no History dock, button %2 sends nothing</source>
+        <translation>Панель %1: нет окна истории, кнопка %2 ничего не отправляет</translation>
+    </message>
+    <message>
+        <location line="+66"/>
+        <source>Remove button</source>
+        <translation>Удалить кнопку</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>Remove watch element</source>
+        <translation>Удалить элемент наблюдения</translation>
+    </message>
+    <message>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="+57"/>
+        <source>Save instrumental rack to file</source>
+        <translation>Сохранить приборную панель в файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Tervane instrument rack (*.tir)</source>
+        <translation>Приборная панель Tervane (*.tir)</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <location line="+68"/>
+        <source>Can&apos;t create file %1</source>
+        <translation>Не удаётся создать файл %1</translation>
+    </message>
+    <message>
+        <location line="+15"/>
+        <source>Can&apos;t open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <location line="+68"/>
+        <source>error parsing graph settings for pannel %1</source>
+        <translation>ошибка разбора параметров графика панели %1</translation>
+    </message>
+    <message>
+        <location line="+48"/>
+        <source>Error reading queue file at &quot;%1&quot;, insertion skipped</source>
+        <translation>Ошибка чтения файла очереди в строке «%1», вставка пропущена</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Unknown command %1 for device %2, skipped</source>
+        <translation>Неизвестная команда %1 устройства %2 пропущена</translation>
     </message>
 </context>
 <context>
@@ -1122,219 +1459,232 @@
     <message>
         <location filename="../tables/TableViewDelegate.cpp" line="+127"/>
         <source>User text notes for the packet</source>
-        <translation type="unfinished"></translation>
+        <translation>Примечания пользователя к пакету</translation>
     </message>
 </context>
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../app/frame/messageoutput.cpp" line="+40"/>
+        <location filename="../app/frame/messageoutput.cpp" line="+39"/>
         <source>WARNING: </source>
-        <translation type="unfinished"></translation>
+        <translation>ПРЕДУПРЕЖДЕНИЕ: </translation>
     </message>
     <message>
         <location line="+3"/>
         <source>ERROR: </source>
-        <translation type="unfinished"></translation>
+        <translation>ОШИБКА: </translation>
     </message>
     <message>
         <location line="+2"/>
         <source>DEBUG: </source>
-        <translation type="unfinished"></translation>
+        <translation>ОТЛАДКА: </translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="+58"/>
+        <location filename="../app/mainwindow.cpp" line="+56"/>
         <location line="+10"/>
         <source>VELMORA Telemetry Viewer</source>
-        <translation type="unfinished"></translation>
+        <translation>VELMORA Telemetry Viewer</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Views</source>
-        <translation type="unfinished"></translation>
+        <translation>Виды</translation>
     </message>
     <message>
         <location line="+8"/>
         <location line="+1"/>
         <source>&amp;File</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Файл</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Open log...</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть журнал...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Save log as...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить журнал как...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Submit telemetry from log...</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить телеметрию из журнала...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Save layout...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить расположение окон...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Load layout...</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить расположение окон...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Switch layout direction</source>
-        <translation type="unfinished"></translation>
+        <translation>Сменить направление интерфейса</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Load profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить профиль...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Save profile...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить профиль...</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Parameters...</source>
-        <translation type="unfinished"></translation>
+        <translation>Параметры...</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>&amp;Quit</source>
-        <translation type="unfinished"></translation>
+        <translation>В&amp;ыход</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>View</source>
-        <translation type="unfinished"></translation>
+        <translation>Вид</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Animated docks</source>
-        <translation type="unfinished"></translation>
+        <translation>Анимация окон</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow nested docks</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить вложенные окна</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow tabbed docks</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить окна-вкладки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Force tabbed docks</source>
-        <translation type="unfinished"></translation>
+        <translation>Только окна-вкладки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Vertical tabs</source>
-        <translation type="unfinished"></translation>
+        <translation>Вертикальные вкладки</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>&amp;Window</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Окно</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>&amp;Help</source>
-        <translation type="unfinished"></translation>
+        <translation>&amp;Справка</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>About Qt...</source>
-        <translation type="unfinished"></translation>
+        <translation>О Qt...</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>About ...</source>
-        <translation type="unfinished"></translation>
+        <translation>О программе...</translation>
     </message>
     <message>
         <location line="+48"/>
         <source>New instrument panel...</source>
-        <translation type="unfinished"></translation>
+        <translation>Новая приборная панель...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Destroy dock widget</source>
-        <translation type="unfinished"></translation>
+        <translation>Удалить окно</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+35"/>
         <source>VELMORA Telemetry Viewer v%1</source>
-        <translation type="unfinished"></translation>
+        <translation>VELMORA Telemetry Viewer v%1</translation>
+    </message>
+    <message>
+        <location line="+80"/>
+        <source>
+Do you want to save changes before exit?
+</source>
+        <translation>
+Сохранить изменения перед выходом?
+</translation>
     </message>
     <message>
         <location filename="../app/mainwindow_about.cpp" line="+16"/>
         <source>About</source>
-        <translation type="unfinished"></translation>
+        <translation>О программе</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>VELMORA Telemetry Viewer
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>VELMORA Telemetry Viewer
+
+</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Version: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Версия: %1</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Qt information</source>
-        <translation type="unfinished"></translation>
+        <translation>Сведения о Qt</translation>
     </message>
     <message>
         <location filename="../app/mainwindow_layout.cpp" line="+25"/>
         <location line="+10"/>
-        <location line="+12"/>
+        <location line="+14"/>
         <location filename="../app/mainwindow_logs.cpp" line="+89"/>
         <location line="+6"/>
         <location line="+71"/>
         <source>Error</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка</translation>
     </message>
     <message>
-        <location line="-21"/>
+        <location line="-23"/>
         <location filename="../app/mainwindow_logs.cpp" line="-70"/>
         <location line="+71"/>
         <source>Failed to open %1
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть %1
+%2</translation>
     </message>
     <message>
         <location line="+10"/>
-        <location line="+12"/>
+        <location line="+14"/>
         <source>Error writing to %1
 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибка записи в %1
+%2</translation>
     </message>
     <message>
-        <location line="-10"/>
+        <location line="-12"/>
         <source>The window geometry takes %1 bytes; a layout file holds at most %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>Геометрия окна занимает %1 байт; файл расположения вмещает не более %2.</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+23"/>
         <source>No file name specified</source>
-        <translation type="unfinished"></translation>
+        <translation>Не указано имя файла</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -1343,133 +1693,420 @@
 If this is the first time you start application,
 please create a new default layout file with 
 &quot;File - Save layout&quot; menu.</source>
-        <translation type="unfinished"></translation>
+        <translation>Не найден файл расположения окон по умолчанию %1
+(%2)
+Если приложение запущено впервые,
+создайте новый файл расположения по умолчанию через 
+меню «Файл - Сохранить расположение окон».</translation>
     </message>
     <message>
         <location line="+21"/>
         <source>Default layout file &quot;%1&quot; not found. Please save new layout or set another file in config.</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл расположения окон по умолчанию «%1» не найден. Сохраните новое расположение или укажите другой файл в настройках.</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>Load layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить расположение окон</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Save layout</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить расположение окон</translation>
     </message>
     <message>
         <location filename="../app/mainwindow_logs.cpp" line="-144"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
-        <translation type="unfinished"></translation>
+        <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
     <message>
         <location line="+16"/>
         <source>Save log as</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить журнал как</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Failed to open file to save log: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть файл для сохранения журнала: %1</translation>
     </message>
     <message>
         <location line="+21"/>
         <source>Failed to save log: %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось сохранить журнал: %1 (%2)</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Open log</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть журнал</translation>
     </message>
     <message>
         <location line="+10"/>
         <source>You are trying to open log file from current session!</source>
-        <translation type="unfinished"></translation>
+        <translation>Вы пытаетесь открыть журнал текущего сеанса!</translation>
     </message>
     <message>
         <location line="+57"/>
         <source>Submit telemetry from log</source>
-        <translation type="unfinished"></translation>
+        <translation>Отправить телеметрию из журнала</translation>
     </message>
     <message>
         <location line="+11"/>
         <location line="+39"/>
+        <location filename="../app/startup.cpp" line="+204"/>
         <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation>Предупреждение</translation>
     </message>
     <message>
         <location line="-38"/>
         <source>Submitting telemetry needs an AGWPE or KISS link; the program runs without one.</source>
-        <translation type="unfinished"></translation>
+        <translation>Для отправки телеметрии нужен канал AGWPE или KISS; программа работает без него.</translation>
     </message>
     <message>
         <location line="+30"/>
         <source>%1 frame(s) without a valid time were not submitted.</source>
-        <translation type="unfinished"></translation>
+        <translation>Кадров без правильного времени не отправлено: %1.</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Requests sent...</source>
-        <translation type="unfinished"></translation>
+        <translation>Запросы отправлены...</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1 frame(s) forwarded. Check for success through web interface!</source>
-        <translation type="unfinished"></translation>
+        <translation>Переслано кадров: %1. Проверьте результат через веб-интерфейс!</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>No frame was forwarded: the log holds no frame of a listed satellite, or telemetry forwarding is not configured.</source>
-        <translation type="unfinished"></translation>
+        <translation>Ни один кадр не переслан: в журнале нет кадров перечисленных спутников, или пересылка телеметрии не настроена.</translation>
     </message>
     <message>
         <location filename="../app/mainwindow_profiles.cpp" line="+109"/>
         <source>Device model %1 does not name a device file; no profile saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Модель устройства %1 не задаёт файла устройства; профиль не сохранён</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Failed to remove %1; no profile saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось удалить %1; профиль не сохранён</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Failed to move the map %1 aside to %2; no profile saved</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось переместить карту %1 в %2; профиль не сохранён</translation>
     </message>
     <message>
         <location line="+33"/>
         <source>Save device profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить профиль устройств</translation>
     </message>
     <message>
         <location line="+9"/>
         <source>Load device profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузить профиль устройств</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Loading profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Загрузка профиля</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Updating the tree: please confirm!</source>
-        <translation type="unfinished"></translation>
+        <translation>Дерево будет обновлено: подтвердите!</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Please restart Tervane Control Center Application to apply changes</source>
-        <translation type="unfinished"></translation>
+        <translation>Перезапустите приложение Tervane Control Center, чтобы применить изменения</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Loading profile failed!</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось загрузить профиль!</translation>
+    </message>
+    <message>
+        <location filename="../app/frame/tadocknames.h" line="+12"/>
+        <source>Tree</source>
+        <translation>Дерево</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Hex View</source>
+        <translation>Hex-просмотр</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Fields</source>
+        <translation>Поля</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Output</source>
+        <translation>Вывод</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Queue</source>
+        <translation>Очередь</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Command Schedule</source>
+        <translation>Расписание команд</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Repeat command</source>
+        <translation>Повтор команды</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow_queues.cpp" line="+160"/>
+        <source>Hot keys</source>
+        <translation>Горячие клавиши</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Application hot keys:
+</source>
+        <translation>Горячие клавиши приложения:
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+4"/>
+        <location line="+3"/>
+        <location line="+6"/>
+        <location line="+4"/>
+        <location line="+3"/>
+        <source>
+</source>
+        <translation>
+</translation>
+    </message>
+    <message>
+        <location line="-19"/>
+        <source>   Tree tool:
+</source>
+        <translation>   Дерево:
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>       &quot;Right arrow&quot; - place command to queue
+</source>
+        <translation>       «Стрелка вправо» - поставить команду в очередь
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+3"/>
+        <source>       &quot;Enter&quot; - place command to queue
+</source>
+        <translation>       «Enter» - поставить команду в очередь
+</translation>
+    </message>
+    <message>
+        <location line="-2"/>
+        <location line="+4"/>
+        <source>       &quot;Ctrl+G&quot; - send command directly to server
+</source>
+        <translation>       «Ctrl+G» - отправить команду прямо на сервер
+</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>       &quot;Shift+Right arrow&quot; - place command to schedule
+</source>
+        <translation>       «Shift+Стрелка вправо» - поставить команду в расписание
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>   Field editor tool:
+</source>
+        <translation>   Редактор полей:
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>       &quot;Ctrl+W&quot; - update command in queue or schedule
+</source>
+        <translation>       «Ctrl+W» - обновить команду в очереди или расписании
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>   Queue tool:
+</source>
+        <translation>   Очередь:
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <location line="+6"/>
+        <source>       &quot;Del&quot; - delete selected commands
+</source>
+        <translation>       «Del» - удалить выделенные команды
+</translation>
+    </message>
+    <message>
+        <location line="-5"/>
+        <source>       &quot;Enter&quot; - send the first command from selection
+</source>
+        <translation>       «Enter» - отправить первую выделенную команду
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+5"/>
+        <location line="+5"/>
+        <source>       &quot;Ctrl+C&quot; - copy line to clipboard
+</source>
+        <translation>       «Ctrl+C» - скопировать строку в буфер обмена
+</translation>
+    </message>
+    <message>
+        <location line="-9"/>
+        <source>       &quot;Ctrl+T&quot; - send command with no drop from table view
+</source>
+        <translation>       «Ctrl+T» - отправить команду, не удаляя её из таблицы
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>       &quot;Ctrl+Up&quot; - move row upper
+</source>
+        <translation>       «Ctrl+Вверх» - переместить строку выше
+</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <location line="+4"/>
+        <source>       &quot;Ctrl+Down&quot; - move row lower
+</source>
+        <translation>       «Ctrl+Вниз» - переместить строку ниже
+</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>   Schedule tool:
+</source>
+        <translation>   Расписание:
+</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>   History tool:
+</source>
+        <translation>   История:
+</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>       &quot;Space&quot; - Enable/Disable history filling&quot;
+</source>
+        <translation>       «Пробел» - включить/выключить заполнение истории
+</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>   Repeat command tool:
+</source>
+        <translation>   Повтор команды:
+</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>       &quot;`&quot; - send the last command
+</source>
+        <translation>       «`» - отправить последнюю команду
+</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow_racks.cpp" line="+37"/>
+        <source>rack</source>
+        <translation>панель</translation>
+    </message>
+    <message>
+        <location line="+26"/>
+        <source>Failed to restore dock widget</source>
+        <translation>Не удалось восстановить окно</translation>
+    </message>
+    <message>
+        <location line="+33"/>
+        <source>Unsaved changes in plots</source>
+        <translation>Несохранённые изменения в графиках</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>
+Do you want to save changes?
+</source>
+        <translation>
+Сохранить изменения?
+</translation>
+    </message>
+    <message>
+        <location filename="../app/startup.cpp" line="-131"/>
+        <source>Messages</source>
+        <translation>Сообщения</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindowRack</name>
+    <message>
+        <location filename="../racks/mainwindowrack.cpp" line="+111"/>
+        <source>Instruments</source>
+        <translation>Приборы</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Custom plot...</source>
+        <translation>Новый график...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Autoscale</source>
+        <translation>Автомасштаб</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Watch</source>
+        <translation>Наблюдение</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <location line="+4"/>
+        <source>Plots</source>
+        <translation>Графики</translation>
+    </message>
+    <message>
+        <location line="-3"/>
+        <source>Actions</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Panel</source>
+        <translation>Панель</translation>
     </message>
 </context>
 <context>
@@ -1477,43 +2114,44 @@ please create a new default layout file with
     <message>
         <location filename="../tables/packeteditlayout.cpp" line="+276"/>
         <source>File...</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл...</translation>
     </message>
     <message>
         <location line="+38"/>
         <source>  %1
   (Offset: %2, Len: %3, Type: %4)</source>
-        <translation type="unfinished"></translation>
+        <translation>  %1
+  (Смещение: %2, Длина: %3, Тип: %4)</translation>
     </message>
     <message>
         <location line="+22"/>
         <source>field not found in packet description!</source>
-        <translation type="unfinished"></translation>
+        <translation>поле не найдено в описании пакета!</translation>
     </message>
     <message>
         <location line="+68"/>
         <source>field %1 has incompatible value (%2) for type %3</source>
-        <translation type="unfinished"></translation>
+        <translation>поле %1 содержит значение (%2), несовместимое с типом %3</translation>
     </message>
     <message>
         <location line="+53"/>
         <source>Add to plot</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить на график</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>File to send</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл для отправки</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Binary or text (*.bin *.txt);;All files (*.*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Двоичные или текстовые (*.bin *.txt);;Все файлы (*.*)</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Can&apos;t open file %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удаётся открыть файл %1</translation>
     </message>
 </context>
 <context>
@@ -1521,180 +2159,172 @@ please create a new default layout file with
     <message>
         <location filename="../model/tarserial.cpp" line="+112"/>
         <source>absolute path</source>
-        <translation type="unfinished"></translation>
+        <translation>абсолютный путь</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>path leaves the target directory</source>
-        <translation type="unfinished"></translation>
+        <translation>путь выходит за пределы целевого каталога</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>not a regular file</source>
-        <translation type="unfinished"></translation>
+        <translation>не обычный файл</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>not part of a device profile</source>
-        <translation type="unfinished"></translation>
+        <translation>не входит в профиль устройств</translation>
     </message>
     <message>
         <location line="+30"/>
         <source>Failed to create device profile %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать профиль устройств %1 (%2)</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Resource file name %1 is too long for a device profile (%2 bytes, at most %3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Имя файла ресурсов %1 слишком длинное для профиля устройств (%2 байт, допустимо не более %3)</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Failed to open resource file %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть файл ресурсов %1 (%2)</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Resource file %1 is too large for a device profile</source>
-        <translation type="unfinished"></translation>
+        <translation>Файл ресурсов %1 слишком велик для профиля устройств</translation>
     </message>
     <message>
         <location line="+30"/>
         <location line="+23"/>
         <source>Failed to write profile %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать профиль %1 (%2)</translation>
     </message>
     <message>
         <location line="-12"/>
         <source>Failed to read resource file %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось прочитать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>the file ended early</source>
-        <translation type="unfinished"></translation>
+        <translation>файл кончился раньше времени</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Device profile saved successfully to %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Профиль устройств успешно сохранён в %1</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Failed to open device profile %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось открыть профиль устройств %1 (%2)</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Device profile %1 ends inside member %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Профиль устройств %1 обрывается внутри элемента %2</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Device profile %1 ends inside a header</source>
-        <translation type="unfinished"></translation>
+        <translation>Профиль устройств %1 обрывается внутри заголовка</translation>
     </message>
     <message>
         <location line="+15"/>
         <source>Device profile %1 holds a damaged header at byte %2</source>
-        <translation type="unfinished"></translation>
+        <translation>В профиле устройств %1 повреждён заголовок в байте %2</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>its full name is in a preceding header</source>
-        <translation type="unfinished"></translation>
+        <translation>его полное имя задано в предыдущем заголовке</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Skipped member %1 of device profile %2 (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>Пропущен элемент %1 профиля устройств %2 (%3)</translation>
     </message>
     <message>
         <location line="+14"/>
         <source>Failed to create resource file %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>cannot create folder %1</source>
-        <translation type="unfinished"></translation>
+        <translation>не удаётся создать папку %1</translation>
     </message>
     <message>
         <location line="+11"/>
         <location line="+41"/>
         <source>Failed to write resource file %1 (%2)</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось записать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
         <location line="-12"/>
         <source>Device profile %1 holds no %2</source>
-        <translation type="unfinished"></translation>
+        <translation>В профиле устройств %1 нет %2</translation>
     </message>
     <message>
         <location line="+20"/>
         <source>Device profile loaded successfully (%1 files total)</source>
-        <translation type="unfinished"></translation>
+        <translation>Профиль устройств успешно загружен (всего файлов: %1)</translation>
     </message>
     <message>
         <location filename="../app/mainwindow_profiles.cpp" line="-108"/>
         <source>The map %1 is missing and cannot be put back</source>
-        <translation type="unfinished"></translation>
+        <translation>Карта %1 отсутствует, и вернуть её нельзя</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Failed to remove %1; the map from before is kept as %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось удалить %1; прежняя карта сохранена как %2</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Failed to rename %1 to %2</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось переименовать %1 в %2</translation>
     </message>
     <message>
         <location filename="../log/logworker.cpp" line="+9"/>
         <source>Dravin Messages log file creation failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>Не удалось создать файл журнала сообщений Dravin: %1</translation>
+    </message>
+    <message>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="-232"/>
+        <source>Rack file: unknown element %1 in %2 skipped</source>
+        <translation>Файл панели: неизвестный элемент %1 в %2 пропущен</translation>
     </message>
 </context>
 <context>
     <name>ScrollMessageDlg</name>
     <message>
-        <location filename="../app/frame/scrollmessagedlg.cpp" line="+45"/>
+        <location filename="../app/frame/scrollmessagedlg.cpp" line="+70"/>
         <source>Clear</source>
-        <translation type="unfinished"></translation>
+        <translation>Сброс</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Errors and warnings only</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибки и предупреждения</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Errors only</source>
-        <translation type="unfinished"></translation>
+        <translation>Ошибки</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Debug</source>
-        <translation type="unfinished"></translation>
+        <translation>Отладка</translation>
     </message>
     <message>
-        <location line="+105"/>
+        <location line="+221"/>
         <source> &lt; %1 Message(s) &gt;</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
-    <name>Startup</name>
-    <message>
-        <location filename="../app/startup.cpp" line="+81"/>
-        <source>Messages</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+129"/>
-        <source>Warning</source>
-        <translation type="unfinished"></translation>
+        <translation> &lt; сообщений: %1 &gt;</translation>
     </message>
 </context>
 <context>
@@ -1702,171 +2332,131 @@ please create a new default layout file with
     <message>
         <location filename="../app/frame/tadock.cpp" line="+67"/>
         <source>Size Hint:</source>
-        <translation type="unfinished"></translation>
+        <translation>Рекомендуемый размер:</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Min Size Hint:</source>
-        <translation type="unfinished"></translation>
+        <translation>Мин. рекомендуемый размер:</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Max Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Макс. размер:</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Dockwgt Max Size:</source>
-        <translation type="unfinished"></translation>
+        <translation>Макс. размер окна:</translation>
     </message>
     <message>
         <location line="+18"/>
         <source>Cancel</source>
-        <translation type="unfinished"></translation>
+        <translation>Отмена</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Ok</source>
-        <translation type="unfinished"></translation>
+        <translation>ОК</translation>
     </message>
 </context>
 <context>
     <name>TADockWidget</name>
     <message>
-        <location filename="../app/frame/tadocknames.h" line="+9"/>
-        <source>Tree</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Hex View</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>History</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Fields</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+1"/>
-        <source>Queue</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Command Schedule</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location line="+2"/>
-        <source>Repeat command</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
         <location filename="../app/frame/TADockWidget.cpp" line="+47"/>
         <location line="+300"/>
         <source>Close</source>
-        <translation type="unfinished"></translation>
+        <translation>Закрыть</translation>
     </message>
     <message>
         <location line="-300"/>
         <source>Add new dock...</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить новое окно...</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Change Size Hints</source>
-        <translation type="unfinished"></translation>
+        <translation>Изменить рекомендуемые размеры</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Closable</source>
-        <translation type="unfinished"></translation>
+        <translation>Можно закрыть</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Movable</source>
-        <translation type="unfinished"></translation>
+        <translation>Можно перемещать</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Floatable</source>
-        <translation type="unfinished"></translation>
+        <translation>Можно открепить</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Floating</source>
-        <translation type="unfinished"></translation>
+        <translation>Откреплено</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Vertical title bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Вертикальный заголовок</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Allow on Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить слева</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить справа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Top</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить сверху</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить снизу</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Place on Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить слева</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить справа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Top</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить сверху</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить снизу</translation>
     </message>
     <message>
         <location line="+13"/>
         <source>Tab into</source>
-        <translation type="unfinished"></translation>
+        <translation>Вкладкой в</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Split horizontally into</source>
-        <translation type="unfinished"></translation>
+        <translation>Разделить по горизонтали с</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Split vertically into</source>
-        <translation type="unfinished"></translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow.cpp" line="-188"/>
-        <source>Output</source>
-        <translation type="unfinished"></translation>
+        <translation>Разделить по вертикали с</translation>
     </message>
 </context>
 <context>
@@ -1874,72 +2464,72 @@ please create a new default layout file with
     <message>
         <location filename="../app/frame/toolbar.cpp" line="+28"/>
         <source>Order Items in Tool Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Упорядочить элементы панели инструментов</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Randomize Items in Tool Bar</source>
-        <translation type="unfinished"></translation>
+        <translation>Перемешать элементы панели инструментов</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Add Spin Box</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить поле счётчика</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Remove Spin Box</source>
-        <translation type="unfinished"></translation>
+        <translation>Удалить поле счётчика</translation>
     </message>
     <message>
         <location line="+7"/>
         <source>Movable</source>
-        <translation type="unfinished"></translation>
+        <translation>Можно перемещать</translation>
     </message>
     <message>
         <location line="+8"/>
         <source>Allow on Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить слева</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить справа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Top</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить сверху</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Allow on Bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>Разрешить снизу</translation>
     </message>
     <message>
         <location line="+11"/>
         <source>Place on Left</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить слева</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Right</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить справа</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Top</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить сверху</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Place on Bottom</source>
-        <translation type="unfinished"></translation>
+        <translation>Поместить снизу</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Insert break</source>
-        <translation type="unfinished"></translation>
+        <translation>Вставить разрыв</translation>
     </message>
 </context>
 <context>
@@ -1947,55 +2537,228 @@ please create a new default layout file with
     <message>
         <location filename="../model/treemodel.cpp" line="+14"/>
         <source>Packets</source>
-        <translation type="unfinished"></translation>
+        <translation>Пакеты</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Description</source>
-        <translation type="unfinished"></translation>
+        <translation>Описание</translation>
     </message>
     <message>
         <location filename="../model/treemodel_mapfile.cpp" line="+144"/>
         <source> (Base address %1)</source>
-        <translation type="unfinished"></translation>
+        <translation> (базовый адрес %1)</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1</translation>
     </message>
     <message>
         <location line="+29"/>
         <source>%1 %2 (%3)</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 %2 (%3)</translation>
     </message>
     <message>
         <location line="+145"/>
         <source>%1-%2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>%1-%2 %3</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>~%1-%2 %3</source>
-        <translation type="unfinished"></translation>
+        <translation>~%1-%2 %3</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>%1-%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1-%2</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>~%1-%2</source>
-        <translation type="unfinished"></translation>
+        <translation>~%1-%2</translation>
+    </message>
+</context>
+<context>
+    <name>TrvCustomPlot</name>
+    <message>
+        <location filename="../racks/trvcustomplot.cpp" line="+22"/>
+        <source>TrvCustomPlot example</source>
+        <translation>Правка графика</translation>
+    </message>
+    <message>
+        <location line="+103"/>
+        <source>Legend</source>
+        <translation>Легенда</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Hide</source>
+        <translation>Скрыть</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Show</source>
+        <translation>Показать</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Move to top left</source>
+        <translation>Переместить вверх влево</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move to top center</source>
+        <translation>Переместить вверх по центру</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move to top right</source>
+        <translation>Переместить вверх вправо</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move to bottom right</source>
+        <translation>Переместить вниз вправо</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Move to bottom left</source>
+        <translation>Переместить вниз влево</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>Save plot...</source>
+        <translation>Сохранить график...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Save plot data...</source>
+        <translation>Сохранить данные графика...</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Refresh plot</source>
+        <translation>Обновить график</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Clear data</source>
+        <translation>Очистить данные</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>Change data depth</source>
+        <translation>Изменить глубину данных</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Remove selected graph</source>
+        <translation>Удалить выбранную кривую</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>Remove all graphs</source>
+        <translation>Удалить все кривые</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>New plot title:</source>
+        <translation>Новый заголовок графика:</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>New axis label:</source>
+        <translation>Новая подпись оси:</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>New graph name:</source>
+        <translation>Новое имя кривой:</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>%1: %2 = %3, %4 = %5</source>
+        <translation>%1: %2 = %3, %4 = %5</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>New graph %1</source>
+        <translation>Новая кривая %1</translation>
+    </message>
+    <message>
+        <location line="+62"/>
+        <source>Graph data length</source>
+        <translation>Длина данных кривой</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Maximum data size (0 for unlimited):</source>
+        <translation>Наибольшее число точек (0 — без ограничения):</translation>
+    </message>
+    <message>
+        <location filename="../racks/trvcustomplot_export.cpp" line="+31"/>
+        <location line="+73"/>
+        <source>Choose a filename to save plot</source>
+        <translation>Выберите имя файла для сохранения графика</translation>
+    </message>
+    <message>
+        <location line="-72"/>
+        <source>PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;All Files(*)</source>
+        <translation>PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;Все файлы(*)</translation>
+    </message>
+    <message>
+        <location line="+72"/>
+        <source>CSV(*.csv)</source>
+        <translation>Файлы CSV(*.csv)</translation>
+    </message>
+    <message>
+        <location line="+10"/>
+        <location line="+22"/>
+        <source>Plot data file creation failed: %1</source>
+        <translation>Не удалось создать файл данных графика: %1</translation>
+    </message>
+    <message>
+        <location line="-17"/>
+        <source>Plot %1 data from rack %2 </source>
+        <translation>Данные графика %1 с панели %2 </translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>%1;%2</source>
+        <translation>%1;%2</translation>
+    </message>
+</context>
+<context>
+    <name>TrvFieldView</name>
+    <message>
+        <location filename="../racks/trvfieldview.cpp" line="+37"/>
+        <source>Invalid parent packet for current record</source>
+        <translation>Неверный родительский пакет у текущей записи</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Invalid tree item for current record</source>
+        <translation>Неверный элемент дерева у текущей записи</translation>
+    </message>
+    <message>
+        <location line="+17"/>
+        <source>Set</source>
+        <translation>Установлен</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Unset</source>
+        <translation>Сброшен</translation>
     </message>
 </context>
 <context>
     <name>i_DravinTableWidget</name>
     <message>
-        <location filename="../tables/i_dravintable.cpp" line="+288"/>
+        <location filename="../tables/i_dravintable.cpp" line="+326"/>
         <source>Add to rack</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить на панель</translation>
     </message>
 </context>
 <context>
@@ -2003,133 +2766,134 @@ please create a new default layout file with
     <message>
         <location filename="../tables/i_editableTable.cpp" line="+48"/>
         <source>Delete (Del)</source>
-        <translation type="unfinished"></translation>
+        <translation>Удалить (Del)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Delete selected commands from queue</source>
-        <translation type="unfinished"></translation>
+        <translation>Удалить выделенные команды из очереди</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Save...</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить...</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Use selection to save a set of commands</source>
-        <translation type="unfinished"></translation>
+        <translation>Выделите строки, чтобы сохранить набор команд</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>Открыть</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Append queue from file to current</source>
-        <translation type="unfinished"></translation>
+        <translation>Добавить очередь из файла к текущей</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Up (Ctrl+Up)</source>
-        <translation type="unfinished"></translation>
+        <translation>Вверх (Ctrl+Up)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Move selected command up in queue</source>
-        <translation type="unfinished"></translation>
+        <translation>Переместить выделенную команду в очереди вверх</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Down (Ctrl+Down)</source>
-        <translation type="unfinished"></translation>
+        <translation>Вниз (Ctrl+Down)</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Move selected command down in queue</source>
-        <translation type="unfinished"></translation>
+        <translation>Переместить выделенную команду в очереди вниз</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Validate</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверить</translation>
     </message>
     <message>
         <location line="+0"/>
         <source>Recalc and validate time stamps</source>
-        <translation type="unfinished"></translation>
+        <translation>Пересчитать и проверить метки времени</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Shift in sec</source>
-        <translation type="unfinished"></translation>
+        <translation>Сдвиг в секундах</translation>
     </message>
     <message>
         <location line="+1"/>
         <source>Set time</source>
-        <translation type="unfinished"></translation>
+        <translation>Задать время</translation>
     </message>
     <message>
         <location line="+6"/>
         <source>Calendar time</source>
-        <translation type="unfinished"></translation>
+        <translation>Календарное время</translation>
     </message>
     <message>
-        <location line="+127"/>
+        <location line="+130"/>
         <source>It&apos;s not allowed to set time for ACK messages!</source>
-        <translation type="unfinished"></translation>
+        <translation>Задавать время для сообщений ACK нельзя!</translation>
     </message>
     <message>
-        <location line="+120"/>
+        <location line="+138"/>
         <source>
 Total binary length is %1 bytes</source>
-        <translation type="unfinished"></translation>
+        <translation>
+Общая двоичная длина: %1 байт</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>List is empty</source>
-        <translation type="unfinished"></translation>
+        <translation>Список пуст</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Validation failed! Found ACK without anterior COMMAND</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка не пройдена! Найден ACK без предшествующей COMMAND</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Validation failed! Check for time consistency.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка не пройдена! Проверьте согласованность времени.</translation>
     </message>
     <message>
         <location line="+5"/>
         <source>Validation failed! The binary table block cannot be built.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка не пройдена! Двоичный блок таблицы не удаётся построить.</translation>
     </message>
     <message>
         <location line="+3"/>
         <source>Validation success.</source>
-        <translation type="unfinished"></translation>
+        <translation>Проверка пройдена.</translation>
     </message>
     <message>
         <location line="+17"/>
         <source>From file...</source>
-        <translation type="unfinished"></translation>
+        <translation>Из файла...</translation>
     </message>
     <message>
         <location line="+55"/>
         <source>Queue is empty - nothing to save</source>
-        <translation type="unfinished"></translation>
+        <translation>Очередь пуста — сохранять нечего</translation>
     </message>
     <message>
         <location line="+4"/>
         <source>Save table to file</source>
-        <translation type="unfinished"></translation>
+        <translation>Сохранить таблицу в файл</translation>
     </message>
     <message>
         <location line="+2"/>
         <source>Dravin Queue (*%1)</source>
-        <translation type="unfinished"></translation>
+        <translation>Очередь Dravin (*%1)</translation>
     </message>
 </context>
 </TS>

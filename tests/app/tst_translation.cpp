@@ -1,0 +1,278 @@
+// The program in Russian: the translation the build compiled, loaded at start-up with
+// `Language ru`, gives Russian menus and standard docks that are named and found by their
+// Russian names, a received message is still counted in the History dock, a numbered queue
+// dock is named and closed in Russian, and the program run from outside writes its
+// diagnostics in Russian. The translation source itself has every text finished and keeps
+// the placeholders of each.
+#include "app/frame/outputdock.h"
+#include "app/frame/tadocknames.h"
+#include "app/mainwindow.h"
+#include "common/testsupport.h"
+#include "common/widgettestmain.h"
+#include "programfixture.h"
+#include "startupfixture.h"
+#include "tables/cmdtreedock.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhexdock.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/dravinquedock.h"
+#include "tables/dravintablemodel.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUdpSocket>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// Copies the compiled translation to where the program in `dir` loads it from.
+bool installTranslation(const QString &dir)
+{
+    const QString target = QDir(dir).filePath(Startup::translationFile());
+    return QDir().mkpath(QFileInfo(target).path())
+           && QFile::copy(QStringLiteral(DRAVIN_RU_QM), target);
+}
+
+// Sets `Language` to "ru" in the configuration file of the program in `dir`.
+bool chooseRussian(const QString &dir)
+{
+    const QString path = QDir(dir).filePath(QStringLiteral("resources/config.xml"));
+    QString xml = QString::fromUtf8(testsupport::readFile(path));
+    const QRegularExpression language(
+        QStringLiteral("(<ParmName>Language</ParmName>.*?<ParmValue>)[^<]*(</ParmValue>)"),
+        QRegularExpression::DotMatchesEverythingOption);
+    if (!xml.contains(language))
+        return false;
+    xml.replace(language, QStringLiteral("\\1ru\\2"));
+    return testsupport::writeFile(path, xml.toUtf8());
+}
+
+struct TsEntry {
+    QString context;
+    QString source;
+    QString translation;
+    QString type; // empty for a finished translation
+};
+
+QList<TsEntry> tsEntries(const QString &path)
+{
+    QList<TsEntry> out;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return out;
+    QXmlStreamReader xml(&file);
+    QString context;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            out.append({context, xml.readElementText(), QString(), QString()});
+        } else if (xml.name() == QLatin1String("translation") && !out.isEmpty()) {
+            out.last().type = xml.attributes().value(QLatin1String("type")).toString();
+            out.last().translation = xml.readElementText();
+        }
+    }
+    if (xml.hasError())
+        out.clear();
+    return out;
+}
+
+// The placeholders of a text, sorted: %1 ... %9 (also %L1 ...) and %n.
+QStringList placeholders(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("%(L?[1-9]|n)"));
+    QStringList out;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext())
+        out << it.next().captured(0);
+    out.sort();
+    return out;
+}
+
+QStringList actionTexts(const QList<QAction *> &actions)
+{
+    QStringList out;
+    for (const QAction *a : actions) {
+        if (!a->isSeparator())
+            out << a->text();
+    }
+    return out;
+}
+
+} // namespace
+
+class TestTranslation : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void everyTextTranslatedWithItsPlaceholders();
+    void menusInRussian();
+    void standardDocksNamedAndFoundInRussian_data();
+    void standardDocksNamedAndFoundInRussian();
+    void receivedMessageCountedInHistory();
+    void numberedDockNamedAndClosedInRussian();
+    void programWritesRussianDiagnostics();
+
+private:
+    std::unique_ptr<WorkDir> m_dir;
+    std::unique_ptr<Args> m_args;
+    std::unique_ptr<Startup> m_start;
+    quint16 m_port = 0;
+};
+
+void TestTranslation::initTestCase()
+{
+    Q_INIT_RESOURCE(icons);
+    m_dir = std::make_unique<WorkDir>();
+    QVERIFY(testsupport::copySampleResources());
+    QVERIFY2(installTranslation(QDir::currentPath()), DRAVIN_RU_QM);
+    m_port = testsupport::freeUdpPort();
+    m_args = std::make_unique<Args>(QStringList{"Language", "ru", "ErrorLogFile", "err.log",
+                                                "UdpPortName", QString::number(m_port)});
+    m_start = start(*m_args);
+    QVERIFY(m_start->translationLoaded());
+    QVERIFY(m_start->connector());
+}
+
+void TestTranslation::cleanupTestCase()
+{
+    if (m_start)
+        runAndQuit(*m_start);
+    m_start.reset();
+    m_dir.reset();
+}
+
+void TestTranslation::everyTextTranslatedWithItsPlaceholders()
+{
+    const QList<TsEntry> entries =
+        tsEntries(testsupport::sourceDir() + QStringLiteral("/translations/tervane_app_ru.ts"));
+    QVERIFY(entries.size() > 400);
+    QStringList faults;
+    for (const TsEntry &e : entries) {
+        const QString where = e.context + QStringLiteral(": \"") + e.source + QLatin1Char('"');
+        if (!e.type.isEmpty() || e.translation.isEmpty())
+            faults << where + QStringLiteral(" is not finished (") + e.type + QLatin1Char(')');
+        else if (placeholders(e.translation) != placeholders(e.source))
+            faults << where + QStringLiteral(" has other placeholders: ") + e.translation;
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+}
+
+void TestTranslation::menusInRussian()
+{
+    MainWindow *w = m_start->mainWindow();
+    QCOMPARE(actionTexts(w->menuBar()->actions()),
+             QStringList({"&Файл", "Вид", "&Окно", "&Справка"}));
+    const QMenu *file = w->menuBar()->actions().first()->menu();
+    QVERIFY(file);
+    QCOMPARE(actionTexts(file->actions()).first(), QStringLiteral("Открыть журнал..."));
+    QCOMPARE(actionTexts(file->actions()).last(), QStringLiteral("В&ыход"));
+}
+
+void TestTranslation::standardDocksNamedAndFoundInRussian_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("russian");
+    QTest::addColumn<QByteArray>("kind");
+
+    QTest::newRow("tree") << QByteArray(TA_DOCK_WIDGET_NAME_TREE) << "Дерево"
+                          << QByteArray(CmdTreeDockWidget::staticMetaObject.className());
+    QTest::newRow("hex view") << QByteArray(TA_DOCK_WIDGET_NAME_HEXVIEW) << "Hex-просмотр"
+                              << QByteArray(DravinHexDockWidget::staticMetaObject.className());
+    QTest::newRow("history") << QByteArray(TA_DOCK_WIDGET_NAME_HISTORY) << "История"
+                             << QByteArray(DravinHistoryDockWidget::staticMetaObject.className());
+    QTest::newRow("fields") << QByteArray(TA_DOCK_WIDGET_NAME_FIELDS) << "Поля"
+                            << QByteArray(DravinFieldsTADockWidget::staticMetaObject.className());
+    QTest::newRow("output") << QByteArray(TA_DOCK_WIDGET_NAME_OUTPUT) << "Вывод"
+                            << QByteArray(OutputDockWidget::staticMetaObject.className());
+}
+
+void TestTranslation::standardDocksNamedAndFoundInRussian()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, russian);
+    QFETCH(QByteArray, kind);
+    MainWindow *w = m_start->mainWindow();
+
+    QCOMPARE(dockName(name.constData()), russian);
+    auto *dock = w->findChild<TADockWidget *>(dockName(name.constData()));
+    QVERIFY(dock);
+    QCOMPARE(QByteArray(dock->metaObject()->className()), kind);
+    QCOMPARE(dock->windowTitle(), russian + QStringLiteral(" [*]"));
+    QVERIFY(!w->findChild<TADockWidget *>(QString::fromLatin1(name)));
+    // The Window menu lists the dock by its Russian name.
+    QVERIFY(actionTexts(w->windowMenu()->actions()).contains(russian));
+}
+
+void TestTranslation::receivedMessageCountedInHistory()
+{
+    MainWindow *w = m_start->mainWindow();
+    DravinHistoryDockWidget *history = w->historyDock();
+    QCOMPARE(history, w->findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY)));
+    const quint32 before = history->inCount();
+
+    QUdpSocket peer;
+    const QByteArray wire = housekeepingWire(7400);
+    QCOMPARE(peer.writeDatagram(wire, QHostAddress::LocalHost, m_port), qint64(wire.size()));
+    QTRY_COMPARE(history->inCount(), before + 1);
+
+    const QString inLabel = QStringLiteral("Вх: %1").arg(before + 1);
+    QStringList labels;
+    for (const QLabel *label : history->findChildren<QLabel *>())
+        labels << label->text();
+    QVERIFY2(labels.contains(inLabel), qPrintable(labels.join(QStringLiteral(" | "))));
+
+    DravinTableModel *model = w->historyModel().data();
+    const QModelIndex last = model->index(model->rowCount() - 1, DravinTableModel::COL_STATUS);
+    QCOMPARE(model->data(last).toString(), QStringLiteral("Принято"));
+    QCOMPARE(model->data(last.siblingAtColumn(DravinTableModel::COL_DIR)).toString(),
+             QStringLiteral("Вх"));
+}
+
+void TestTranslation::numberedDockNamedAndClosedInRussian()
+{
+    MainWindow *w = m_start->mainWindow();
+    QVERIFY(QMetaObject::invokeMethod(w, "slotOnAddNewDravinQueDock"));
+    QPointer<DravinQueDockWidget> queue =
+        w->findChild<DravinQueDockWidget *>(QStringLiteral("Очередь.2"));
+    QVERIFY(queue);
+    QCOMPARE(queue->actionAdd->text(), QStringLiteral("Закрыть"));
+    // Its Close entry, compared with the translated text, closes it.
+    queue->actionAdd->trigger();
+    QTRY_VERIFY(queue.isNull());
+}
+
+void TestTranslation::programWritesRussianDiagnostics()
+{
+    const quint16 port = testsupport::freeUdpPort();
+    ProgramRun run;
+    QVERIFY(installTranslation(run.path(QString())));
+    QVERIFY(chooseRussian(run.path(QString())));
+    QVERIFY2(startHeadlessOnUdp(run, port, QStringLiteral("hist")), qPrintable(run.output()));
+
+    QUdpSocket peer;
+    const QByteArray wire = housekeepingWire(7401);
+    QCOMPARE(peer.writeDatagram(wire, QHostAddress::LocalHost, port), qint64(wire.size()));
+    QVERIFY2(run.waitForText(housekeepingLog(QStringLiteral("hist")), housekeepingLineEnd(7401)),
+             qPrintable(run.output()));
+
+    // The missing start layout is reported with the Russian prefix and text.
+    const QString log = run.read(QStringLiteral("err.log"));
+    QVERIFY2(log.contains(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ: Не найден файл расположения окон")),
+             qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("WARNING: ")), qPrintable(log));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestTranslation)
+#include "tst_translation.moc"
