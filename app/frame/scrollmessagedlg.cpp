@@ -66,6 +66,9 @@ ScrollMessageDlg::ScrollMessageDlg(QWidget *parent, const QString &title, const 
 {
     m_textView = new QTextEdit(this);
     m_textView->setReadOnly(true);
+    // The view is only ever written by the window: nothing to undo, and no undo record of
+    // every line appended.
+    m_textView->document()->setUndoRedoEnabled(false);
 
     m_clearButton = new QPushButton(tr("Clear"), this);
     m_clearButton->setFixedWidth(60);
@@ -209,18 +212,37 @@ void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
     cursor.beginEditBlock();
     cursor.movePosition(QTextCursor::End);
     bool first = doc->isEmpty();
-    QTextCharFormat format;
+    // A run of plain lines of one colour goes in with one insertion, a paragraph each.
+    QString run;
+    QtMsgType runLevel = QtInfoMsg;
+    const auto flushRun = [&] {
+        if (run.isEmpty())
+            return;
+        QTextCharFormat format;
+        format.setForeground(QColor(colourOf(runLevel)));
+        cursor.insertText(run, format);
+        run.clear();
+    };
     for (const HistoryLine &l : lines) {
-        if (!first)
-            cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        const bool plain = showsLiterally(l.text);
+        if (!plain || colourOf(l.level) != colourOf(runLevel))
+            flushRun();
+        if (!first) {
+            if (run.isEmpty())
+                cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
+            else
+                run += QChar::ParagraphSeparator;
+        }
         first = false;
-        if (showsLiterally(l.text)) {
-            format.setForeground(QColor(colourOf(l.level)));
-            cursor.insertText(l.text, format);
+        if (plain) {
+            if (run.isEmpty())
+                runLevel = l.level;
+            run += l.text;
         } else {
             cursor.insertHtml(colouredLine(l.text, l.level));
         }
     }
+    flushRun();
     cursor.endEditBlock();
 
     if (atBottom)

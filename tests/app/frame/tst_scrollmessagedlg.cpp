@@ -52,6 +52,7 @@ private slots:
     void hiddenLinesStayInHistory();
     void colours_data();
     void colours();
+    void mixedBurstKeepsEachLineAndColour();
     void trimsToBoundedLength_data();
     void trimsToBoundedLength();
     void clearKeepsTitleUntilNextMessage();
@@ -164,6 +165,37 @@ void TestScrollMessageDlg::colours()
     // A rebuild keeps the colour.
     rebuild(window);
     QCOMPARE(doc->begin().begin().fragment().charFormat().foreground().color(), QColor(colour));
+}
+
+// Lines of one tick go in together: each keeps its own paragraph, text and colour, plain runs
+// and marked-up lines mixed, before and after a rebuild.
+void TestScrollMessageDlg::mixedBurstKeepsEachLineAndColour()
+{
+    const QList<QPair<QtMsgType, QString>> sent{
+        {QtInfoMsg, "a"},      {QtInfoMsg, "b"},          {QtWarningMsg, "c"},
+        {QtWarningMsg, "d"},   {QtInfoMsg, "e  <i>f</i>"}, {QtInfoMsg, "g"},
+        {QtCriticalMsg, "h"},  {QtDebugMsg, "i"},          {QtInfoMsg, "j"}};
+    const QStringList colours{"Black",       "Black", "SaddleBrown", "SaddleBrown", "Black",
+                              "Black",       "Red",   "Green",       "Black"};
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    checkBox(window, "Debug")->click();
+    for (const auto &m : sent)
+        window.addMsg(QString(), m.second, m.first);
+    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
+    for (int pass = 0; pass < 2; ++pass) {
+        QTRY_COMPARE(doc->blockCount(), sent.size());
+        QStringList texts, shownColours;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            texts << b.text();
+            shownColours << b.begin().fragment().charFormat().foreground().color().name();
+        }
+        QCOMPARE(texts, (QStringList{"a", "b", "c", "d", "e <i>f</i>", "g", "h", "i", "j"}));
+        QStringList expected;
+        for (const QString &c : colours)
+            expected << QColor(c).name();
+        QCOMPARE(shownColours, expected);
+        rebuild(window);
+    }
 }
 
 void TestScrollMessageDlg::trimsToBoundedLength_data()
