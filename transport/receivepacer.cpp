@@ -29,7 +29,15 @@ void ReceivePacer::deliver()
     if (m_delivering)
         return;
     m_delivering = true;
+    // The clock runs from the first message the count holds (a count left small adds up over
+    // a few passes, which only makes the batches smaller).
+    if (m_passCount == 0)
+        m_passClock.start();
     while (!m_units.empty() && m_passCount < kMessagesPerPass) {
+        if (m_passCount > 0 && m_passClock.elapsed() >= kPassBudgetMs) {
+            m_passCount = kMessagesPerPass;
+            break;
+        }
         Unit &unit = m_units.front();
         tag_dravin_message msg = unit.messages.at(unit.next++);
         ++m_passCount;

@@ -3,14 +3,16 @@
 #include "model/dravinmessage.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QVector>
 
 #include <deque>
 
 // Hands received messages on to the exchange interface (dravin_RX_message) in bounded batches:
-// at most kMessagesPerPass in one pass of the event loop, so that a datagram or frame of many
-// messages never holds the loop for long. Messages a pass cannot take wait, in order, with the
+// at most kMessagesPerPass in one pass of the event loop, and none more once kPassBudgetMs
+// have gone by in the pass, so that a datagram or frame of many messages (or messages that
+// take long, with the window shown) never holds the loop for long. Messages a pass cannot take wait, in order, with the
 // bytes they point into, and go on in the next passes; a link stops reading while any wait
 // (busy), so that what it has not read stays in the system's queue, and reads again on
 // drained. Everything runs in the thread the pacer lives in.
@@ -19,6 +21,7 @@ class ReceivePacer : public QObject
     Q_OBJECT
 public:
     static constexpr int kMessagesPerPass = 500;
+    static constexpr int kPassBudgetMs = 5;
 
     explicit ReceivePacer(QObject *parent = nullptr);
     ~ReceivePacer() override;
@@ -51,6 +54,7 @@ private:
 
     std::deque<Unit> m_units;
     int m_passCount = 0;          // messages handed on in this pass
+    QElapsedTimer m_passClock;    // since this pass handed on its first message
     bool m_passScheduled = false; // the start of the next pass is posted
     bool m_delivering = false;
 };

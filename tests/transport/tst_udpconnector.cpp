@@ -88,6 +88,7 @@ private slots:
     void portTakenFallsBackToSendOnly();
     void refusesMessageWithoutData();
     void floodIsReadOnlyAsDelivered();
+    void slowMessagesEndThePassEarly();
     void slowChainReadsOn();
 };
 
@@ -388,6 +389,52 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     QCOMPARE(int(rxCalls().back().msg.msgId), 3);
     QCOMPARE(rxCalls().back().data, QByteArray::fromHex("2233"));
     QVERIFY(!connector.sender()->readingPaused());
+}
+
+void TestUdpConnector::slowMessagesEndThePassEarly()
+{
+    // Messages that take 1 ms each (a shown window): a pass ends once its time is up, well
+    // before its count, and every message still arrives in order.
+    constexpr int kPerDatagram = 250;
+    QByteArray datagram;
+    for (int i = 0; i < kPerDatagram; ++i)
+        datagram += QByteArray::fromHex("8101 1000 0100 0100") + QByteArray(1, char(i));
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QVector<int> order;
+    QElapsedTimer pass;
+    qint64 passLongest = 0;
+    bool newPass = true;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message msg, QByteArray data) {
+                         if (msg.msgId != 0x181 || data.size() != 1)
+                             return;
+                         if (newPass) {
+                             pass.start();
+                             newPass = false;
+                         }
+                         // When this message started, counted from the first of its pass.
+                         passLongest = qMax(passLongest, pass.elapsed());
+                         order << quint8(data.at(0));
+                         QElapsedTimer busy;
+                         busy.start();
+                         while (busy.nsecsElapsed() < 1000000) {
+                         }
+                     });
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { newPass = true; });
+    tick.start(0);
+
+    QUdpSocket peer;
+    for (int i = 0; i < 3; ++i)
+        peer.writeDatagram(datagram, QHostAddress(kLocal), port);
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3 * kPerDatagram, 30000);
+    for (int i = 0; i < order.size(); ++i)
+        QCOMPARE(order.at(i), i % kPerDatagram);
+    // (A busy machine may let two passes go by without the tick: a margin, far below the half
+    // second a pass of the whole count would take.)
+    QVERIFY2(passLongest < 4 * ReceivePacer::kPassBudgetMs,
+             qPrintable(QString::number(passLongest)));
 }
 
 void TestUdpConnector::slowChainReadsOn()
