@@ -8,9 +8,20 @@ ReceivePacer::~ReceivePacer() = default;
 
 void ReceivePacer::take(const QByteArray &bytes, const QVector<tag_dravin_message> &messages)
 {
-    if (messages.isEmpty())
+    enqueue(Unit{bytes, messages, 0, false, AX25Header()});
+}
+
+void ReceivePacer::take(const QByteArray &bytes, const QVector<tag_dravin_message> &messages,
+                        const AX25Header &header)
+{
+    enqueue(Unit{bytes, messages, 0, true, header});
+}
+
+void ReceivePacer::enqueue(Unit unit)
+{
+    if (unit.messages.isEmpty())
         return;
-    m_units.push_back(Unit{bytes, messages, 0});
+    m_units.push_back(std::move(unit));
     deliver();
 }
 
@@ -33,7 +44,12 @@ void ReceivePacer::deliver()
         Unit &unit = m_units.front();
         tag_dravin_message msg = unit.messages.at(unit.next++);
         ++m_passCount;
-        dravin_RX_message(&msg);
+        if (unit.hasHeader) {
+            AX25Header header = unit.header;
+            dravin_RX_message_ex(&msg, &header);
+        } else {
+            dravin_RX_message(&msg);
+        }
         if (unit.next >= unit.messages.size())
             m_units.pop_front();
     }

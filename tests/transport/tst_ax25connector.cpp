@@ -26,6 +26,8 @@ public:
         return result < 0 ? result : payload.size();
     }
     void OnReadyRead() override {}
+    int m_takeBytes(const char *, int size) override { return size; }
+    void m_resetReceive() override {}
 
     QList<QByteArray> payloads;
     qint64 result = 0;
