@@ -2,13 +2,13 @@
 // 127.0.0.1 at that port, so what it sends comes back to it.
 
 #include "messagelog.h"
+#include "passcounter.h"
 #include "common/privatenetwork.h"
 #include "rxcapture.h"
 #include "transport/udp_connector.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -355,19 +355,15 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     // pass of the event loop hands on more than a batch.
     int delivered = 0;
     int heldMost = 0;
-    int sinceTick = 0;
-    int passMost = 0;
+    PassCounter passes;
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message msg, QByteArray) {
                          if (msg.msgId != 0x181)
                              return;
                          heldMost = qMax(heldMost, arrived.size() * kPerDatagram - delivered);
                          ++delivered;
-                         passMost = qMax(passMost, ++sinceTick);
+                         passes.count();
                      });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { sinceTick = 0; });
-    tick.start(0);
 
     QUdpSocket peer;
     for (int i = 0; i < kDatagrams; ++i)
@@ -378,7 +374,8 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     QVERIFY(arrived.size() >= 1);
     QCOMPARE(delivered, arrived.size() * kPerDatagram);
     QVERIFY2(heldMost <= kPerDatagram, qPrintable(QString::number(heldMost)));
-    QVERIFY2(passMost <= ReceivePacer::kMessagesPerPass, qPrintable(QString::number(passMost)));
+    QVERIFY2(passes.most <= ReceivePacer::kMessagesPerPass,
+             qPrintable(QString::number(passes.most)));
 
     // The link reads again: a datagram sent after the flood arrives, whole and last.
     const QByteArray good = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
@@ -401,10 +398,7 @@ void TestUdpConnector::slowChainReadsOn()
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message, QByteArray) {
                          ++delivered;
-                         QElapsedTimer t;
-                         t.start();
-                         while (t.nsecsElapsed() < 100000) {
-                         }
+                         spinFor(100000);
                      });
     constexpr int kCount = 3000;
     std::thread sender([port] {
