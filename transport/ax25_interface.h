@@ -13,7 +13,7 @@ class QTcpSocket;
 // the stream; the owning connector calls Connect, Disconnect and send_packet and listens to the
 // three signals.
 //
-// Reception reads the stream in bounded pieces and hands the subclass as many bytes as it
+// Reception reads the stream in bounded chunks and hands the subclass as many bytes as it
 // takes for one frame at a time, so that the connector can stop reading after any frame
 // (pauseReading). While reading is paused, nothing more is taken from the socket: the socket
 // buffers at most kReadBufferBytes and the system's TCP window then holds the sender back.
@@ -97,13 +97,13 @@ private:
     // The connection has ended: what the socket still holds is read whether paused or not.
     void m_streamEnded();
 
-    // The piece last read from the socket and how far the subclass has taken it.
+    // The chunk last read from the socket and how far the subclass has taken it.
     QByteArray m_input;
     int m_inputPos = 0;
     bool m_readingPaused = false;
     bool m_reading = false;   // m_readStream is under way
     bool m_draining = false;  // the connection ended: read to the end, then start afresh
 
-    // The largest piece read from the socket at once.
+    // The largest chunk read from the socket at once.
     static constexpr qint64 kReadChunkBytes = 16 * 1024;
 };
