@@ -26,8 +26,15 @@
 // dropped and written, and whether a well-formed datagram sent once the flood has been read
 // reaches the structured log.
 //
+// With --kiss-flood N, the program runs with its window shown (as with --shown) on the KISS
+// link instead, to a TNC on 127.0.0.1 that writes N frames of the largest size the link takes
+// (47 000 reports, about 1 MiB each) as fast as the link reads them; reported are the time
+// until all reached the structured log, how late the 10 ms timer came meanwhile, the resident
+// memory before and at its peak, and whether a frame sent after them is written.
+//
 // Usage: bench_udp_endtoend [--program PATH] [--resources DIR] [--count N] [--rate R ...]
-//                           [--ramp] [--shown] [--flood N] [--keep] [NAME VALUE ...]
+//                           [--ramp] [--shown] [--flood N] [--kiss-flood N] [--keep]
+//                           [NAME VALUE ...]
 //   --program    the program (default: ../app/dravin-station beside this benchmark's directory)
 //   --resources  the sample resources (default: resources/ of the source tree this build was
 //                configured from)
@@ -36,6 +43,7 @@
 //   --ramp       after the given rates, doubles the rate until a run loses messages
 //   --shown      also runs every rate with the window shown (in-process, under Xvfb)
 //   --flood      the flood run (headless) instead of the paced runs
+//   --kiss-flood the KISS flood run (window shown) instead of the paced runs
 //   --keep       keeps the working directories (their paths are printed)
 //   NAME VALUE   more settings for the program
 // Run from a Release build without sanitizers.
@@ -46,6 +54,8 @@
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"
+#include "transport/ax25_interface.h"
+#include "transport/kiss.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -71,6 +81,7 @@
 #include <functional>
 #include <memory>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -90,6 +101,7 @@ struct Options {
     bool ramp = false;
     bool shown = false;
     int flood = 0;
+    int kissFlood = 0;
     bool keep = false;
     QStringList extra;
 };
@@ -259,14 +271,18 @@ std::unique_ptr<QTemporaryDir> workingDirectory(const Options &opt)
     return dir;
 }
 
-// The program's settings for a run.
-QStringList settings(const Options &opt, quint16 port, bool headless)
+// The program's settings for a run on the given link.
+QStringList settings(const Options &opt, const QStringList &link, bool headless)
 {
-    return QStringList{"DisableGUI", headless ? "1" : "0", "ErrorLogFile", "err.log",
-                       "Interface", "UDP", "UdpHostName", "127.0.0.1", "UdpPortName",
-                       QString::number(port), "EnableStructuredLog", "1", "HistoryLog", "hist",
-                       "HistoryDepth", "100000"}
+    return QStringList{"DisableGUI", headless ? "1" : "0", "ErrorLogFile", "err.log"} + link
+           + QStringList{"EnableStructuredLog", "1", "HistoryLog", "hist", "HistoryDepth",
+                         "100000"}
            + opt.extra;
+}
+
+QStringList udpLink(quint16 port)
+{
+    return {"Interface", "UDP", "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port)};
 }
 
 void sendTo(int fd, quint16 port, const QByteArray &bytes)
@@ -422,7 +438,7 @@ std::unique_ptr<QProcess> startProgram(const Options &opt, const QString &dir, q
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     program->setProcessEnvironment(env);
-    program->start(opt.program, settings(opt, port, true));
+    program->start(opt.program, settings(opt, udpLink(port), true));
     if (!program->waitForStarted(10000)) {
         std::fprintf(stderr, "the program did not start: %s\n",
                      qPrintable(program->errorString()));
@@ -462,26 +478,22 @@ Result runHeadless(const Options &opt, double rate)
     return r;
 }
 
-// The whole program in this process with its window shown, and a 10 ms timer beside it.
-Result runShown(const Options &opt, double rate)
+// The whole program in this process with its window shown (History, Fields, Hex View and
+// Output visible, the History's autoscroll on), and a 10 ms timer beside it: `drive` runs in a
+// thread of its own and marks the window of time it measures in; how late the timer came in
+// that window goes to r.lateP99Ms and r.lateMaxMs. Peak resident memory counts from the start.
+void runInProcess(const QString &dir, const QStringList &programSettings,
+                  const std::function<void(const Target &, std::atomic<qint64> &,
+                                           std::atomic<qint64> &)> &drive,
+                  Result &r)
 {
-    Result r;
-    r.rate = rate;
-    r.shown = true;
-    const std::unique_ptr<QTemporaryDir> dir = workingDirectory(opt);
-    if (!dir) {
-        r.ok = false;
-        return r;
-    }
-    // The peak resident memory counts from here.
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
     if (clearRefs.open(QIODevice::WriteOnly))
         clearRefs.write("5");
     clearRefs.close();
 
-    const quint16 port = freeUdpPort();
     const QString previous = QDir::currentPath();
-    QDir::setCurrent(dir->path());
+    QDir::setCurrent(dir);
     // Standard error goes to a file, as the headless program's does.
     std::fflush(stderr);
     const int savedStderr = ::dup(2);
@@ -489,7 +501,7 @@ Result runShown(const Options &opt, double rate)
     ::dup2(errFd, 2);
     ::close(errFd);
     QByteArrayList bytes{QByteArrayLiteral("dravin-station")};
-    for (const QString &a : settings(opt, port, false))
+    for (const QString &a : programSettings)
         bytes << a.toUtf8();
     std::vector<char *> argv;
     for (QByteArray &b : bytes)
@@ -506,7 +518,7 @@ Result runShown(const Options &opt, double rate)
             w->historyDock()->m_pAutoscrollBox->click();
 
         std::vector<qint64> beats;
-        beats.reserve(size_t(opt.count / rate * 200) + 100000);
+        beats.reserve(1000000);
         QTimer heartbeat;
         heartbeat.setTimerType(Qt::PreciseTimer);
         QObject::connect(&heartbeat, &QTimer::timeout, [&beats] { beats.push_back(nowNs()); });
@@ -517,14 +529,14 @@ Result runShown(const Options &opt, double rate)
         t.running = [] { return true; };
         std::atomic<qint64> from{0}, to{0};
         std::thread driver([&] {
-            measure(opt, rate, dir->path(), port, t, r, from, to);
+            drive(t, from, to);
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         });
         startup.exec();
         driver.join();
         heartbeat.stop();
 
-        // How late each beat came after the one before, while the datagrams arrived.
+        // How late each beat came after the one before, in the measured window.
         std::vector<double> late;
         for (size_t i = 1; i < beats.size(); ++i) {
             if (beats[i - 1] < from.load() || beats[i] > to.load())
@@ -541,6 +553,24 @@ Result runShown(const Options &opt, double rate)
     ::dup2(savedStderr, 2);
     ::close(savedStderr);
     QDir::setCurrent(previous);
+}
+
+Result runShown(const Options &opt, double rate)
+{
+    Result r;
+    r.rate = rate;
+    r.shown = true;
+    const std::unique_ptr<QTemporaryDir> dir = workingDirectory(opt);
+    if (!dir) {
+        r.ok = false;
+        return r;
+    }
+    const quint16 port = freeUdpPort();
+    runInProcess(dir->path(), settings(opt, udpLink(port), false),
+                 [&](const Target &t, std::atomic<qint64> &from, std::atomic<qint64> &to) {
+                     measure(opt, rate, dir->path(), port, t, r, from, to);
+                 },
+                 r);
     return r;
 }
 
@@ -648,6 +678,133 @@ bool runFlood(const Options &opt)
     return goodArrived;
 }
 
+// The housekeeping reports numbered `first` to `first + count - 1` as one AX.25 frame in KISS
+// framing, the way a TNC hands it on.
+QByteArray kissFrameOf(quint32 first, int count)
+{
+    AX25Header hdr;
+    AX25_interface::fill_ax25_header(hdr, "Q3ZXV", "Q3ZXV", 0, 1);
+    QByteArray frame(1, KISS::FEND);
+    frame.reserve(2 + int(sizeof hdr) + 2 * count * 22 + 1);
+    frame.append(reinterpret_cast<const char *>(&hdr), int(sizeof hdr));
+    for (int i = 0; i < count; ++i)
+        frame += housekeeping(first + quint32(i));
+    KISS::escape(frame, 2);
+    frame.append(KISS::FEND);
+    return frame;
+}
+
+// Writes all bytes to a blocking socket; false when the connection fails.
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// Frames of the largest size the KISS link takes (47 000 messages, about 1 MiB each) from a
+// TNC on 127.0.0.1 to the program with its window shown, as fast as the link takes them, then
+// one frame of one message.
+bool runKissFlood(const Options &opt)
+{
+    constexpr int kPerFrame = 47000;
+    const std::unique_ptr<QTemporaryDir> dir = workingDirectory(opt);
+    if (!dir)
+        return false;
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (::bind(server, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0
+        || ::listen(server, 1) != 0
+        || ::getsockname(server, reinterpret_cast<sockaddr *>(&addr), &len) != 0) {
+        std::fprintf(stderr, "cannot listen on 127.0.0.1\n");
+        return false;
+    }
+    const quint16 port = ntohs(addr.sin_port);
+    const QStringList link{"Interface", "KISSTCP", "KISSTCP_Hostname", "127.0.0.1",
+                           "KISSTCP_Port", QString::number(port)};
+    const QString ssvPath =
+        dir->filePath(QStringLiteral("hist/PCU-3_0x10/History_log_msgID_0x181.ssv"));
+    Result r;
+    qint64 rssBefore = -1;
+    qint64 logged = 0;
+    double sendSeconds = 0;
+    double allSeconds = 0;
+    bool goodArrived = false;
+    const quint32 total = quint32(opt.kissFlood) * kPerFrame;
+    runInProcess(
+        dir->path(), settings(opt, link, false),
+        [&](const Target &, std::atomic<qint64> &from, std::atomic<qint64> &to) {
+            pollfd pending{server, POLLIN, 0};
+            if (::poll(&pending, 1, 20000) != 1)
+                return;
+            const int fd = ::accept(server, nullptr, nullptr);
+            QThread::msleep(500); // the window settles
+            std::vector<QByteArray> frames;
+            for (int f = 0; f < opt.kissFlood; ++f)
+                frames.push_back(kissFrameOf(quint32(f) * kPerFrame, kPerFrame));
+            rssBefore = statusValue(0, "VmRSS:");
+            LineCounter lines;
+            lines.path = ssvPath;
+            QElapsedTimer clock;
+            clock.start();
+            from = nowNs();
+            bool sent = true;
+            for (const QByteArray &frame : frames)
+                sent = sent && writeAll(fd, frame);
+            sendSeconds = clock.elapsed() / 1000.0;
+            // Until the structured log has every message, or stops growing for 3 s.
+            qint64 last = -1;
+            QElapsedTimer still;
+            still.start();
+            while (sent && still.elapsed() < 3000) {
+                const qint64 n = lines.update() - 2;
+                if (n >= qint64(total))
+                    break;
+                if (n != last) {
+                    last = n;
+                    still.restart();
+                }
+                QThread::msleep(20);
+            }
+            allSeconds = clock.elapsed() / 1000.0;
+            to = nowNs();
+            logged = lines.update() - 2;
+            // One frame of one message after the flood.
+            writeAll(fd, kissFrameOf(total, 1));
+            QElapsedTimer wait;
+            wait.start();
+            while (!goodArrived && wait.elapsed() < 10000) {
+                goodArrived = lines.update() - 2 > logged;
+                if (!goodArrived)
+                    QThread::msleep(20);
+            }
+            ::close(fd);
+        },
+        r);
+    ::close(server);
+    const qint64 rssPeak = statusValue(0, "VmHWM:");
+    std::printf("KISS flood: %d frame(s) of %d messages (%.2f MB on the link) written in %.2f s, "
+                "all written to the structured log after %.2f s: %lld of %u\n",
+                opt.kissFlood, kPerFrame,
+                double(kissFrameOf(0, kPerFrame).size()) * opt.kissFlood / 1e6,
+                sendSeconds, allSeconds, qlonglong(logged), total);
+    std::printf("window (10 ms timer) late: %.1f ms at the 99th percentile, %.1f ms at worst; "
+                "resident memory %lld MiB before, %lld MiB peak; frame after the flood "
+                "written: %s\n",
+                r.lateP99Ms, r.lateMaxMs, qlonglong(rssBefore / 1024), qlonglong(rssPeak / 1024),
+                goodArrived ? "yes" : "no");
+    return goodArrived && logged == qint64(total);
+}
+
 QString sourceResources(const QString &buildBench)
 {
     QFile cache(buildBench + QStringLiteral("/../CMakeCache.txt"));
@@ -667,7 +824,7 @@ int main(int argc, char **argv)
 {
     bool shown = false;
     for (int i = 1; i < argc; ++i)
-        shown = shown || qstrcmp(argv[i], "--shown") == 0;
+        shown = shown || qstrcmp(argv[i], "--shown") == 0 || qstrcmp(argv[i], "--kiss-flood") == 0;
     // The window needs a display: without one, the benchmark runs itself under Xvfb.
     if (shown && qEnvironmentVariableIsEmpty("DISPLAY")
         && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
@@ -705,6 +862,8 @@ int main(int argc, char **argv)
             opt.rates << args.at(++i).toDouble();
         else if (a == QLatin1String("--flood") && i + 1 < args.size())
             opt.flood = args.at(++i).toInt();
+        else if (a == QLatin1String("--kiss-flood") && i + 1 < args.size())
+            opt.kissFlood = args.at(++i).toInt();
         else if (a == QLatin1String("--ramp"))
             opt.ramp = true;
         else if (a == QLatin1String("--shown"))
@@ -717,8 +876,10 @@ int main(int argc, char **argv)
     opt.resources = QDir(opt.resources).absolutePath();
     if (opt.rates.isEmpty())
         opt.rates << 5000;
-    if (opt.count <= 0 || opt.count > (1 << 24) || opt.flood < 0 || opt.flood > 5000) {
-        std::fprintf(stderr, "--count must lie between 1 and %d, --flood between 0 and 5000\n",
+    if (opt.count <= 0 || opt.count > (1 << 24) || opt.flood < 0 || opt.flood > 5000
+        || opt.kissFlood < 0 || opt.kissFlood > 100) {
+        std::fprintf(stderr, "--count must lie between 1 and %d, --flood between 0 and 5000, "
+                             "--kiss-flood between 0 and 100\n",
                      1 << 24);
         return 2;
     }
@@ -727,6 +888,8 @@ int main(int argc, char **argv)
                 qPrintable(opt.resources));
     if (opt.flood > 0)
         return runFlood(opt) ? 0 : 1;
+    if (opt.kissFlood > 0)
+        return runKissFlood(opt) ? 0 : 1;
 
     std::printf("datagrams per run: %d\n", opt.count);
     std::printf("%9s %8s %8s %7s %9s %8s %8s %9s %9s %9s %8s %9s%s\n", "rate/s", "window",

@@ -4,6 +4,7 @@
 #include <QTcpSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -44,12 +45,11 @@ AGWPE::AGWPE(const QByteArray &groundCallSign, const QByteArray &boardCallSign,
              quint8 groundSsid, quint8 boardSsid, QObject *parent)
     : AX25_interface(groundCallSign, boardCallSign, groundSsid, boardSsid, parent)
 {
-    connect(socket, &QTcpSocket::disconnected, this, &AGWPE::m_resetReceive);
 }
 
 void AGWPE::OnConnected()
 {
-    m_resetReceive();
+    m_restartStream();
     AGWPE_Header raw;
     raw.kind = 'k';
     m_write(raw.toBytes());
@@ -80,35 +80,54 @@ qint64 AGWPE::send_packet(QByteArray &payload)
 
 void AGWPE::OnReadyRead()
 {
-    for (;;) {
-        if (!m_headerRead) {
-            if (socket->bytesAvailable() < AGWPE_Header::kSize)
-                return;
-            const QByteArray raw = socket->read(AGWPE_Header::kSize);
-            m_packet.header = AGWPE_Header::fromBytes(raw.constData());
-            m_packet.data.clear();
-            m_headerRead = true;
-            if (m_packet.header.dataLen > kMaxDataLength) {
-                qWarning("AGWPE link: the engine announced %u data bytes, more than %u; "
-                         "closing the connection",
-                         m_packet.header.dataLen, kMaxDataLength);
-                m_resetReceive();
-                socket->abort();
-                emit Error(QAbstractSocket::UnknownSocketError);
-                return;
-            }
+    m_readStream();
+}
+
+int AGWPE::m_takeBytes(const char *data, int size)
+{
+    int taken = 0;
+    if (!m_headerRead) {
+        taken = std::min(size, AGWPE_Header::kSize - m_headerBytes.size());
+        m_headerBytes.append(data, taken);
+        if (m_headerBytes.size() < AGWPE_Header::kSize)
+            return taken;
+        m_packet.header = AGWPE_Header::fromBytes(m_headerBytes.constData());
+        m_headerBytes.clear();
+        m_packet.data.clear();
+        m_dataRead = 0;
+        m_headerRead = true;
+        if (m_packet.header.dataLen > kMaxDataLength) {
+            qWarning("AGWPE link: the engine announced %u data bytes, more than %u; "
+                     "closing the connection",
+                     m_packet.header.dataLen, kMaxDataLength);
+            m_resetReceive();
+            socket->abort();
+            emit Error(QAbstractSocket::UnknownSocketError);
+            return -1;
         }
-        if (socket->bytesAvailable() < static_cast<qint64>(m_packet.header.dataLen))
-            return;
-        m_packet.data = socket->read(static_cast<qint64>(m_packet.header.dataLen));
-        m_headerRead = false;
-        if (m_packet.header.kind == 'K')
-            emit PacketArrived(m_packet.data);
     }
+    const bool kept = m_packet.header.kind == 'K';
+    const uint32_t wanted = m_packet.header.dataLen - m_dataRead;
+    const int part = static_cast<int>(std::min<uint32_t>(wanted, uint32_t(size - taken)));
+    if (kept)
+        m_packet.data.append(data + taken, part);
+    m_dataRead += static_cast<uint32_t>(part);
+    taken += part;
+    if (m_dataRead < m_packet.header.dataLen)
+        return taken;
+    m_headerRead = false;
+    if (kept) {
+        QByteArray frame;
+        frame.swap(m_packet.data);
+        emit PacketArrived(frame);
+    }
+    return taken;
 }
 
 void AGWPE::m_resetReceive()
 {
     m_packet = AGWPE_Packet();
     m_headerRead = false;
+    m_headerBytes.clear();
+    m_dataRead = 0;
 }

@@ -50,10 +50,16 @@ public slots:
     void OnReadyRead() override;
 
 private:
-    void m_resetReceive();
+    int m_takeBytes(const char *data, int size) override;
+    void m_resetReceive() override;
 
-    // The frame being received: its header once read, then its data.
+    // The frame being received: its header once read, then its data (kept for 'K' frames
+    // only, the data of other frames is skipped).
     AGWPE_Packet m_packet;
     // True between reading a header and reading its data.
     bool m_headerRead = false;
+    // The bytes of a header not yet complete.
+    QByteArray m_headerBytes;
+    // Data bytes of the frame being received so far.
+    uint32_t m_dataRead = 0;
 };

@@ -23,6 +23,7 @@ AX25_connector::AX25_connector(AX25_interface *link, const QString &host, quint1
     connect(link, &AX25_interface::Connected, this, &AX25_connector::OnConnected);
     connect(link, &AX25_interface::Error, this, &AX25_connector::OnError);
     connect(link, &AX25_interface::PacketArrived, this, &AX25_connector::OnPacketArrived);
+    connect(&m_pacer, &ReceivePacer::drained, link, &AX25_interface::resumeReading);
     link->Connect(m_host, m_port);
     AbstractConnector::changeState(HW_NOTINIT);
     m_network->setTransferTimeout(kSidsTransferTimeoutMs);
@@ -96,11 +97,13 @@ void AX25_connector::OnPacketArrived(QByteArray pkt_data)
     m_receiveCount += static_cast<quint64>(pkt_data.size());
     m_lastPacketSize = static_cast<quint32>(pkt_data.size());
 
+    // The messages go on in this pass as far as it allows, the rest in the next passes; the
+    // pacer keeps the frame's bytes they point into. The frame is forwarded and logged at once.
     AX25Header hdr;
-    std::vector<tag_dravin_message> messages = AX25_to_Dravin_vector(pkt_data, hdr);
-    for (tag_dravin_message &msg : messages)
-        dravin_RX_message_ex(&msg, &hdr);
-    messages.clear();
+    const std::vector<tag_dravin_message> messages = AX25_to_Dravin_vector(pkt_data, hdr);
+    m_pacer.take(pkt_data, QVector<tag_dravin_message>(messages.begin(), messages.end()), hdr);
+    if (m_pacer.busy())
+        m_interface->pauseReading();
 
     const QDateTime received = QDateTime::currentDateTimeUtc();
     SiDS_submit(pkt_data, received);

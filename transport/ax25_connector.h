@@ -2,6 +2,7 @@
 
 #include "transport/abstract_connector.h"
 #include "transport/ax25_interface.h"
+#include "transport/receivepacer.h"
 #include "model/failureepisode.h"
 
 #include <QAbstractSocket>
@@ -22,7 +23,8 @@ class QNetworkAccessManager;
 class QNetworkReply;
 
 // The connector of both AX.25 links: every message sent becomes the payload of one frame;
-// every received frame is cut into the messages it holds, which go to the exchange interface.
+// every received frame is cut into the messages it holds, which go to the exchange interface
+// in bounded batches (ReceivePacer); the link reads no further frame while messages wait.
 // The TCP and framing work is done by the AX25_interface it owns.
 //
 // Telemetry forwarding: once configured with the station's call sign and position, every
@@ -47,6 +49,7 @@ public:
     // The TCP end of the link; its Connected signal is what the connection tool bar follows.
     AX25_interface *interface() const { return m_interface.get(); }
     QObject *linkObject() const override { return m_interface.get(); }
+    const ReceivePacer *pacer() const { return &m_pacer; }
 
     // Copies the frame's first 17 bytes into `hdr` (zeros where the frame is shorter) and cuts
     // the rest into messages. The messages' data point into `frame`, which must stay unchanged
@@ -96,6 +99,7 @@ private:
                              const QFile &file);
 
     std::unique_ptr<AX25_interface> m_interface;
+    ReceivePacer m_pacer;
     QString m_host;
     quint16 m_port;
     QNetworkAccessManager *m_network;

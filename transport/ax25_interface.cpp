@@ -15,6 +15,8 @@ AX25_interface::AX25_interface(const QByteArray &groundCallSign, const QByteArra
     connect(socket, &QTcpSocket::connected, this, &AX25_interface::OnConnected);
     connect(socket, &QTcpSocket::readyRead, this, &AX25_interface::OnReadyRead);
     connect(socket, &QTcpSocket::errorOccurred, this, &AX25_interface::error);
+    connect(socket, &QTcpSocket::disconnected, this, &AX25_interface::m_streamEnded);
+    socket->setReadBufferSize(kReadBufferBytes);
 }
 
 AX25_interface::~AX25_interface()
@@ -68,6 +70,65 @@ qint64 AX25_interface::m_write(const QByteArray &bytes)
     const qint64 written = socket->write(bytes);
     socket->flush();
     return written == bytes.size() ? written : -1;
+}
+
+qint64 AX25_interface::bufferedBytes() const
+{
+    return socket->bytesAvailable();
+}
+
+void AX25_interface::resumeReading()
+{
+    m_readingPaused = false;
+    // The socket announces nothing more while what it announced is unread.
+    QMetaObject::invokeMethod(this, &AX25_interface::m_readStream, Qt::QueuedConnection);
+}
+
+void AX25_interface::m_readStream()
+{
+    // A receiver that runs an event loop of its own (a modal box) may bring the next
+    // notification here again: the outer call goes on with it.
+    if (m_reading)
+        return;
+    m_reading = true;
+    while (!m_readingPaused || m_draining) {
+        if (m_inputPos >= m_input.size()) {
+            m_input.clear();
+            m_inputPos = 0;
+            // Reading an emptied socket re-arms its notification; a closed one has nothing.
+            if (socket->bytesAvailable() <= 0)
+                break;
+            m_input = socket->read(kReadChunkBytes);
+            if (m_input.isEmpty())
+                break;
+        }
+        const int taken = m_takeBytes(m_input.constData() + m_inputPos,
+                                      m_input.size() - m_inputPos);
+        if (taken < 0) {
+            m_input.clear();
+            m_inputPos = 0;
+            break;
+        }
+        m_inputPos += taken;
+    }
+    m_reading = false;
+    if (m_draining) {
+        m_draining = false;
+        m_restartStream();
+    }
+}
+
+void AX25_interface::m_restartStream()
+{
+    m_input.clear();
+    m_inputPos = 0;
+    m_resetReceive();
+}
+
+void AX25_interface::m_streamEnded()
+{
+    m_draining = true;
+    m_readStream();
 }
 
 void AX25_interface::fill_ax25_header(AX25Header &hdr, const QByteArray &source,

@@ -12,6 +12,13 @@ class QTcpSocket;
 // The TCP end of an AX.25 link (packet engine or TNC). A subclass frames the AX.25 frames on
 // the stream; the owning connector calls Connect, Disconnect and send_packet and listens to the
 // three signals.
+//
+// Reception reads the stream in bounded chunks and hands the subclass as many bytes as it
+// takes for one frame at a time, so that the connector can stop reading after any frame
+// (pauseReading). While reading is paused, nothing more is taken from the socket: the socket
+// buffers at most kReadBufferBytes and the system's TCP window then holds the sender back.
+// When the connection ends, every whole frame the socket still holds is handed on before the
+// partly received one is dropped.
 class AX25_interface : public QObject
 {
     Q_OBJECT
@@ -35,6 +42,17 @@ public:
                                  const QByteArray &destination, quint8 sourceSsid,
                                  quint8 destinationSsid);
 
+    // Most bytes the socket holds for the link before the sender is held back.
+    static constexpr qint64 kReadBufferBytes = 64 * 1024;
+
+    // While paused, no further byte is taken from the stream. Resuming reads on in the next
+    // pass of the event loop.
+    void pauseReading() { m_readingPaused = true; }
+    void resumeReading();
+    bool readingPaused() const { return m_readingPaused; }
+    // Received bytes the socket holds that the link has not read yet.
+    qint64 bufferedBytes() const;
+
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead() = 0;
@@ -51,6 +69,18 @@ protected:
     // writing or does not take every byte.
     qint64 m_write(const QByteArray &bytes);
 
+    // Reads what the socket holds and hands it to m_takeBytes, frame by frame, until reading is
+    // paused or nothing is left. The subclasses' OnReadyRead.
+    void m_readStream();
+    // Forgets the bytes read but not taken and the partly received frame (m_resetReceive): a
+    // new connection starts afresh.
+    void m_restartStream();
+    // Takes bytes of the stream: at most up to the end of one frame, which it emits. Returns the
+    // count taken, or -1 when the link gave up the connection (the rest is then dropped).
+    virtual int m_takeBytes(const char *data, int size) = 0;
+    // Drops the partly received frame.
+    virtual void m_resetReceive() = 0;
+
     QTcpSocket *socket;
     QByteArray m_groundCallSign;
     QByteArray m_boardCallSign;
@@ -62,4 +92,18 @@ protected:
     // Every frame goes from the ground station (SSID 0) to the board (SSID 1).
     static constexpr quint8 kGroundSsid = 0;
     static constexpr quint8 kBoardSsid = 1;
+
+private:
+    // The connection has ended: what the socket still holds is read whether paused or not.
+    void m_streamEnded();
+
+    // The chunk last read from the socket and how far the subclass has taken it.
+    QByteArray m_input;
+    int m_inputPos = 0;
+    bool m_readingPaused = false;
+    bool m_reading = false;   // m_readStream is under way
+    bool m_draining = false;  // the connection ended: read to the end, then start afresh
+
+    // The largest chunk read from the socket at once.
+    static constexpr qint64 kReadChunkBytes = 16 * 1024;
 };

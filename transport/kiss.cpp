@@ -3,11 +3,12 @@
 #include <QDebug>
 #include <QTcpSocket>
 
+#include <cstring>
+
 KISS::KISS(const QByteArray &groundCallSign, const QByteArray &boardCallSign, quint8 groundSsid,
            quint8 boardSsid, QObject *parent)
     : AX25_interface(groundCallSign, boardCallSign, groundSsid, boardSsid, parent)
 {
-    connect(socket, &QTcpSocket::disconnected, this, &KISS::m_resetReceive);
 }
 
 qint64 KISS::send_packet(QByteArray &payload)
@@ -78,32 +79,32 @@ void KISS::deescape(QByteArray &data)
 
 void KISS::OnConnected()
 {
-    m_resetReceive();
+    m_restartStream();
     AX25_interface::OnConnected();
 }
 
 void KISS::OnReadyRead()
 {
-    const QByteArray in = socket->readAll();
-    const int size = in.size();
-    int pos = 0;
-    while (pos < size) {
-        const int fend = in.indexOf(FEND, pos);
-        const int end = fend < 0 ? size : fend;
-        if (!m_dropping) {
-            if (m_frame.size() + (end - pos) > kMaxFrameSize) {
-                qWarning("KISS link: a frame longer than %d bytes was dropped", kMaxFrameSize);
-                m_frame.clear();
-                m_dropping = true;
-            } else {
-                m_frame.append(in.constData() + pos, end - pos);
-            }
+    m_readStream();
+}
+
+int KISS::m_takeBytes(const char *data, int size)
+{
+    const auto *fend = static_cast<const char *>(std::memchr(data, FEND, std::size_t(size)));
+    const int end = fend ? int(fend - data) : size;
+    if (!m_dropping) {
+        if (m_frame.size() + end > kMaxFrameSize) {
+            qWarning("KISS link: a frame longer than %d bytes was dropped", kMaxFrameSize);
+            m_frame.clear();
+            m_dropping = true;
+        } else {
+            m_frame.append(data, end);
         }
-        if (fend < 0)
-            break;
-        m_frameEnded();
-        pos = fend + 1;
     }
+    if (!fend)
+        return size;
+    m_frameEnded();
+    return end + 1;
 }
 
 void KISS::m_frameEnded()

@@ -34,7 +34,8 @@ public slots:
     void OnReadyRead() override;
 
 private:
-    void m_resetReceive();
+    int m_takeBytes(const char *data, int size) override;
+    void m_resetReceive() override;
     void m_frameEnded();
 
     // Bytes of the frame being received, up to its closing FEND.

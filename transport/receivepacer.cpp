@@ -8,9 +8,20 @@ ReceivePacer::~ReceivePacer() = default;
 
 void ReceivePacer::take(const QByteArray &bytes, const QVector<tag_dravin_message> &messages)
 {
-    if (messages.isEmpty())
+    enqueue(Unit{bytes, messages, 0, false, AX25Header()});
+}
+
+void ReceivePacer::take(const QByteArray &bytes, const QVector<tag_dravin_message> &messages,
+                        const AX25Header &header)
+{
+    enqueue(Unit{bytes, messages, 0, true, header});
+}
+
+void ReceivePacer::enqueue(Unit unit)
+{
+    if (unit.messages.isEmpty())
         return;
-    m_units.push_back(Unit{bytes, messages, 0});
+    m_units.push_back(std::move(unit));
     deliver();
 }
 
@@ -30,18 +41,24 @@ void ReceivePacer::deliver()
         return;
     m_delivering = true;
     // The clock runs from the first message the count holds (a count left small adds up over
-    // a few passes, which only makes the batches smaller).
+    // a few passes, which only makes the batches smaller). It ends a pass only after the
+    // first kCountUpTo messages, so a few messages always go on at once.
     if (m_passCount == 0)
         m_passClock.start();
     while (!m_units.empty() && m_passCount < kMessagesPerPass) {
-        if (m_passCount > 0 && m_passClock.elapsed() >= kPassBudgetMs) {
+        if (m_passCount >= kCountUpTo && m_passClock.elapsed() >= kPassBudgetMs) {
             m_passCount = kMessagesPerPass;
             break;
         }
         Unit &unit = m_units.front();
         tag_dravin_message msg = unit.messages.at(unit.next++);
         ++m_passCount;
-        dravin_RX_message(&msg);
+        if (unit.hasHeader) {
+            AX25Header header = unit.header;
+            dravin_RX_message_ex(&msg, &header);
+        } else {
+            dravin_RX_message(&msg);
+        }
         if (unit.next >= unit.messages.size())
             m_units.pop_front();
     }

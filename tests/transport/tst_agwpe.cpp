@@ -1,5 +1,6 @@
 #include "transport/agwpe.h"
 #include "transport/agwpe_connector.h"
+#include "linkframes.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
@@ -16,22 +17,8 @@
 Q_DECLARE_METATYPE(QList<QByteArray>)
 
 namespace {
-const QByteArray kHeader = QByteArray::fromHex("00A266B4B0AC4062A266B4B0AC406100F0");
 const QByteArray kRawOn = QByteArray::fromHex("00000000 6B") + QByteArray(31, '\0');
 
-// An API frame from the engine: header of the given kind and data.
-QByteArray apiFrame(char kind, const QByteArray &data, quint32 announced)
-{
-    QByteArray h(36, '\0');
-    h[4] = kind;
-    qToLittleEndian<quint32>(announced, h.data() + 28);
-    return h + data;
-}
-
-QByteArray apiFrame(char kind, const QByteArray &data)
-{
-    return apiFrame(kind, data, static_cast<quint32>(data.size()));
-}
 // An AGWPE link whose engine accepts the first connection and resets it at once. The reset
 // is made to arrive in the narrow window that a real engine hits by chance: after the link's
 // socket counts as connected, before the link writes its first frame.
@@ -142,19 +129,19 @@ void TestAgwpe::receive_data()
 
     const QByteArray d1 = kHeader + QByteArray::fromHex("0100020003000100AA");
     const QByteArray d2 = kHeader + QByteArray::fromHex("0200020003000000");
-    const QByteArray k1 = apiFrame('K', d1);
+    const QByteArray k1 = agwpeFrame('K', d1);
 
     QTest::newRow("header split 20/16, then the data")
         << QList<QByteArray>{k1.left(20), k1.mid(20, 16), k1.mid(36)} << QList<QByteArray>{d1};
     QTest::newRow("K, X, K in one read")
-        << QList<QByteArray>{k1 + apiFrame('X', "skip me") + apiFrame('K', d2)}
+        << QList<QByteArray>{k1 + agwpeFrame('X', "skip me") + agwpeFrame('K', d2)}
         << QList<QByteArray>{d1, d2};
     QTest::newRow("other kinds only")
-        << QList<QByteArray>{apiFrame('y', {}) + apiFrame('U', "text")} << QList<QByteArray>{};
-    QTest::newRow("K with length 0") << QList<QByteArray>{apiFrame('K', {})}
+        << QList<QByteArray>{agwpeFrame('y', {}) + agwpeFrame('U', "text")} << QList<QByteArray>{};
+    QTest::newRow("K with length 0") << QList<QByteArray>{agwpeFrame('K', {})}
                                      << QList<QByteArray>{QByteArray()};
     QTest::newRow("data in two reads, next frame after")
-        << QList<QByteArray>{k1.left(40), k1.mid(40) + apiFrame('K', d2)}
+        << QList<QByteArray>{k1.left(40), k1.mid(40) + agwpeFrame('K', d2)}
         << QList<QByteArray>{d1, d2};
 }
 
@@ -188,7 +175,7 @@ void TestAgwpe::oversizedLengthClosesLink()
     QTest::ignoreMessage(QtWarningMsg,
                          "AGWPE link: the engine announced 1048577 data bytes, more than 1048576; "
                          "closing the connection");
-    peer.send(apiFrame('K', QByteArray(64, 'x'), AGWPE::kMaxDataLength + 1));
+    peer.send(agwpeFrame('K', QByteArray(64, 'x'), AGWPE::kMaxDataLength + 1));
     QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
     QVERIFY(peer.waitForClientGone());
     QVERIFY(m_rx.calls.empty());
@@ -197,7 +184,7 @@ void TestAgwpe::oversizedLengthClosesLink()
     connector.HW_init();
     QVERIFY(peer.waitForConnections(2));
     QVERIFY(peer.waitForBytes(36));
-    peer.send(apiFrame('K', kHeader + QByteArray::fromHex("0700080009000000")));
+    peer.send(agwpeFrame('K', kHeader + QByteArray::fromHex("0700080009000000")));
     QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 2000));
     QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(7));
 }
@@ -209,14 +196,14 @@ void TestAgwpe::dropInMidFrameThenReconnect()
     QVERIFY(waitForState(connector, AbstractConnector::HW_READY));
 
     const QByteArray frame = kHeader + QByteArray::fromHex("0500060007000200BBCC");
-    peer.send(apiFrame('K', frame).left(36 + 10));
+    peer.send(agwpeFrame('K', frame).left(36 + 10));
     peer.dropClient();
     QVERIFY(waitForState(connector, AbstractConnector::HW_ERROR));
 
     connector.HW_init();
     QVERIFY(peer.waitForConnections(2));
     QVERIFY(peer.waitForBytes(36));
-    peer.send(apiFrame('K', frame));
+    peer.send(agwpeFrame('K', frame));
     QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 2000));
     QTest::qWait(30);
     QCOMPARE(int(m_rx.calls.size()), 1);
@@ -252,7 +239,7 @@ void TestAgwpe::resetRightAfterAcceptReconnects()
     QCOMPARE(log.countStartingWith(QStringLiteral("Socket error")), 1);
 
     const QByteArray frame = kHeader + QByteArray::fromHex("0500060007000200BBCC");
-    client->write(apiFrame('K', frame));
+    client->write(agwpeFrame('K', frame));
     QVERIFY(QTest::qWaitFor([&] { return m_rx.calls.size() >= 1; }, 5000));
     QCOMPARE(m_rx.calls.front().msg.msgId, uint16_t(5));
 }

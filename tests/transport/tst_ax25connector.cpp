@@ -1,5 +1,6 @@
 #include "transport/abstract_connector_parms.h"
 #include "transport/ax25_connector.h"
+#include "linkframes.h"
 #include "messagelog.h"
 #include "transport/nullreader.h"
 #include "rxcapture.h"
@@ -10,7 +11,6 @@
 #include <vector>
 
 namespace {
-const QByteArray kHeader = QByteArray::fromHex("00A266B4B0AC4062A266B4B0AC406100F0");
 
 // A link that keeps every payload handed to it instead of framing it on a socket.
 class RecordingLink : public AX25_interface
@@ -26,6 +26,8 @@ public:
         return result < 0 ? result : payload.size();
     }
     void OnReadyRead() override {}
+    int m_takeBytes(const char *, int size) override { return size; }
+    void m_resetReceive() override {}
 
     QList<QByteArray> payloads;
     qint64 result = 0;

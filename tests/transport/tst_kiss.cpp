@@ -1,5 +1,6 @@
 #include "transport/kiss.h"
 #include "transport/kiss_connector.h"
+#include "linkframes.h"
 #include "messagelog.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
@@ -9,10 +10,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QList<QByteArray>)
-
-namespace {
-const QByteArray kHeader = QByteArray::fromHex("00A266B4B0AC4062A266B4B0AC406100F0");
-} // namespace
 
 class TestKiss : public QObject
 {
@@ -160,25 +157,20 @@ void TestKiss::receive_data()
 
     const QByteArray a = kHeader + QByteArray::fromHex("0100020003000100AA");
     const QByteArray b = kHeader + QByteArray::fromHex("0200020003000000");
-    auto framed = [](const QByteArray &f) {
-        QByteArray e = f;
-        KISS::escape(e, 1);
-        return QByteArray(1, KISS::FEND) + e + QByteArray(1, KISS::FEND);
-    };
 
     QTest::newRow("two frames in one read")
-        << QList<QByteArray>{framed(a) + framed(b)} << QList<QByteArray>{a, b};
+        << QList<QByteArray>{kissFrame(a) + kissFrame(b)} << QList<QByteArray>{a, b};
 
     QList<QByteArray> bytes;
-    for (char c : framed(a))
+    for (char c : kissFrame(a))
         bytes << QByteArray(1, c);
     QTest::newRow("one frame byte by byte") << bytes << QList<QByteArray>{a};
 
     QTest::newRow("non-data command dropped")
-        << QList<QByteArray>{QByteArray::fromHex("C00601C0") + framed(b)}
+        << QList<QByteArray>{QByteArray::fromHex("C00601C0") + kissFrame(b)}
         << QList<QByteArray>{b};
     QTest::newRow("empty frames ignored")
-        << QList<QByteArray>{QByteArray::fromHex("C0C0C0") + framed(a) + QByteArray::fromHex("C0")}
+        << QList<QByteArray>{QByteArray::fromHex("C0C0C0") + kissFrame(a) + QByteArray::fromHex("C0")}
         << QList<QByteArray>{a};
     QTest::newRow("escapes restored")
         << QList<QByteArray>{QByteArray::fromHex("C000DBDC41DBDDC0")}
@@ -187,8 +179,8 @@ void TestKiss::receive_data()
         << QList<QByteArray>{QByteArray::fromHex("C00041DB"), QByteArray::fromHex("DC42C0")}
         << QList<QByteArray>{QByteArray::fromHex("0041C042")};
     QTest::newRow("frame ends in a later read")
-        << QList<QByteArray>{framed(a).left(10), framed(a).mid(10) + framed(b).left(5),
-                             framed(b).mid(5)}
+        << QList<QByteArray>{kissFrame(a).left(10), kissFrame(a).mid(10) + kissFrame(b).left(5),
+                             kissFrame(b).mid(5)}
         << QList<QByteArray>{a, b};
 }
 

@@ -2,13 +2,13 @@
 // 127.0.0.1 at that port, so what it sends comes back to it.
 
 #include "messagelog.h"
+#include "passcounter.h"
 #include "common/privatenetwork.h"
 #include "rxcapture.h"
 #include "transport/udp_connector.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -356,19 +356,15 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     // pass of the event loop hands on more than a batch.
     int delivered = 0;
     int heldMost = 0;
-    int sinceTick = 0;
-    int passMost = 0;
+    PassCounter passes;
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message msg, QByteArray) {
                          if (msg.msgId != 0x181)
                              return;
                          heldMost = qMax(heldMost, arrived.size() * kPerDatagram - delivered);
                          ++delivered;
-                         passMost = qMax(passMost, ++sinceTick);
+                         passes.count();
                      });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { sinceTick = 0; });
-    tick.start(0);
 
     QUdpSocket peer;
     for (int i = 0; i < kDatagrams; ++i)
@@ -379,7 +375,8 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
     QVERIFY(arrived.size() >= 1);
     QCOMPARE(delivered, arrived.size() * kPerDatagram);
     QVERIFY2(heldMost <= kPerDatagram, qPrintable(QString::number(heldMost)));
-    QVERIFY2(passMost <= ReceivePacer::kMessagesPerPass, qPrintable(QString::number(passMost)));
+    QVERIFY2(passes.most <= ReceivePacer::kMessagesPerPass,
+             qPrintable(QString::number(passes.most)));
 
     // The link reads again: a datagram sent after the flood arrives, whole and last.
     const QByteArray good = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
@@ -393,8 +390,9 @@ void TestUdpConnector::floodIsReadOnlyAsDelivered()
 
 void TestUdpConnector::slowMessagesEndThePassEarly()
 {
-    // Messages that take 1 ms each (a shown window): a pass ends once its time is up, well
-    // before its count, and every message still arrives in order.
+    // Messages that take 0.25 ms each (a shown window): a pass ends once its time is up (and
+    // its first few messages have gone on), well before its count, and every message still
+    // arrives in order.
     constexpr int kPerDatagram = 250;
     QByteArray datagram;
     for (int i = 0; i < kPerDatagram; ++i)
@@ -402,28 +400,15 @@ void TestUdpConnector::slowMessagesEndThePassEarly()
     const quint16 port = freeUdpPort();
     UDP_Connector connector(kLocal, port);
     QVector<int> order;
-    QElapsedTimer pass;
-    qint64 passLongest = 0;
-    bool newPass = true;
+    PassCounter passes;
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message msg, QByteArray data) {
                          if (msg.msgId != 0x181 || data.size() != 1)
                              return;
-                         if (newPass) {
-                             pass.start();
-                             newPass = false;
-                         }
-                         // When this message started, counted from the first of its pass.
-                         passLongest = qMax(passLongest, pass.elapsed());
+                         passes.count();
                          order << quint8(data.at(0));
-                         QElapsedTimer busy;
-                         busy.start();
-                         while (busy.nsecsElapsed() < 1000000) {
-                         }
+                         spinFor(250000);
                      });
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] { newPass = true; });
-    tick.start(0);
 
     QUdpSocket peer;
     for (int i = 0; i < 3; ++i)
@@ -431,10 +416,11 @@ void TestUdpConnector::slowMessagesEndThePassEarly()
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3 * kPerDatagram, 30000);
     for (int i = 0; i < order.size(); ++i)
         QCOMPARE(order.at(i), i % kPerDatagram);
-    // (A busy machine may let two passes go by without the tick: a margin, far below the half
-    // second a pass of the whole count would take.)
-    QVERIFY2(passLongest < 4 * ReceivePacer::kPassBudgetMs,
-             qPrintable(QString::number(passLongest)));
+    // 64 messages (16 ms) go on before the clock may end a pass; a busy machine may let two
+    // passes go by without the tick: a margin, far below the 125 ms of a pass of the whole
+    // count.
+    QVERIFY2(passes.longestMs < 60,
+             qPrintable(QString::number(passes.longestMs)));
 }
 
 void TestUdpConnector::slowChainReadsOn()
@@ -448,10 +434,7 @@ void TestUdpConnector::slowChainReadsOn()
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message, QByteArray) {
                          ++delivered;
-                         QElapsedTimer t;
-                         t.start();
-                         while (t.nsecsElapsed() < 100000) {
-                         }
+                         spinFor(100000);
                      });
     constexpr int kCount = 3000;
     std::thread sender([port] {
