@@ -241,6 +241,9 @@ protected:
     // (DravinTableRecord::compactDecoded) and expands every row before handing it out; the
     // receive slot then stores them so.
     virtual bool m_keepsCompactRows() const { return false; }
+    // The record of `row` for the table-file writers, which read its head, data bytes, times
+    // and notes only; null when the row has none. By default itemAtRow.
+    virtual DravinTableRecord *m_rowToWrite(unsigned int row) { return itemAtRow(row); }
     // Rows put aside and not yet applied (cheap test for the const readers).
     bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
     void m_applyPending() const;

@@ -153,6 +153,14 @@ DravinTableRecord *ReadOnlyTableModel::itemAtRow(unsigned int row)
     return m_fullRow(row).data();
 }
 
+DravinTableRecord *ReadOnlyTableModel::m_rowToWrite(unsigned int row)
+{
+    m_applyPending();
+    if (row >= m_recordCount)
+        return nullptr;
+    return m_rows[row].data();
+}
+
 QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordPtrAtRow(unsigned int row)
 {
     m_applyPending();

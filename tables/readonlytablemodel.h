@@ -10,7 +10,7 @@
 // their decoded field values and data block, which their data bytes and description give
 // again; the values are most of what a row of a telemetry packet costs. Every record the model
 // hands out (by row, id, index, selection or announcement) is expanded first, so no one else
-// ever sees a compact row; showing the cells needs neither.
+// ever sees a compact row; showing the cells and writing the table files need neither.
 
 #include "tables/dravintablemodel.h"
 
@@ -55,6 +55,8 @@ public slots:
 protected:
     void m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records) override;
     bool m_keepsCompactRows() const override { return true; }
+    // The row as it is kept: the file writers read nothing that a compact row lacks.
+    DravinTableRecord *m_rowToWrite(unsigned int row) override;
 
 private:
     void m_trimToDepth();
