@@ -2,7 +2,8 @@
 // telemetry packet becomes a record, is announced, is stored as a row and pushes the oldest row
 // out. Model only, no view. Measured row by row and with the rows applied in blocks of 100 (as
 // the delayed mode's tick does), at depths 1 000 and 1 000 000; the run ends with the cost ratio
-// between the depths and the resident memory per stored row.
+// between the depths. Before, the memory per stored row: 1 000 000 rows of "Radio status" and
+// 100 000 rows of the power unit's "Housekeeping", each received message with bytes of its own.
 
 #include "model/dravindatamodel.h"
 #include "tables/readonlytablemodel.h"
@@ -30,6 +31,9 @@ namespace {
 constexpr quint16 kRadio = 0x20;
 constexpr quint16 kGround = 0x01;
 constexpr quint16 kRadioStatus = 0x0381;
+// "Housekeeping" of the power unit at 0x10: 14 bytes, 13 fields.
+constexpr quint16 kPower = 0x10;
+constexpr quint16 kHousekeeping = 0x0181;
 constexpr int kBlock = 100;
 
 // The repository's sample resources: DRAVIN_SOURCE_DIR, else the folder above this file.
@@ -48,7 +52,7 @@ struct Sample {
     dravin_message head;
     QByteArray bytes;
 
-    Sample()
+    explicit Sample(quint16 source = kRadio, quint16 msgId = kRadioStatus)
     {
         const QString dir = resourcesDir();
         data.reset(new DravinDataModel);
@@ -59,13 +63,13 @@ struct Sample {
             data->fromXMLFile(&path);
         }
         tree.reset(new TreeModel(data.get(), {dir + QStringLiteral("/maps/map.xml")}));
-        TreeItem *item = tree->findDevMsg(kRadio, kRadioStatus);
+        TreeItem *item = tree->findDevMsg(source, msgId);
         if (!item || !item->packet) {
             std::cerr << "sample packet not found under " << dir.toStdString() << std::endl;
             std::exit(1);
         }
-        head.msgId = kRadioStatus;
-        head.source = kRadio;
+        head.msgId = msgId;
+        head.source = source;
         head.destination = kGround;
         head.length = quint16(item->packet->DataLen);
         bytes = QByteArray(int(head.length), '\x11');
@@ -77,6 +81,12 @@ struct Sample {
         bytes[0] = char(n);
         bytes[1] = char(n >> 8);
         model.slotNewFromDravin(head, bytes);
+    }
+
+    QString packetName() const { return tree->findDevMsg(head.source, head.msgId)->packet->PacName; }
+    int fieldCount() const
+    {
+        return int(tree->findDevMsg(head.source, head.msgId)->packet->fields.size());
     }
 };
 
@@ -169,24 +179,21 @@ private:
 
 } // namespace
 
-// Resident and heap memory per stored row: a history of 1 000 000 received rows, measured in
-// the fresh process before anything else runs.
-void reportMemoryPerRow()
+// Resident and heap memory per stored row: a history of `rows` received rows of the sample's
+// packet, measured in a fresh process before the timed runs.
+void reportMemoryPerRow(Sample &s, quint32 rows)
 {
-    constexpr quint32 kRows = 1000000;
-    Sample &s = sample();
     const long residentBefore = residentBytes();
     const size_t heapBefore = mallinfo2().uordblks;
     {
         ReadOnlyTableModel model(s.tree.get());
-        for (quint32 n = 0; n < kRows; ++n)
+        for (quint32 n = 0; n < rows; ++n)
             s.receive(model, n);
-        const double resident = double(residentBytes() - residentBefore) / kRows;
-        const double heap = double(mallinfo2().uordblks - heapBefore) / kRows;
-        std::printf("Memory per stored row (%u rows of \"Radio status\", %d fields): "
+        const double resident = double(residentBytes() - residentBefore) / rows;
+        const double heap = double(mallinfo2().uordblks - heapBefore) / rows;
+        std::printf("Memory per stored row (%u rows of \"%s\", %d fields): "
                     "%.0f bytes resident, %.0f bytes of heap\n",
-                    kRows, int(s.tree->findDevMsg(kRadio, kRadioStatus)->packet->fields.size()),
-                    resident, heap);
+                    rows, qPrintable(s.packetName()), s.fieldCount(), resident, heap);
     }
 }
 
@@ -194,7 +201,11 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    reportMemoryPerRow();
+    {
+        Sample housekeeping(kPower, kHousekeeping);
+        reportMemoryPerRow(housekeeping, 100000);
+    }
+    reportMemoryPerRow(sample(), 1000000);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -32,7 +32,9 @@ DravinPacketRecord::DravinPacketRecord(const DravinPacketRecord &other)
 
 DravinPacketRecord::~DravinPacketRecord()
 {
-    clearAll();
+    // The fields are owned; every other member releases itself.
+    fieldPass.reset();
+    qDeleteAll(fields);
 }
 
 void DravinPacketRecord::copyHeader(QSharedPointer<DravinPacketRecord> other)

@@ -3,18 +3,28 @@
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 
+#include <QVarLengthArray>
+
 #include <cstdlib>
 #include <cstring>
 
 namespace {
 
-// The user name from USER; a null text when USER is not set.
+// The user name from USER; a null text when USER is not set. Every record takes it, so the text
+// is decoded once per value of USER and shared by the records (a change of USER is seen by the
+// next record).
 QString userName()
 {
-    if (!qEnvironmentVariableIsSet("USER"))
+    thread_local QByteArray lastValue;
+    thread_local QString lastName;
+    const char *value = std::getenv("USER");
+    if (!value)
         return QString();
-    const QByteArray value = qgetenv("USER");
-    return QString::fromUtf8(value.constData());
+    if (lastName.isNull() || lastValue != value) {
+        lastValue = QByteArray(value);
+        lastName = QString::fromUtf8(value);
+    }
+    return lastName;
 }
 
 } // namespace
@@ -38,7 +48,8 @@ DravinTableRecord::DravinTableRecord(const DravinTableRecord &other) : QObject()
 
 DravinTableRecord::~DravinTableRecord()
 {
-    freeData();
+    // The members release themselves (the header its fields); the block is the record's own.
+    std::free(message.data);
 }
 
 void DravinTableRecord::commonInit()
@@ -62,6 +73,7 @@ void DravinTableRecord::commonInit()
     receiver = 0;
     notes.clear();
     stamp = 0;
+    m_compact = false;
 }
 
 void DravinTableRecord::fromDravinTreeItem(TreeItem *item)
@@ -89,9 +101,11 @@ void DravinTableRecord::initFieldValues()
     fieldValues.clear();
     if (!packet)
         return;
+    // The fields are kept by number, so their numbers ascend and each value goes in at the end
+    // without a search; a number out of that order (or repeated) is placed by the map itself.
     for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
         if (field)
-            fieldValues.insert(field->number, field->value);
+            fieldValues.insert(fieldValues.cend(), field->number, field->value);
     }
 }
 
@@ -108,6 +122,7 @@ void DravinTableRecord::copyFromPacketTable(const DravinTableRecord &other)
         return;
     if (message.data)
         freeData();
+    m_compact = false;
     recId = other.recId;
     created = other.created.isValid() ? other.created : QDateTime::currentDateTimeUtc();
     createdBy = other.createdBy;
@@ -132,18 +147,53 @@ void DravinTableRecord::copyFromPacketTable(const DravinTableRecord &other)
     // The description's defaults, overridden by every value of the other record: its values,
     // shared until either record changes them, with the default of any field it lacks.
     fieldValues = other.fieldValues;
-    if (packet) {
-        for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
-            if (field && !fieldValues.contains(field->number))
-                fieldValues.insert(field->number, field->value);
-        }
-    }
+    m_addMissingDefaults();
     timeShift = other.timeShift;
     absTime = other.absTime;
     isAbsTime = other.isAbsTime;
     sendTime = other.sendTime;
     notes = other.notes;
     stamp = other.stamp;
+    if (other.m_compact) {
+        m_compact = true;
+        expandDecoded();
+    }
+}
+
+void DravinTableRecord::m_addMissingDefaults()
+{
+    if (!packet)
+        return;
+    // Both the fields and the values are kept in ascending number, so one walk over both finds
+    // the fields without a value; only a field whose number breaks that order is looked up.
+    // The map is changed (and so unshared) only when a value is missing.
+    QVarLengthArray<const DravinFieldRecord *, 32> missing;
+    const QMap<quint32, QVariant> &values = fieldValues;
+    auto value = values.constBegin();
+    const auto end = values.constEnd();
+    bool started = false;
+    quint32 last = 0;
+    for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
+        if (!field)
+            continue;
+        const quint32 number = field->number;
+        bool present;
+        if (started && number < last) {
+            present = values.contains(number);
+        } else {
+            while (value != end && value.key() < number)
+                ++value;
+            present = value != end && value.key() == number;
+            started = true;
+            last = number;
+        }
+        if (!present)
+            missing.append(field);
+    }
+    for (const DravinFieldRecord *field : qAsConst(missing)) {
+        if (!fieldValues.contains(field->number))
+            fieldValues.insert(field->number, field->value);
+    }
 }
 
 void DravinTableRecord::blankCopyFromPacketTable(const DravinTableRecord &other)
@@ -197,6 +247,42 @@ void DravinTableRecord::resetTimeShifts()
     absTime = 0;
 }
 
+bool DravinTableRecord::compactDecoded()
+{
+    if (m_compact)
+        return true;
+    if (status != RXOK || !packet || message.length == 0
+        || dataBytes.size() != int(message.length)
+        || fieldValues.size() != packet->fields.size())
+        return false;
+    std::free(message.data);
+    message.data = nullptr;
+    fieldValues.clear();
+    m_compact = true;
+    return true;
+}
+
+void DravinTableRecord::expandDecoded()
+{
+    if (!m_compact)
+        return;
+    m_compact = false;
+    // Decoding again gives the same values; what decoding sets besides them stays as it is.
+    const int keptStatus = status;
+    const quint32 keptSender = sender;
+    const quint32 keptReceiver = receiver;
+    const quint32 keptLength = header.DataLen;
+    const quint32 keptId = header.PacId;
+    m_setBlock(dataBytes);
+    initFieldValues();
+    decomposeDravinMessage();
+    status = keptStatus;
+    sender = keptSender;
+    receiver = keptReceiver;
+    header.DataLen = keptLength;
+    header.PacId = keptId;
+}
+
 int DravinTableRecord::direction_from_address(TreeModel *tree)
 {
     if (receiver == 1)
@@ -212,6 +298,7 @@ int DravinTableRecord::direction_from_address(TreeModel *tree)
 QString DravinTableRecord::fillFromDravinMsg(TreeModel *tree, bool quiet)
 {
     QString result;
+    m_compact = false;
     // The block and the head's length follow the data bytes the record holds.
     m_setBlock(dataBytes);
 
@@ -267,7 +354,9 @@ QString DravinTableRecord::fillFromDravinMsg(TreeModel *tree, bool quiet)
 
     if (!created.isValid())
         created = QDateTime::currentDateTimeUtc();
-    createdBy = userName();
+    // A resolved record took the user when it was bound to its packet item.
+    if (!item)
+        createdBy = userName();
     return result;
 }
 

@@ -79,6 +79,17 @@ public:
 
     void resetTimeShifts();
 
+    // The compact form of a stored copy of a clean receipt (RXOK, data bytes of the head's
+    // length, a value for every field of its description): the field values and the data
+    // block, which the data bytes and the description give again, are released, and
+    // expandDecoded() decodes them again. A store that keeps records in compact form expands
+    // each one before anyone else reads it; a copy made from a compact record is in full form.
+    // compactDecoded() is only for a record whose values are still what fillFromDravinMsg
+    // decoded; it returns false, changing nothing, for any other.
+    bool compactDecoded();
+    void expandDecoded();
+    bool isCompact() const { return m_compact; }
+
     // The direction of the message by its addresses and the map: receiver 1 is the ground
     // station (DIR_IN); else DIR_OUT when the receiver's device describes the message id,
     // DIR_IN when the sender's does, DIR_UNDEFINED otherwise.
@@ -147,6 +158,9 @@ public:
 
 private:
     void m_setBlock(const QByteArray &bytes);
+    bool m_compact = false;
+    // Adds the description's default value of every field that fieldValues lacks.
+    void m_addMissingDefaults();
 };
 
 Q_DECLARE_METATYPE(QSharedPointer<DravinTableRecord>)

@@ -156,6 +156,33 @@ void putUInt(uchar *out, quint64 value, int bytes)
         out[i] = uchar((value >> (8 * i)) & 0xFF);
 }
 
+// The fields of a description by number, for numbers asked in ascending order (as the value
+// map gives them): one walk along the fields instead of a search for each number.
+class FieldWalk
+{
+public:
+    explicit FieldWalk(const DravinPacketRecord *packet)
+    {
+        if (packet) {
+            m_it = packet->fields.constBegin();
+            m_end = packet->fields.constEnd();
+        }
+    }
+
+    // The field of `number`, or null when the description has none (or there is no
+    // description).
+    const DravinFieldRecord *find(quint32 number)
+    {
+        while (m_it != m_end && m_it.key() < number)
+            ++m_it;
+        return m_it != m_end && m_it.key() == number ? m_it.value() : nullptr;
+    }
+
+private:
+    QMap<quint32, DravinFieldRecord *>::const_iterator m_it;
+    QMap<quint32, DravinFieldRecord *>::const_iterator m_end;
+};
+
 } // namespace
 
 bool DravinTableRecord::composeDravinMessage()
@@ -177,8 +204,9 @@ bool DravinTableRecord::composeDravinMessage()
     const bool lsbFirst = packet && packet->SchemeVersion > 1;
     BitWriter writer(lsbFirst, int(quint16(header.DataLen)));
 
+    FieldWalk fields(packet.data());
     for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-        const DravinFieldRecord *field = packet ? packet->fields.value(it.key(), nullptr) : nullptr;
+        const DravinFieldRecord *field = fields.find(it.key());
         if (!field) {
             qCritical() << tr("field not found in packet description!");
             return false;
@@ -290,8 +318,9 @@ QString DravinTableRecord::decomposeDravinMessage()
         return lsbFirst ? getLsbFirst(in, pos, width) : getMsbFirst(in, pos, width);
     };
 
+    FieldWalk fields(packet.data());
     for (auto it = fieldValues.begin(); it != fieldValues.end(); ++it) {
-        const DravinFieldRecord *field = packet ? packet->fields.value(it.key(), nullptr) : nullptr;
+        const DravinFieldRecord *field = fields.find(it.key());
         if (!field) {
             status = CREATEERR;
             return QStringLiteral("field not found in packet description!");

@@ -234,6 +234,16 @@ protected:
     // The copy of `rec` that a row stores: every value copied, a creation time when rec has
     // none.
     static QSharedPointer<DravinTableRecord> m_rowCopy(const QSharedPointer<DravinTableRecord> &rec);
+    // Stores `row` (the model's own record) as the new last row, as insertPacket does with its
+    // copy; returns the row's id, 0 when nothing was stored.
+    quint32 m_storeRow(const QSharedPointer<DravinTableRecord> &row);
+    // True for a model that keeps the rows of clean receipts compact
+    // (DravinTableRecord::compactDecoded) and expands every row before handing it out; the
+    // receive slot then stores them so.
+    virtual bool m_keepsCompactRows() const { return false; }
+    // The record of `row` for the table-file writers, which read its head, data bytes, times
+    // and notes only; null when the row has none. By default itemAtRow.
+    virtual DravinTableRecord *m_rowToWrite(unsigned int row) { return itemAtRow(row); }
     // Rows put aside and not yet applied (cheap test for the const readers).
     bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
     void m_applyPending() const;

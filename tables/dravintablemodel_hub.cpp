@@ -22,7 +22,8 @@ constexpr quint32 kScheduleMsgId = 0xF030;
 QSharedPointer<DravinTableRecord>
 DravinTableModel::m_rowCopy(const QSharedPointer<DravinTableRecord> &rec)
 {
-    QSharedPointer<DravinTableRecord> copy(new DravinTableRecord(*rec));
+    // One block for the record and its share count.
+    QSharedPointer<DravinTableRecord> copy = QSharedPointer<DravinTableRecord>::create(*rec);
     if (!rec->created.isValid())
         copy->created = QDateTime::currentDateTimeUtc();
     return copy;
@@ -32,6 +33,11 @@ quint32 DravinTableModel::insertPacket(const QSharedPointer<DravinTableRecord> &
 {
     if (!rec)
         return 0;
+    return m_storeRow(m_rowCopy(rec));
+}
+
+quint32 DravinTableModel::m_storeRow(const QSharedPointer<DravinTableRecord> &row)
+{
     // Rows put aside came first: they take their ids before this one.
     applyPendingRows();
     quint32 unused = 0;
@@ -39,7 +45,7 @@ quint32 DravinTableModel::insertPacket(const QSharedPointer<DravinTableRecord> &
         m_takeId(unused);
         return 0;
     }
-    m_lastRecord = m_rowCopy(rec);
+    m_lastRecord = row;
     if (!insertRows(int(m_recordCount), 1, QModelIndex()))
         return 0;
     m_scrolled = false;
@@ -110,7 +116,7 @@ void DravinTableModel::slotUpdateFromCmdEditor(const QSharedPointer<DravinTableR
 
 void DravinTableModel::slotNewFromDravin(const dravin_message &msg, const QByteArray &data)
 {
-    QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
+    QSharedPointer<DravinTableRecord> rec = QSharedPointer<DravinTableRecord>::create();
     // The head only: the record keeps its own block, made from the data bytes.
     rec->message.msgId = msg.msgId;
     rec->message.source = msg.source;
@@ -122,12 +128,17 @@ void DravinTableModel::slotNewFromDravin(const dravin_message &msg, const QByteA
         rec->status = DravinTableRecord::CREATEERR;
 
     if (m_enableHistory) {
+        // The row is the model's own copy, made before anyone else sees the record: a model
+        // that keeps rows compact may take a clean receipt without its decoded values.
+        const QSharedPointer<DravinTableRecord> row = m_rowCopy(rec);
+        if (m_keepsCompactRows())
+            row->compactDecoded();
         if (m_delayedDDS) {
             // The row is put aside before the record is announced, so a receiver that reads
             // the table finds it there.
-            m_pendingRecords.append(m_rowCopy(rec));
+            m_pendingRecords.append(row);
         } else {
-            insertPacket(rec);
+            m_storeRow(row);
         }
     }
     emit signalIncomingMsg(rec);

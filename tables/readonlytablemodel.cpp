@@ -10,7 +10,15 @@ DravinTableRecord *ReadOnlyTableModel::m_rowRecord(int row) const
 {
     if (row < 0 || quint32(row) >= m_recordCount)
         return nullptr;
-    return m_rows[std::size_t(row)].data();
+    return m_fullRow(std::size_t(row)).data();
+}
+
+const QSharedPointer<DravinTableRecord> &ReadOnlyTableModel::m_fullRow(std::size_t row) const
+{
+    const QSharedPointer<DravinTableRecord> &rec = m_rows[row];
+    if (rec && rec->isCompact())
+        rec->expandDecoded();
+    return rec;
 }
 
 QVariant ReadOnlyTableModel::data(const QModelIndex &index, int role) const
@@ -142,6 +150,14 @@ DravinTableRecord *ReadOnlyTableModel::itemAtRow(unsigned int row)
     m_applyPending();
     if (row >= m_recordCount)
         return nullptr;
+    return m_fullRow(row).data();
+}
+
+DravinTableRecord *ReadOnlyTableModel::m_rowToWrite(unsigned int row)
+{
+    m_applyPending();
+    if (row >= m_recordCount)
+        return nullptr;
     return m_rows[row].data();
 }
 
@@ -150,7 +166,7 @@ QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordPtrAtRow(unsigned in
     m_applyPending();
     if (row >= m_recordCount)
         return QSharedPointer<DravinTableRecord>();
-    return m_rows[row];
+    return m_fullRow(row);
 }
 
 QList<DravinTableRecord *>
@@ -162,7 +178,7 @@ ReadOnlyTableModel::getListFromSelection(const QModelIndexList &selection) const
     const int low = qMin(selection.first().row(), selection.last().row());
     const int high = qMax(selection.first().row(), selection.last().row());
     for (int row = low; row <= high && quint32(row) < m_recordCount; ++row)
-        records.append(m_rows[std::size_t(row)].data());
+        records.append(m_fullRow(std::size_t(row)).data());
     return records;
 }
 
@@ -178,7 +194,7 @@ QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordById(unsigned int id
     for (std::size_t i = m_rows.size(); i-- > 0;) {
         if (m_rows[i] && m_rows[i]->recId == id) {
             row = int(i);
-            return m_rows[i];
+            return m_fullRow(i);
         }
     }
     row = -1;
@@ -202,7 +218,7 @@ void ReadOnlyTableModel::slotNewCmdPacketEditFromSel(const QModelIndex &sel, con
         return;
     DravinTableRecord *rec = m_rowRecord(sel.row());
     if (rec)
-        emit signalNewCmdPacketEdit(m_rows[std::size_t(sel.row())]);
+        emit signalNewCmdPacketEdit(m_fullRow(std::size_t(sel.row())));
 }
 
 DravinTableRecord *ReadOnlyTableModel::appendPacket(const QSharedPointer<DravinTableRecord> &rec)

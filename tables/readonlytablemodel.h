@@ -5,6 +5,12 @@
 // Record ids are given on insertion and only increase, so they increase down the table. With a
 // depth limit N (0: unlimited) a full table holds N + 1 rows after each insertion: the trim
 // runs before the new row is appended.
+//
+// The rows of clean receipts are kept compact (DravinTableRecord::compactDecoded): without
+// their decoded field values and data block, which their data bytes and description give
+// again; the values are most of what a row of a telemetry packet costs. Every record the model
+// hands out (by row, id, index, selection or announcement) is expanded first, so no one else
+// ever sees a compact row; showing the cells and writing the table files need neither.
 
 #include "tables/dravintablemodel.h"
 
@@ -48,11 +54,16 @@ public slots:
 
 protected:
     void m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records) override;
+    bool m_keepsCompactRows() const override { return true; }
+    // The row as it is kept: the file writers read nothing that a compact row lacks.
+    DravinTableRecord *m_rowToWrite(unsigned int row) override;
 
 private:
     void m_trimToDepth();
     // The record shown in `row` now, or null.
     DravinTableRecord *m_rowRecord(int row) const;
+    // The record of `row` (below the row count) in full form: a compact row is expanded first.
+    const QSharedPointer<DravinTableRecord> &m_fullRow(std::size_t row) const;
 
     std::deque<QSharedPointer<DravinTableRecord>> m_rows;  // oldest first
 };

@@ -28,6 +28,25 @@ void setReceived(DravinTableRecord &record, quint16 src, quint16 dst, quint16 id
     record.dataBytes = bytes;
 }
 
+using ValueMap = QMap<quint32, QVariant>;
+
+// A description of UINT 8 fields, one per entry of `numbers`: kept under keys 0, 1, ... in that
+// order, each carrying the given number and the default value 100 + its number.
+QSharedPointer<DravinPacketRecord> numberedPacket(const QList<quint32> &numbers)
+{
+    QSharedPointer<DravinPacketRecord> packet(new DravinPacketRecord);
+    for (int i = 0; i < numbers.size(); ++i) {
+        DravinFieldRecord field;
+        field.FldType = DravinFieldRecord::UINT;
+        field.FldLen = 8;
+        field.FldOffset = quint32(8 * i);
+        packet->insertField(field);
+        packet->fields.value(quint32(i))->number = numbers.at(i);
+        packet->fields.value(quint32(i))->value = QVariant(100u + numbers.at(i));
+    }
+    return packet;
+}
+
 QString packetName(const DravinTableRecord &record)
 {
     return record.treeItem && record.treeItem->packet ? record.treeItem->packet->PacName
@@ -54,6 +73,15 @@ private slots:
     void copyWithoutPacketKeepsOwn();
     void copyFieldValuesMerges();
     void deleteWithoutBlockKeepsHead();
+    void userNameFollowsEnvironment();
+    void initFieldValuesByNumber_data();
+    void initFieldValuesByNumber();
+    void copyAddsMissingDefaults_data();
+    void copyAddsMissingDefaults();
+    void copySharesValuesUntilEdited_data();
+    void copySharesValuesUntilEdited();
+    void compactOnlyCleanReceipts_data();
+    void compactOnlyCleanReceipts();
 
 private:
     Spacecraft m_craft;
@@ -392,6 +420,238 @@ void TestDravinTableRecord::deleteWithoutBlockKeepsHead()
     rec.copyDravinMessage(msg);
     QVERIFY(!rec.message.data);
     QCOMPARE(rec.message.length, quint16(0));
+}
+
+void TestDravinTableRecord::userNameFollowsEnvironment()
+{
+    // Every record takes USER as it is when the record is built or resolved.
+    TreeItem *item = m_craft.tree->findDevMsg(0x1A, 0x2B);
+    const QList<QByteArray> values = {"alpha", "alpha", "bravo", QByteArray(), "alpha", "alpha2"};
+    for (const QByteArray &value : values) {
+        if (value.isNull())
+            qunsetenv("USER");
+        else
+            qputenv("USER", value);
+        DravinTableRecord bound(item);
+        QCOMPARE(bound.createdBy, value.isNull() ? QString() : QString::fromUtf8(value));
+        QCOMPARE(bound.createdBy.isNull(), value.isNull());
+
+        DravinTableRecord unresolved;
+        setReceived(unresolved, 0x33, 0x05, 0x77, QByteArray::fromHex("01"));
+        unresolved.fillFromDravinMsg(m_craft.tree.get(), true);
+        QCOMPARE(unresolved.status, int(DravinTableRecord::MAPERR));
+        QCOMPARE(unresolved.createdBy, bound.createdBy);
+    }
+    qputenv("USER", "operator");
+}
+
+void TestDravinTableRecord::initFieldValuesByNumber_data()
+{
+    QTest::addColumn<QList<quint32>>("numbers");
+    QTest::addColumn<ValueMap>("expected");
+
+    QTest::newRow("numbers as kept") << QList<quint32>{0, 1, 2}
+                                     << ValueMap{{0, 100u}, {1, 101u}, {2, 102u}};
+    QTest::newRow("numbers with gaps") << QList<quint32>{2, 5, 9}
+                                       << ValueMap{{2, 102u}, {5, 105u}, {9, 109u}};
+    QTest::newRow("numbers falling") << QList<quint32>{7, 3, 1}
+                                     << ValueMap{{1, 101u}, {3, 103u}, {7, 107u}};
+    QTest::newRow("number out of order") << QList<quint32>{0, 4, 2, 6}
+                                         << ValueMap{{0, 100u}, {2, 102u}, {4, 104u}, {6, 106u}};
+    QTest::newRow("no fields") << QList<quint32>{} << ValueMap{};
+}
+
+void TestDravinTableRecord::initFieldValuesByNumber()
+{
+    QFETCH(QList<quint32>, numbers);
+    QFETCH(ValueMap, expected);
+
+    DravinTableRecord rec;
+    rec.fieldValues.insert(42, QVariant(1u));
+    rec.packet = numberedPacket(numbers);
+    rec.initFieldValues();
+    QCOMPARE(rec.fieldValues, expected);
+    QCOMPARE(rec.fieldValues.keys(), expected.keys());
+}
+
+void TestDravinTableRecord::copyAddsMissingDefaults_data()
+{
+    QTest::addColumn<QList<quint32>>("numbers");
+    QTest::addColumn<ValueMap>("values");
+    QTest::addColumn<ValueMap>("expected");
+
+    const QList<quint32> three{0, 1, 2};
+    QTest::newRow("every value") << three << ValueMap{{0, 1u}, {1, 2u}, {2, 3u}}
+                                 << ValueMap{{0, 1u}, {1, 2u}, {2, 3u}};
+    QTest::newRow("first missing") << three << ValueMap{{1, 2u}, {2, 3u}}
+                                   << ValueMap{{0, 100u}, {1, 2u}, {2, 3u}};
+    QTest::newRow("middle missing") << three << ValueMap{{0, 1u}, {2, 3u}}
+                                    << ValueMap{{0, 1u}, {1, 101u}, {2, 3u}};
+    QTest::newRow("last missing") << three << ValueMap{{0, 1u}, {1, 2u}}
+                                  << ValueMap{{0, 1u}, {1, 2u}, {2, 102u}};
+    QTest::newRow("no values") << three << ValueMap{}
+                               << ValueMap{{0, 100u}, {1, 101u}, {2, 102u}};
+    QTest::newRow("values without fields") << three << ValueMap{{1, 2u}, {5, 6u}, {9, 0u}}
+                                           << ValueMap{{0, 100u}, {1, 2u}, {2, 102u},
+                                                       {5, 6u}, {9, 0u}};
+    QTest::newRow("gaps in the numbers") << QList<quint32>{2, 5, 9} << ValueMap{{5, 1u}, {7, 2u}}
+                                         << ValueMap{{2, 102u}, {5, 1u}, {7, 2u}, {9, 109u}};
+    QTest::newRow("number out of order") << QList<quint32>{0, 4, 2, 6} << ValueMap{{4, 1u}}
+                                         << ValueMap{{0, 100u}, {2, 102u}, {4, 1u}, {6, 106u}};
+    QTest::newRow("numbers falling") << QList<quint32>{7, 3, 1} << ValueMap{{3, 1u}}
+                                     << ValueMap{{1, 101u}, {3, 1u}, {7, 107u}};
+}
+
+void TestDravinTableRecord::copyAddsMissingDefaults()
+{
+    QFETCH(QList<quint32>, numbers);
+    QFETCH(ValueMap, values);
+    QFETCH(ValueMap, expected);
+
+    DravinTableRecord source;
+    source.packet = numberedPacket(numbers);
+    source.fieldValues = values;
+    DravinTableRecord copy(source);
+    QCOMPARE(copy.fieldValues, expected);
+    QCOMPARE(source.fieldValues, values);
+}
+
+void TestDravinTableRecord::copySharesValuesUntilEdited_data()
+{
+    QTest::addColumn<bool>("editCopy");
+    QTest::addColumn<int>("edit");
+
+    // edit: 0 changes the value of key 1, 1 adds key 7, 2 removes key 0, 3 empties the map,
+    // 4 changes the value through an iterator.
+    const char *names[] = {"change", "insert", "remove", "clear", "iterator"};
+    for (int edit = 0; edit < 5; ++edit) {
+        QTest::addRow("copy: %s", names[edit]) << true << edit;
+        QTest::addRow("source: %s", names[edit]) << false << edit;
+    }
+}
+
+void TestDravinTableRecord::copySharesValuesUntilEdited()
+{
+    QFETCH(bool, editCopy);
+    QFETCH(int, edit);
+
+    const ValueMap values{{0, 1u}, {1, 2u}, {2, 3u}};
+    DravinTableRecord source;
+    source.packet = numberedPacket({0, 1, 2});
+    source.fieldValues = values;
+    DravinTableRecord copy(source);
+    QCOMPARE(copy.fieldValues, values);
+
+    DravinTableRecord &edited = editCopy ? copy : source;
+    const DravinTableRecord &other = editCopy ? source : copy;
+    ValueMap expected = values;
+    switch (edit) {
+    case 0:
+        edited.fieldValues[1] = QVariant(20u);
+        expected[1] = QVariant(20u);
+        break;
+    case 1:
+        edited.fieldValues.insert(7, QVariant(70u));
+        expected.insert(7, QVariant(70u));
+        break;
+    case 2:
+        edited.fieldValues.remove(0);
+        expected.remove(0);
+        break;
+    case 3:
+        edited.fieldValues.clear();
+        expected.clear();
+        break;
+    default:
+        for (auto it = edited.fieldValues.begin(); it != edited.fieldValues.end(); ++it)
+            it.value() = QVariant(it.value().toUInt() * 10);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            it.value() = QVariant(it.value().toUInt() * 10);
+        break;
+    }
+    QCOMPARE(edited.fieldValues, expected);
+    QCOMPARE(other.fieldValues, values);
+}
+
+void TestDravinTableRecord::compactOnlyCleanReceipts_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("src");
+    QTest::addColumn<int>("dst");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("change");  // 0 none, 1 a value added, 2 a value removed
+    QTest::addColumn<bool>("compacts");
+
+    const QByteArray four = QByteArray::fromHex("800cfeff");
+    QTest::newRow("clean receipt") << 0x10 << 0x1A << 0x05 << four << 0 << true;
+    QTest::newRow("length differs") << 0x10 << 0x1A << 0x05 << four.left(3) << 0 << false;
+    QTest::newRow("field past the message") << 0x30 << 0x20 << 0x05
+                                            << QByteArray::fromHex("01") << 0 << false;
+    QTest::newRow("unknown message") << 0x77 << 0x1A << 0x05 << four << 0 << false;
+    QTest::newRow("empty message") << 0x01 << 0x05 << 0x1A << QByteArray() << 0 << false;
+    QTest::newRow("value added") << 0x10 << 0x1A << 0x05 << four << 1 << false;
+    QTest::newRow("value removed") << 0x10 << 0x1A << 0x05 << four << 2 << false;
+}
+
+// Only a record whose values are exactly its decoded bytes gives them back; expanding gives the
+// same record again, and a copy of a compact record is whole.
+void TestDravinTableRecord::compactOnlyCleanReceipts()
+{
+    QFETCH(int, id);
+    QFETCH(int, src);
+    QFETCH(int, dst);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, change);
+    QFETCH(bool, compacts);
+
+    DravinTableRecord rec;
+    rec.direction = DravinTableRecord::DIR_IN;
+    setReceived(rec, quint16(src), quint16(dst), quint16(id), bytes);
+    rec.fillFromDravinMsg(m_craft.tree.get(), true);
+    if (change == 1)
+        rec.fieldValues.insert(9, QVariant(1u));
+    if (change == 2)
+        rec.fieldValues.remove(1);
+    const QMap<quint32, QVariant> values = rec.fieldValues;
+    const QByteArray block = blockOf(rec);
+    const int status = rec.status;
+
+    QCOMPARE(rec.compactDecoded(), compacts);
+    QCOMPARE(rec.isCompact(), compacts);
+    if (!compacts) {
+        QCOMPARE(rec.fieldValues, values);
+        QCOMPARE(blockOf(rec), block);
+        return;
+    }
+    QVERIFY(rec.fieldValues.isEmpty());
+    QVERIFY(!rec.message.data);
+    QCOMPARE(rec.message.length, quint16(bytes.size()));
+    QCOMPARE(rec.dataBytes, bytes);
+
+    // A copy of the compact record is whole; the record itself stays compact.
+    DravinTableRecord copy(rec);
+    QVERIFY(!copy.isCompact());
+    QCOMPARE(copy.fieldValues, values);
+    QCOMPARE(blockOf(copy), block);
+    QCOMPARE(copy.status, status);
+    QVERIFY(rec.isCompact());
+
+    // Expanding decodes the values and the block again; what was set meanwhile stays.
+    rec.status = DravinTableRecord::SENTERR;
+    rec.sender = 0x44;
+    rec.expandDecoded();
+    QVERIFY(!rec.isCompact());
+    QCOMPARE(rec.fieldValues, values);
+    QCOMPARE(blockOf(rec), block);
+    QCOMPARE(rec.status, int(DravinTableRecord::SENTERR));
+    QCOMPARE(rec.sender, 0x44u);
+    QCOMPARE(rec.header.DataLen, quint32(bytes.size()));
+    QCOMPARE(rec.header.PacId, quint32(id));
+
+    // Expanding a whole record changes nothing.
+    rec.fieldValues[0] = QVariant(5u);
+    rec.expandDecoded();
+    QCOMPARE(rec.fieldValues.value(0), QVariant(5u));
 }
 
 QTEST_GUILESS_MAIN(TestDravinTableRecord)

@@ -100,6 +100,8 @@ private slots:
     void decodeFailures_data();
     void decodeFailures();
     void gapInOffsets();
+    void valuesFindTheirFields_data();
+    void valuesFindTheirFields();
     void expandAndCompress_data();
     void expandAndCompress();
     void swapBytes();
@@ -420,6 +422,73 @@ void TestDravinTableRecordCodec::swapBytes()
     QCOMPARE(DravinTableRecord::swapBytesInQByteArray(&bytes), QByteArray::fromHex("030201"));
     QByteArray empty;
     QVERIFY(DravinTableRecord::swapBytesInQByteArray(&empty).isEmpty());
+}
+
+void TestDravinTableRecordCodec::valuesFindTheirFields_data()
+{
+    QTest::addColumn<QList<quint32>>("numbers");  // field numbers, in offset order
+    QTest::addColumn<QList<quint32>>("keys");     // keys of the value map
+    QTest::addColumn<bool>("found");
+
+    QTest::newRow("every field") << QList<quint32>{0, 1, 2} << QList<quint32>{0, 1, 2} << true;
+    QTest::newRow("some fields") << QList<quint32>{0, 1, 2} << QList<quint32>{0, 2} << true;
+    QTest::newRow("sparse numbers") << QList<quint32>{2, 5, 9} << QList<quint32>{2, 9} << true;
+    QTest::newRow("key in a gap") << QList<quint32>{0, 2} << QList<quint32>{0, 1, 2} << false;
+    QTest::newRow("key after the last") << QList<quint32>{0, 1} << QList<quint32>{0, 1, 5}
+                                        << false;
+    QTest::newRow("key before the first") << QList<quint32>{1, 2} << QList<quint32>{0, 1, 2}
+                                          << false;
+}
+
+void TestDravinTableRecordCodec::valuesFindTheirFields()
+{
+    QFETCH(QList<quint32>, numbers);
+    QFETCH(QList<quint32>, keys);
+    QFETCH(bool, found);
+
+    // UINT 8 fields one after the other, kept under the given numbers.
+    QStringList specs;
+    for (int i = 0; i < numbers.size(); ++i)
+        specs << QStringLiteral("UINT 8");
+    const auto packet = makePacket(specs, 0, keys.size());
+    const QList<DravinFieldRecord *> fields = packet->fields.values();
+    packet->fields.clear();
+    for (int i = 0; i < numbers.size(); ++i) {
+        fields.at(i)->number = numbers.at(i);
+        packet->fields.insert(numbers.at(i), fields.at(i));
+    }
+
+    // Composing packs the values of the keys one after the other.
+    DravinTableRecord out;
+    bind(out, packet);
+    out.fieldValues.clear();
+    QByteArray packed;
+    for (quint32 key : keys) {
+        out.fieldValues.insert(key, QVariant(0x10u + key));
+        packed.append(char(0x10 + key));
+    }
+    if (!found)
+        QTest::ignoreMessage(QtCriticalMsg, "\"field not found in packet description!\"");
+    QCOMPARE(out.composeDravinMessage(), found);
+    if (found)
+        QCOMPARE(out.dataBytes, packed);
+
+    // Decoding reads each key's field at its offset.
+    const QByteArray bytes = QByteArray::fromHex("a1b2c3");
+    DravinTableRecord in;
+    receive(in, packet, bytes.left(numbers.size()), quint16(numbers.size()));
+    in.fieldValues.clear();
+    for (quint32 key : keys)
+        in.fieldValues.insert(key, QVariant());
+    QCOMPARE(in.decomposeDravinMessage(),
+             found ? QString() : QStringLiteral("field not found in packet description!"));
+    QCOMPARE(in.status, int(found ? DravinTableRecord::RXOK : DravinTableRecord::CREATEERR));
+    if (found) {
+        for (quint32 key : keys) {
+            const int at = numbers.indexOf(key);
+            QCOMPARE(in.fieldValues.value(key), QVariant(uint(uchar(bytes.at(at)))));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestDravinTableRecordCodec)

@@ -46,6 +46,8 @@ private slots:
 
     void receivedRowsTrimmedToDepth_data();
     void receivedRowsTrimmedToDepth();
+    void rowsHandedOutInFull_data();
+    void rowsHandedOutInFull();
     void blockTrimAnnouncesRowsAbout2Remove();
     void readsApplyRowsPutAside();
     void nothingAppliedInsideAChange();
@@ -114,6 +116,103 @@ void TestMessageHub::receivedRowsTrimmedToDepth()
     QCOMPARE(model.itemAtRow(3)->fieldValues.value(0).toUInt(), 5u);
     QCOMPARE(model.m_scrolled, false);
     QCOMPARE(model.m_repainted, false);
+}
+
+void TestMessageHub::rowsHandedOutInFull_data()
+{
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<bool>("blocks");
+    for (const char *access : {"itemAtRow", "recordPtrAtRow", "itemPacket", "recordById",
+                               "recordById with row", "selection", "announcement"}) {
+        QTest::addRow("%s, row by row", access) << QString::fromLatin1(access) << false;
+        QTest::addRow("%s, blocks per tick", access) << QString::fromLatin1(access) << true;
+    }
+}
+
+// The history keeps the rows of clean receipts compact; whatever way a row is read, the reader
+// gets it whole: the values the announced record had, its data block, its status.
+void TestMessageHub::rowsHandedOutInFull()
+{
+    QFETCH(QString, access);
+    QFETCH(bool, blocks);
+
+    ReadOnlyTableModel model(m_craft.tree.get());
+    if (blocks)
+        model.setEnableDelayedDDS(true, 1 << 30);
+    QList<QSharedPointer<DravinTableRecord>> announced;
+    connect(&model, &DravinTableModel::signalIncomingMsg,
+            [&](const QSharedPointer<DravinTableRecord> &rec) { announced << rec; });
+    for (quint16 v = 1; v <= 3; ++v) {
+        QByteArray bytes = telemetryData(quint16(v * 100));
+        bytes[2] = char(-v);
+        bytes[3] = char(-1);
+        model.slotNewFromDravin(telemetryHead(), bytes);
+    }
+    QCOMPARE(announced.size(), 3);
+    if (blocks) {
+        // Rows put aside are already compact: no values, no block, the bytes kept.
+        QCOMPARE(model.m_pendingRecords.size(), 3);
+        for (const auto &row : qAsConst(model.m_pendingRecords)) {
+            QVERIFY(row->isCompact());
+            QVERIFY(row->fieldValues.isEmpty());
+            QVERIFY(!row->message.data);
+            QCOMPARE(row->dataBytes.size(), 4);
+        }
+    }
+
+    QItemSelectionModel selection(&model);
+    QSignalSpy edit(&model, &DravinTableModel::signalNewCmdPacketEdit);
+    auto read = [&]() -> DravinTableRecord * {
+        if (access == QLatin1String("itemAtRow"))
+            return model.itemAtRow(1);
+        if (access == QLatin1String("recordPtrAtRow"))
+            return model.recordPtrAtRow(1).data();
+        if (access == QLatin1String("itemPacket"))
+            return model.itemPacket(model.index(1, 0));
+        if (access == QLatin1String("recordById"))
+            return model.recordById(2).data();
+        if (access == QLatin1String("recordById with row")) {
+            int row = -1;
+            DravinTableRecord *rec = model.recordById(2, row).data();
+            return row == 1 ? rec : nullptr;
+        }
+        if (access == QLatin1String("selection")) {
+            const QList<DravinTableRecord *> list =
+                model.getListFromSelection({model.index(1, 0), model.index(1, 3)});
+            return list.size() == 1 ? list.first() : nullptr;
+        }
+        edit.clear();
+        model.slotNewCmdPacketEditFromSel(model.index(1, 0), QModelIndex());
+        return edit.count() == 1
+                   ? edit.at(0).at(0).value<QSharedPointer<DravinTableRecord>>().data()
+                   : nullptr;
+    };
+    if (blocks && (access == QLatin1String("itemPacket") || access == QLatin1String("selection")
+                   || access == QLatin1String("announcement")))
+        model.applyPendingRows();  // these address the rows a view shows
+
+    DravinTableRecord *row = read();
+    QVERIFY(row);
+    QVERIFY(!row->isCompact());
+    QCOMPARE(row->recId, 2u);
+    QCOMPARE(row->status, int(DravinTableRecord::RXOK));
+    QCOMPARE(row->fieldValues, announced.at(1)->fieldValues);
+    QCOMPARE(row->fieldValues.value(0), QVariant(200u));
+    QCOMPARE(row->fieldValues.value(1), QVariant(-2));
+    QCOMPARE(row->dataBytes, announced.at(1)->dataBytes);
+    QVERIFY(row->message.data);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(row->message.data), row->message.length),
+             row->dataBytes);
+    QCOMPARE(row->header.DataLen, 4u);
+    QCOMPARE(row->sender, quint32(kEps));
+
+    // A row once read stays as its reader left it.
+    row->fieldValues[0] = QVariant(7u);
+    row->status = DravinTableRecord::RXERR;
+    DravinTableRecord *again = read();
+    QCOMPARE(again, row);
+    QCOMPARE(again->fieldValues.value(0), QVariant(7u));
+    QCOMPARE(again->status, int(DravinTableRecord::RXERR));
 }
 
 // A block that trims rows a view shows announces them once, with their number, so a view can

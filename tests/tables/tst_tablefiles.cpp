@@ -5,6 +5,7 @@
 #include "common/qtmessages.h"
 
 #include "tables/editabletablemodel.h"
+#include "tables/readonlytablemodel.h"
 #include "common/testsupport.h"
 
 #include <QDir>
@@ -88,6 +89,7 @@ private slots:
     void blockLimits();
     void blockNeverReadsPastTheRecord();
     void binaryFile();
+    void historyOfReceivedRows();
 
     void logLine_data();
     void logLine();
@@ -280,6 +282,35 @@ void TestTableFiles::blockOfTwoRows()
     QByteArray prefixed("12345");
     QCOMPARE(m_model->toByteArray(prefixed), 34);
     QCOMPARE(prefixed.mid(5), block);
+}
+
+// Received rows of the history, kept compact, are written with their head and data bytes.
+void TestTableFiles::historyOfReceivedRows()
+{
+    ReadOnlyTableModel history(m_craft.tree.get());
+    for (const char *hex : {"800cfeff", "01020304"}) {
+        dravin_message head;
+        head.msgId = 0x10;
+        head.source = 0x1A;
+        head.destination = 0x05;
+        head.length = 4;
+        history.slotNewFromDravin(head, QByteArray::fromHex(hex));
+    }
+    QCOMPARE(history.getRecordCount(), 2u);
+
+    QCOMPARE(history.slotSaveTableNative("history.txt"), DravinTableModel::kFileOk);
+    QCOMPARE(fileLines("history.txt"),
+             (QStringList{"SRC=0X1A, DST=0X5, MSGID=0X10, DLEN=0X4, data:800cfeff, time:0, notes:",
+                          "SRC=0X1A, DST=0X5, MSGID=0X10, DLEN=0X4, data:01020304, time:0, notes:"}));
+
+    QByteArray block;
+    QCOMPARE(history.toByteArray(block), 2 + 2 * 16);
+    QCOMPARE(block.toHex(' '), QByteArray("02 00 00 00 00 00 10 00 1a 00 05 00 04 00 80 0c fe ff "
+                                          "00 00 00 00 10 00 1a 00 05 00 04 00 01 02 03 04"));
+
+    // The rows read afterwards are whole.
+    QCOMPARE(history.itemAtRow(1)->fieldValues.value(0), QVariant(0x0201u));
+    QCOMPARE(history.itemAtRow(0)->fieldValues.value(1), QVariant(-2));
 }
 
 void TestTableFiles::emptyTableGivesNoBlock()
