@@ -6,6 +6,7 @@
 // when sending (Later).
 
 #include "model/dravindatamodel.h"
+#include "common/modelrows.h"
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
 #include "model/treeitem.h"
@@ -88,19 +89,6 @@ struct Spacecraft : testsupport::LoadedSpacecraft {
     TreeItem *packet(quint32 id) const { return tree->findDevMsg(0x1A, id); }
 };
 
-// The index of the row whose display text is `text`, searched depth first.
-inline QModelIndex findRow(const QAbstractItemModel &model, const QString &text,
-                           const QModelIndex &parent = QModelIndex())
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (model.data(index, Qt::DisplayRole).toString() == text)
-            return index;
-        const QModelIndex below = findRow(model, text, index);
-        if (below.isValid())
-            return below;
-    }
-    return QModelIndex();
-}
+using testsupport::findRow;
 
 } // namespace editorfixtures
