@@ -1,5 +1,6 @@
 #include "common/guitestsupport.h"
 #include "app/frame/messageoutput.h"
+#include "messagewindowlines.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "common/testsupport.h"
 
@@ -17,17 +18,6 @@
 namespace {
 
 const QString kLogName = "errors.log";
-
-QStringList visibleLines(QWidget &window)
-{
-    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
-    QStringList lines;
-    if (doc->isEmpty())
-        return lines;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
 
 QStringList logLines()
 {
