@@ -4,7 +4,7 @@
 
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QItemSelectionModel>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "editorfixtures.h"
+#include "common/editorfixtures.h"
 #include "tables/fortimetwidget.h"
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"

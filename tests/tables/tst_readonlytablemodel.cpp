@@ -2,7 +2,7 @@
 // lookups and removal.
 
 #include "tables/readonlytablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>
