@@ -9,9 +9,11 @@
 #include "model/dravintablerecord.h"
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
+#include "tables/dravintablemodel.h"
 #include "model/treemodel.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSharedPointer>
 #include <QString>
 
@@ -98,6 +100,15 @@ inline QByteArray telemetryData(quint16 voltage)
     bytes[0] = char(voltage & 0xFF);
     bytes[1] = char(voltage >> 8);
     return bytes;
+}
+
+// The record numbers of the model's rows, top to bottom.
+inline QList<quint32> rowIds(DravinTableModel &model)
+{
+    QList<quint32> ids;
+    for (uint row = 0; row < model.getRecordCount(); ++row)
+        ids << model.itemAtRow(row)->recId;
+    return ids;
 }
 
 // A command record of SetMode, ready to be sent.

@@ -11,14 +11,6 @@ using namespace tablefixtures;
 
 namespace {
 
-QList<quint32> rowIds(DravinTableModel &model)
-{
-    QList<quint32> ids;
-    for (uint row = 0; row < model.getRecordCount(); ++row)
-        ids << model.itemAtRow(row)->recId;
-    return ids;
-}
-
 QSharedPointer<DravinTableRecord> blank()
 {
     return QSharedPointer<DravinTableRecord>(new DravinTableRecord);
