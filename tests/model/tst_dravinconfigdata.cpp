@@ -1,4 +1,5 @@
 #include "model/dravinconfigdata.h"
+#include "common/configargs.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -56,18 +57,6 @@ QSharedPointer<DravinConfigData> quietStore(const QString &path = QString())
 {
     StdoutCapture capture;
     return QSharedPointer<DravinConfigData>::create(path);
-}
-
-void applyArgs(DravinConfigData &store, const QStringList &args)
-{
-    QList<QByteArray> bytes{QByteArray("dravin")};
-    for (const QString &a : args)
-        bytes.append(a.toLocal8Bit());
-    QVector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.append(b.data());
-    argv.append(nullptr);
-    store.appendFromArgs(bytes.size(), argv.data());
 }
 
 // The file as the writer produces it, with `date` standing for the date line's content.
