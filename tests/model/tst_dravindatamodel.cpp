@@ -1,50 +1,15 @@
 #include "model/dravindatamodel.h"
 #include "common/qtmessages.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 
 #include <QtTest>
 
-#include <cstdio>
 #include <memory>
-#include <fcntl.h>
-#include <unistd.h>
 
-using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-// Redirects the process's standard output into a file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int fd = ::open("captured-stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutCapture() { text(); }
-
-    // Ends the capture and returns what was written.
-    QString text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, 1);
-            ::close(m_saved);
-            m_saved = -1;
-            m_text = QString::fromLocal8Bit(readFile(QStringLiteral("captured-stdout.txt")));
-        }
-        return m_text;
-    }
-
-private:
-    int m_saved = -1;
-    QString m_text;
-};
 
 QByteArray doc(const QByteArray &body)
 {
