@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -127,6 +128,35 @@ void writeAll(qintptr fd, const QByteArray &bytes, const std::atomic<bool> &stop
     }
 }
 
+// The receiving end as the program builds it: the exchange interface (the receive callback's
+// target while this lives) announcing to the sink, and a KISS connector dialling a local server.
+struct ReceivePath {
+    ReceivePath()
+    {
+        dravinIF = &iface;
+        QObject::connect(&iface, SIGNAL(dravin_RX_message(dravin_message,QByteArray)), &sink,
+                         SLOT(slotNewFromDravin(dravin_message,QByteArray)));
+        server.listen(QHostAddress::LocalHost, 0);
+        connector.reset(
+            new KISS_connector("127.0.0.1", server.serverPort(), "Q3ZXV", "Q3ZXV", 0, 1));
+    }
+    ~ReceivePath() { dravinIF = nullptr; }
+    ReceivePath(const ReceivePath &) = delete;
+    ReceivePath &operator=(const ReceivePath &) = delete;
+
+    // True when the sink has every message of the traffic with all its bytes.
+    bool intact(const Traffic &t) const
+    {
+        return sink.count == kMessages && sink.bytes == t.dataBytes;
+    }
+
+    NullReader reader;
+    DravinExchangeInterface iface{&reader};
+    Sink sink;
+    QTcpServer server;
+    std::unique_ptr<KISS_connector> connector;
+};
+
 void reportFrames(benchmark::State &state, double seconds)
 {
     state.counters["frames/s"] = benchmark::Counter(double(kFrames) * double(state.iterations())
@@ -138,25 +168,16 @@ void reportFrames(benchmark::State &state, double seconds)
 void BM_KissSocketToAnnouncement(benchmark::State &state)
 {
     const Traffic &t = traffic();
-    NullReader reader;
-    DravinExchangeInterface iface(&reader);
-    dravinIF = &iface;
-    Sink sink;
-    QObject::connect(&iface, SIGNAL(dravin_RX_message(dravin_message,QByteArray)), &sink,
-                     SLOT(slotNewFromDravin(dravin_message,QByteArray)));
-
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    KISS_connector connector("127.0.0.1", server.serverPort(), "Q3ZXV", "Q3ZXV", 0, 1);
+    ReceivePath path;
     QElapsedTimer wait;
     wait.start();
-    while ((connector.state() != AbstractConnector::HW_READY || !server.hasPendingConnections())
+    while ((path.connector->state() != AbstractConnector::HW_READY
+            || !path.server.hasPendingConnections())
            && wait.elapsed() < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QTcpSocket *peer = server.nextPendingConnection();
+    QTcpSocket *peer = path.server.nextPendingConnection();
     if (!peer) {
         state.SkipWithError("the KISS link did not connect");
-        dravinIF = nullptr;
         return;
     }
     const qintptr fd = peer->socketDescriptor();
@@ -164,7 +185,7 @@ void BM_KissSocketToAnnouncement(benchmark::State &state)
     double seconds = 0;
     for (auto _ : state) {
         QEventLoop loop;
-        sink.reset(&loop);
+        path.sink.reset(&loop);
         QTimer::singleShot(60000, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
@@ -176,14 +197,13 @@ void BM_KissSocketToAnnouncement(benchmark::State &state)
         writer.join();
         state.SetIterationTime(elapsed);
         seconds += elapsed;
-        if (sink.count != kMessages || sink.bytes != t.dataBytes) {
+        if (!path.intact(t)) {
             state.SkipWithError("not every message arrived intact");
             break;
         }
     }
     reportFrames(state, seconds);
     delete peer;
-    dravinIF = nullptr;
 }
 
 // The same path from the de-escaped frame on: the connector's cutting, the callback and the
@@ -191,33 +211,24 @@ void BM_KissSocketToAnnouncement(benchmark::State &state)
 void BM_FrameToAnnouncement(benchmark::State &state)
 {
     const Traffic &t = traffic();
-    NullReader reader;
-    DravinExchangeInterface iface(&reader);
-    dravinIF = &iface;
-    Sink sink;
-    QObject::connect(&iface, SIGNAL(dravin_RX_message(dravin_message,QByteArray)), &sink,
-                     SLOT(slotNewFromDravin(dravin_message,QByteArray)));
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost, 0);
-    KISS_connector connector("127.0.0.1", server.serverPort(), "Q3ZXV", "Q3ZXV", 0, 1);
+    ReceivePath path;
 
     double seconds = 0;
     for (auto _ : state) {
-        sink.reset(nullptr);
+        path.sink.reset(nullptr);
         QElapsedTimer timer;
         timer.start();
         for (const QByteArray &frame : t.frames)
-            connector.OnPacketArrived(frame);
+            path.connector->OnPacketArrived(frame);
         const double elapsed = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
-        if (sink.count != kMessages || sink.bytes != t.dataBytes) {
+        if (!path.intact(t)) {
             state.SkipWithError("not every message arrived intact");
             break;
         }
     }
     reportFrames(state, seconds);
-    dravinIF = nullptr;
 }
 
 } // namespace

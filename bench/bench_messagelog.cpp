@@ -88,26 +88,10 @@ struct Pass {
     DravinLog log{sample->tree.get(), dir.path() + QStringLiteral("/history"), true, true, 0};
 };
 
-void BM_SentRecords(benchmark::State &state)
-{
-    std::unique_ptr<Pass> pass;
-    for (auto _ : state) {
-        state.PauseTiming();
-        pass.reset();
-        pass.reset(new Pass);
-        state.ResumeTiming();
-        for (int i = 0; i < kRecords; ++i) {
-            const Record &record = sample->sent.at(i % sample->sent.size());
-            pass->log.slotAddDravinToRegularLog(record);
-            pass->log.slotAddDravinToStructuredLog(record);
-        }
-    }
-    pass.reset();
-    state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["packets"] = sample->sent.size();
-}
-
-void BM_ReceivedRecords(benchmark::State &state)
+// Times kRecords records, taken round from `records`, through `feed` into a log, each pass
+// into a fresh log.
+template <class Feed>
+void timePasses(benchmark::State &state, const QList<Record> &records, Feed feed)
 {
     std::unique_ptr<Pass> pass;
     for (auto _ : state) {
@@ -116,11 +100,26 @@ void BM_ReceivedRecords(benchmark::State &state)
         pass.reset(new Pass);
         state.ResumeTiming();
         for (int i = 0; i < kRecords; ++i)
-            pass->log.slotAddDravinToStructuredLog(sample->received.at(i % sample->received.size()));
+            feed(pass->log, records.at(i % records.size()));
     }
     pass.reset();
     state.SetItemsProcessed(state.iterations() * kRecords);
-    state.counters["packets"] = sample->received.size();
+    state.counters["packets"] = records.size();
+}
+
+void BM_SentRecords(benchmark::State &state)
+{
+    timePasses(state, sample->sent, [](DravinLog &log, const Record &record) {
+        log.slotAddDravinToRegularLog(record);
+        log.slotAddDravinToStructuredLog(record);
+    });
+}
+
+void BM_ReceivedRecords(benchmark::State &state)
+{
+    timePasses(state, sample->received, [](DravinLog &log, const Record &record) {
+        log.slotAddDravinToStructuredLog(record);
+    });
 }
 
 } // namespace

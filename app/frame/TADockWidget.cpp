@@ -1,5 +1,6 @@
 #include "app/frame/TADockWidget.h"
 
+#include "app/frame/areaactions.h"
 #include "app/frame/tadock.h"
 
 #include <QAction>
@@ -9,13 +10,6 @@
 #include <QMenu>
 
 namespace {
-
-QAction *checkableAction(const QString &text, QObject *parent)
-{
-    auto *action = new QAction(text, parent);
-    action->setCheckable(true);
-    return action;
-}
 
 // A numbered dock ("Queue.2") is one of several of its kind and can be closed; any other name
 // ("Queue", "Queue.0", "Queue.x") is the first of its kind.
@@ -30,6 +24,8 @@ bool isNumberedName(const QString &name)
 }
 
 } // namespace
+
+using areaactions::checkableAction;
 
 TADockWidget::TADockWidget(const QString &name, QWidget *parent, Qt::WindowFlags flags)
     : QDockWidget(parent, flags)
@@ -192,28 +188,8 @@ void TADockWidget::updateContextMenu()
     m_movableAction->setChecked(f & QDockWidget::DockWidgetMovable);
     m_verticalTitleBarAction->setChecked(f & QDockWidget::DockWidgetVerticalTitleBar);
 
-    const struct {
-        Qt::DockWidgetArea area;
-        QAction *allowAction;
-        QAction *placeAction;
-    } areas[] = {
-        {Qt::LeftDockWidgetArea, m_allowLeftAction, m_leftAction},
-        {Qt::RightDockWidgetArea, m_allowRightAction, m_rightAction},
-        {Qt::TopDockWidgetArea, m_allowTopAction, m_topAction},
-        {Qt::BottomDockWidgetArea, m_allowBottomAction, m_bottomAction},
-    };
-    for (const auto &a : areas) {
-        a.allowAction->setChecked(allowed & a.area);
-        if (m_allowedAreasActions->isEnabled())
-            a.allowAction->setEnabled(a.area != area);
-    }
-    for (const auto &a : areas) {
-        const bool blocked = a.placeAction->blockSignals(true);
-        a.placeAction->setChecked(a.area == area);
-        a.placeAction->blockSignals(blocked);
-        if (m_areaActions->isEnabled())
-            a.placeAction->setEnabled(allowed & a.area);
-    }
+    areaactions::update(areaRows(), int(allowed), int(area), m_allowedAreasActions, m_areaActions,
+                        /*blockPlaceSignals=*/true);
 
     m_tabMenu->clear();
     m_splitHMenu->clear();
@@ -237,12 +213,7 @@ void TADockWidget::allow(Qt::DockWidgetArea area, bool on)
         areas &= ~Qt::DockWidgetAreas(area);
     setAllowedAreas(areas);
 
-    if (m_areaActions->isEnabled()) {
-        m_leftAction->setEnabled(areas & Qt::LeftDockWidgetArea);
-        m_rightAction->setEnabled(areas & Qt::RightDockWidgetArea);
-        m_topAction->setEnabled(areas & Qt::TopDockWidgetArea);
-        m_bottomAction->setEnabled(areas & Qt::BottomDockWidgetArea);
-    }
+    areaactions::enablePlaces(m_areaActions, areaRows(), int(areas));
 }
 
 void TADockWidget::place(Qt::DockWidgetArea area, bool on)
@@ -254,12 +225,15 @@ void TADockWidget::place(Qt::DockWidgetArea area, bool on)
         return;
     mw->addDockWidget(area, this);
 
-    if (m_allowedAreasActions->isEnabled()) {
-        m_allowLeftAction->setEnabled(area != Qt::LeftDockWidgetArea);
-        m_allowRightAction->setEnabled(area != Qt::RightDockWidgetArea);
-        m_allowTopAction->setEnabled(area != Qt::TopDockWidgetArea);
-        m_allowBottomAction->setEnabled(area != Qt::BottomDockWidgetArea);
-    }
+    areaactions::enableAllows(m_allowedAreasActions, areaRows(), int(area));
+}
+
+areaactions::Rows TADockWidget::areaRows() const
+{
+    return {{{Qt::LeftDockWidgetArea, m_allowLeftAction, m_leftAction},
+             {Qt::RightDockWidgetArea, m_allowRightAction, m_rightAction},
+             {Qt::TopDockWidgetArea, m_allowTopAction, m_topAction},
+             {Qt::BottomDockWidgetArea, m_allowBottomAction, m_bottomAction}}};
 }
 
 void TADockWidget::allowLeft(bool a)

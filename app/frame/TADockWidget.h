@@ -4,6 +4,8 @@
 // context menu that switches its features, restricts and chooses its dock area, docks it as a
 // tab or beside another dock, and edits the size hints of the frame inside it.
 
+#include "app/frame/areaactions.h"
+
 #include <QDockWidget>
 #include <QString>
 
@@ -76,6 +78,8 @@ public slots:
 
 private:
     QMainWindow *mainWindow() const;
+    // The allow and place entries of each area: left, right, top, bottom.
+    areaactions::Rows areaRows() const;
     void setFeature(QDockWidget::DockWidgetFeature feature, bool on);
     TADockWidget *dockNamed(const QString &name) const;
 

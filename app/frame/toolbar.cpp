@@ -1,5 +1,7 @@
 #include "app/frame/toolbar.h"
 
+#include "app/frame/areaactions.h"
+
 #include <QAction>
 #include <QActionGroup>
 #include <QMainWindow>
@@ -8,16 +10,7 @@
 
 #include <cstdlib>
 
-namespace {
-
-QAction *checkableAction(const QString &text, QObject *parent)
-{
-    auto *action = new QAction(text, parent);
-    action->setCheckable(true);
-    return action;
-}
-
-} // namespace
+using areaactions::checkableAction;
 
 ToolBar::ToolBar(const QString &title, QWidget *parent) : QToolBar(parent)
 {
@@ -175,12 +168,7 @@ void ToolBar::allow(Qt::ToolBarArea area, bool on)
         areas &= ~Qt::ToolBarAreas(area);
     setAllowedAreas(areas);
 
-    if (m_areaActions->isEnabled()) {
-        m_leftAction->setEnabled(areas & Qt::LeftToolBarArea);
-        m_rightAction->setEnabled(areas & Qt::RightToolBarArea);
-        m_topAction->setEnabled(areas & Qt::TopToolBarArea);
-        m_bottomAction->setEnabled(areas & Qt::BottomToolBarArea);
-    }
+    areaactions::enablePlaces(m_areaActions, areaRows(), int(areas));
 }
 
 void ToolBar::place(Qt::ToolBarArea area, bool on)
@@ -192,12 +180,15 @@ void ToolBar::place(Qt::ToolBarArea area, bool on)
         return;
     mw->addToolBar(area, this);
 
-    if (m_allowedAreasActions->isEnabled()) {
-        m_allowLeftAction->setEnabled(area != Qt::LeftToolBarArea);
-        m_allowRightAction->setEnabled(area != Qt::RightToolBarArea);
-        m_allowTopAction->setEnabled(area != Qt::TopToolBarArea);
-        m_allowBottomAction->setEnabled(area != Qt::BottomToolBarArea);
-    }
+    areaactions::enableAllows(m_allowedAreasActions, areaRows(), int(area));
+}
+
+areaactions::Rows ToolBar::areaRows() const
+{
+    return {{{Qt::LeftToolBarArea, m_allowLeftAction, m_leftAction},
+             {Qt::RightToolBarArea, m_allowRightAction, m_rightAction},
+             {Qt::TopToolBarArea, m_allowTopAction, m_topAction},
+             {Qt::BottomToolBarArea, m_allowBottomAction, m_bottomAction}}};
 }
 
 void ToolBar::allowLeft(bool a)
@@ -248,26 +239,8 @@ void ToolBar::updateMenu()
 
     m_movableAction->setChecked(isMovable());
 
-    const struct {
-        Qt::ToolBarArea area;
-        QAction *allowAction;
-        QAction *placeAction;
-    } areas[] = {
-        {Qt::LeftToolBarArea, m_allowLeftAction, m_leftAction},
-        {Qt::RightToolBarArea, m_allowRightAction, m_rightAction},
-        {Qt::TopToolBarArea, m_allowTopAction, m_topAction},
-        {Qt::BottomToolBarArea, m_allowBottomAction, m_bottomAction},
-    };
-    for (const auto &a : areas) {
-        a.allowAction->setChecked(allowed & a.area);
-        if (m_allowedAreasActions->isEnabled())
-            a.allowAction->setEnabled(a.area != area);
-    }
-    for (const auto &a : areas) {
-        a.placeAction->setChecked(a.area == area);
-        if (m_areaActions->isEnabled())
-            a.placeAction->setEnabled(allowed & a.area);
-    }
+    areaactions::update(areaRows(), int(allowed), int(area), m_allowedAreasActions, m_areaActions,
+                        /*blockPlaceSignals=*/false);
 }
 
 void ToolBar::insertToolBarBreak(bool)

@@ -3,6 +3,8 @@
 // The application's tool bar: an ordinary QToolBar that its owner fills, with a menu of its
 // own for reordering its items, a spare spin box, movability, areas and tool-bar breaks.
 
+#include "app/frame/areaactions.h"
+
 #include <QToolBar>
 
 class QAction;
@@ -46,6 +48,8 @@ public slots:
 
 private:
     QMainWindow *mainWindow() const;
+    // The allow and place entries of each area: left, right, top, bottom.
+    areaactions::Rows areaRows() const;
     void setItems(const QList<QAction *> &items);
 
     QSpinBox *m_spinbox = nullptr;

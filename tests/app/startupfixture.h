@@ -4,7 +4,9 @@
 // command line, a start, and a run of the event loop that quits at once.
 
 #include "common/privatenetwork.h"
+#include "app/mainwindow.h"
 #include "app/startup.h"
+#include "common/testsupport.h"
 
 #include <QApplication>
 #include <QByteArrayList>
@@ -59,6 +61,30 @@ inline int runAndQuit(Startup &s)
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return s.exec();
 }
+
+// The program started headless on a copy of the sample satellite in a working directory of its
+// own, its history logs under "logs/h", with the given NAME VALUE overrides; its event loop runs
+// to a quit when this goes.
+struct SampleProgram {
+    WorkDir wd;
+    std::unique_ptr<Startup> s;
+    MainWindow *w = nullptr;
+    explicit SampleProgram(const QStringList &pairs)
+    {
+        if (!testsupport::copySampleResources())
+            qFatal("cannot copy the sample resources");
+        Args args(QStringList{"DisableGUI", "1", "HistoryLog", "logs/h"} + pairs);
+        s = start(args);
+        w = s->mainWindow();
+    }
+    ~SampleProgram()
+    {
+        runAndQuit(*s);
+        s.reset();
+    }
+    SampleProgram(const SampleProgram &) = delete;
+    SampleProgram &operator=(const SampleProgram &) = delete;
+};
 
 // A configuration file holding only the given parameters.
 inline QByteArray configXml(const QList<QPair<QString, QString>> &params)

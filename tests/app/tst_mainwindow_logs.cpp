@@ -115,24 +115,10 @@ QString rowOf(int stamp, const char *time, uchar first)
 
 // The program on the sample satellite with the given overrides, headless, its error log in
 // "err.log", its logs under "logs/h".
-struct Program {
-    WorkDir wd;
-    std::unique_ptr<Startup> s;
-    MainWindow *w = nullptr;
+struct Program : SampleProgram {
     explicit Program(const QStringList &pairs = QStringList())
+        : SampleProgram(QStringList{"ErrorLogFile", "err.log", "EnableStructuredLog", "1"} + pairs)
     {
-        if (!testsupport::copySampleResources())
-            qFatal("cannot copy the sample resources");
-        Args args(QStringList{"DisableGUI", "1", "HistoryLog", "logs/h", "ErrorLogFile",
-                              "err.log", "EnableStructuredLog", "1"}
-                  + pairs);
-        s = start(args);
-        w = s->mainWindow();
-    }
-    ~Program()
-    {
-        runAndQuit(*s);
-        s.reset();
     }
     QString errorLog() const
     {

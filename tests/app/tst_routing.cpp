@@ -34,23 +34,8 @@ constexpr quint32 kSwitchChannel = 0x0102;
 constexpr quint32 kHousekeeping = 0x0181;
 
 // A start on the sample satellite with the given overrides.
-struct SampleStart {
-    WorkDir wd;
-    std::unique_ptr<Startup> s;
-    MainWindow *w = nullptr;
-    explicit SampleStart(const QStringList &pairs = QStringList())
-    {
-        if (!testsupport::copySampleResources())
-            qFatal("cannot copy the sample resources");
-        Args args(QStringList{"DisableGUI", "1", "HistoryLog", "logs/h"} + pairs);
-        s = start(args);
-        w = s->mainWindow();
-    }
-    ~SampleStart()
-    {
-        runAndQuit(*s);
-        s.reset();
-    }
+struct SampleStart : SampleProgram {
+    explicit SampleStart(const QStringList &pairs = QStringList()) : SampleProgram(pairs) {}
     // Has the Fields dock prepare the PCU channel command and hand it on.
     void prepareCommand()
     {

@@ -8,6 +8,7 @@
 #include "app/frame/outputdock.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "startupfixture.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "model/treemodel.h"
 #include "common/widgettestmain.h"
@@ -24,37 +25,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-// Standard output of the process, caught in a file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int fd = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    QString finish()
-    {
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        return QString::fromUtf8(testsupport::readFile(QStringLiteral("stdout.txt")));
-    }
-
-private:
-    int m_saved = -1;
-};
 
 QStringList lines(const QString &path)
 {
@@ -182,7 +156,7 @@ void TestStartup::emptyWorkingDirectory()
     Args args({"ErrorLogFile", "err.log", "DisableGUI", "1"});
     StdoutCapture capture;
     std::unique_ptr<Startup> s = start(args);
-    const QString out = capture.finish();
+    const QString out = QString::fromUtf8(capture.take());
     QVERIFY2(out.contains(QStringLiteral("File resources/config.xml does not exist.")),
              qPrintable(out));
     const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));

@@ -3,17 +3,16 @@
 // A main window on the sample satellite, built the way start-up builds it, for tests of the
 // window alone. The working directory must hold the sample resources.
 
+#include "common/configargs.h"
 #include "model/dravinconfigdata.h"
 #include "model/dravindatamodel.h"
 #include "app/mainwindow.h"
 #include "model/treemodel.h"
 
-#include <QByteArrayList>
 #include <QSharedPointer>
 #include <QStringList>
 
 #include <memory>
-#include <vector>
 
 struct WindowFixture {
     QSharedPointer<DravinConfigData> config;
@@ -26,13 +25,7 @@ struct WindowFixture {
     {
         config = QSharedPointer<DravinConfigData>(
             new DravinConfigData(QStringLiteral("resources/config.xml")));
-        QByteArrayList bytes{QByteArrayLiteral("test")};
-        for (const QString &a : args)
-            bytes << a.toUtf8();
-        std::vector<char *> argv;
-        for (QByteArray &b : bytes)
-            argv.push_back(b.data());
-        config->appendFromArgs(int(argv.size()), argv.data());
+        applyArgs(*config, args);
         dataModel = QSharedPointer<DravinDataModel>::create();
         dataModel->loadDevXMLs();
         treeModel = QSharedPointer<TreeModel>(

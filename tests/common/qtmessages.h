@@ -35,6 +35,22 @@ public:
     }
     int size() const { return m_messages.size(); }
 
+    // Every message in order, as "W: text" (a warning), "C: text" (a critical message) or
+    // "D: text" (any other kind).
+    QStringList tagged() const
+    {
+        QStringList out;
+        for (const auto &m : m_messages) {
+            const char *kind = m.first == QtWarningMsg    ? "W: "
+                               : m.first == QtCriticalMsg ? "C: "
+                                                          : "D: ";
+            out << QLatin1String(kind) + m.second;
+        }
+        return out;
+    }
+
+    void clear() { m_messages.clear(); }
+
 private:
     static QtMessages *&current()
     {

@@ -14,6 +14,22 @@
 
 namespace testsupport {
 
+// A satellite map at base address 0x05 with one system "Bus" of one module "Core", which holds
+// `devices` (its <Device> elements, each on a line of its own).
+inline QByteArray busMapFile(const QByteArray &devices)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<Korvel>\n"
+           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
+           " <CenterAddr>0x05</CenterAddr>\n"
+           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
+           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
+           + devices
+           + "  </Module>\n"
+             " </System>\n"
+             "</Korvel>\n";
+}
+
 struct LoadedSpacecraft {
     std::unique_ptr<DravinDataModel> data;
     std::unique_ptr<TreeModel> tree;

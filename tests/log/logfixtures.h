@@ -3,7 +3,7 @@
 // Records for the message log tests, on the small spacecraft of the record tests (ground
 // station 0x05, EPS at 0x1A, CAM at 0x20), and a capture of diagnostics.
 
-#include "../model/recordfixtures.h"
+#include "common/recordfixtures.h"
 
 #include "model/dravintablerecord.h"
 

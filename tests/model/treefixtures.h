@@ -4,6 +4,7 @@
 // tree model for comparing whole trees.
 
 #include "model/dravindatamodel.h"
+#include "common/modelrows.h"
 #include "common/testsupport.h"
 #include "model/treemodel.h"
 
@@ -143,19 +144,6 @@ inline QStringList dump(const QAbstractItemModel &model)
     return out;
 }
 
-// The index of the row whose display text is `text`, searched depth first.
-inline QModelIndex findRow(const QAbstractItemModel &model, const QString &text,
-                           const QModelIndex &parent = QModelIndex())
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (model.data(index, Qt::DisplayRole).toString() == text)
-            return index;
-        const QModelIndex below = findRow(model, text, index);
-        if (below.isValid())
-            return below;
-    }
-    return QModelIndex();
-}
+using testsupport::findRow;
 
 } // namespace treefixtures

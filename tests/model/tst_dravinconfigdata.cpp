@@ -1,4 +1,6 @@
 #include "model/dravinconfigdata.h"
+#include "common/configargs.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -7,67 +9,15 @@
 #include <QTextCodec>
 #include <QtTest>
 
-#include <cstdio>
-#include <unistd.h>
-
 namespace {
 
 const QString kConfigPath = QStringLiteral("resources/config.xml");
-
-// Collects what is written to the process's standard output (file descriptor 1) between
-// construction and take().
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_file = std::tmpfile();
-        m_saved = ::dup(1);
-        ::dup2(::fileno(m_file), 1);
-    }
-    ~StdoutCapture() { take(); }
-
-    QByteArray take()
-    {
-        if (!m_file)
-            return m_text;
-        std::fflush(stdout);
-        ::dup2(m_saved, 1);
-        ::close(m_saved);
-        std::rewind(m_file);
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, m_file)) > 0)
-            m_text.append(buf, int(n));
-        std::fclose(m_file);
-        m_file = nullptr;
-        return m_text;
-    }
-
-private:
-    std::FILE *m_file = nullptr;
-    int m_saved = -1;
-    QByteArray m_text;
-};
 
 // A store read from `path` with whatever the reader prints kept out of the test's output.
 QSharedPointer<DravinConfigData> quietStore(const QString &path = QString())
 {
     StdoutCapture capture;
     return QSharedPointer<DravinConfigData>::create(path);
-}
-
-void applyArgs(DravinConfigData &store, const QStringList &args)
-{
-    QList<QByteArray> bytes{QByteArray("dravin")};
-    for (const QString &a : args)
-        bytes.append(a.toLocal8Bit());
-    QVector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.append(b.data());
-    argv.append(nullptr);
-    store.appendFromArgs(bytes.size(), argv.data());
 }
 
 // The file as the writer produces it, with `date` standing for the date line's content.

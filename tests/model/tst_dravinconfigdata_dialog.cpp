@@ -1,4 +1,5 @@
 #include "model/dravinconfigdata.h"
+#include "common/configargs.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -91,14 +92,7 @@ void TestDravinConfigDialog::cleanup()
 void TestDravinConfigDialog::openStore(const QStringList &args)
 {
     store.reset(new DravinConfigData(kConfigPath));
-    QList<QByteArray> bytes{QByteArray("dravin")};
-    for (const QString &a : args)
-        bytes.append(a.toLocal8Bit());
-    QVector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.append(b.data());
-    argv.append(nullptr);
-    store->appendFromArgs(bytes.size(), argv.data());
+    applyArgs(*store, args);
     store->populateConfigDialog();
 
     DravinConfigData *s = store.data();

@@ -1,57 +1,15 @@
 #include "model/dravindatamodel.h"
+#include "common/qtmessages.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 
 #include <QtTest>
 
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
+#include <memory>
 
-using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-// Diagnostics sent through Qt's message functions, as "W: text" or "C: text".
-QStringList g_messages;
-
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    const char *kind = type == QtWarningMsg ? "W: " : type == QtCriticalMsg ? "C: " : "D: ";
-    g_messages << QLatin1String(kind) + text;
-}
-
-// Redirects the process's standard output into a file while it lives.
-class StdoutCapture
-{
-public:
-    StdoutCapture()
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(1);
-        const int fd = ::open("captured-stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(fd, 1);
-        ::close(fd);
-    }
-    ~StdoutCapture() { text(); }
-
-    // Ends the capture and returns what was written.
-    QString text()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stdout);
-            ::dup2(m_saved, 1);
-            ::close(m_saved);
-            m_saved = -1;
-            m_text = QString::fromLocal8Bit(readFile(QStringLiteral("captured-stdout.txt")));
-        }
-        return m_text;
-    }
-
-private:
-    int m_saved = -1;
-    QString m_text;
-};
 
 QByteArray doc(const QByteArray &body)
 {
@@ -155,20 +113,22 @@ private slots:
     void badInputNeverCrashes();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    // The diagnostics of the test function so far (see QtMessages::tagged).
+    QStringList diagnostics() const { return m_messages->tagged(); }
+
+    std::unique_ptr<QtMessages> m_messages;
 };
 
 void TestDravinDataModel::init()
 {
     // Every test function brings its own description files.
     QDir(QStringLiteral("resources")).removeRecursively();
-    g_messages.clear();
-    m_previous = qInstallMessageHandler(collectMessages);
+    m_messages.reset(new QtMessages);
 }
 
 void TestDravinDataModel::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_messages.reset();
 }
 
 void TestDravinDataModel::readsDescriptionFile()
@@ -177,7 +137,7 @@ void TestDravinDataModel::readsDescriptionFile()
     DravinDataModel model;
     QString path = QStringLiteral("full.xml");
     QCOMPARE(model.fromXMLFile(&path), 0);
-    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
 
     QCOMPARE(model.packets.keys(), QList<quint32>({1, 2}));
     QCOMPARE(model.nextPacketNumber, 3u);
@@ -304,7 +264,7 @@ void TestDravinDataModel::enumerationMismatchDropsPacket()
     QCOMPARE(model.fromXMLFile(&path), 0);
     QCOMPARE(packetNames(model), QStringList({"good"}));
     QCOMPARE(model.packets.value(1)->PacId, 2u);
-    QCOMPARE(g_messages, messages);
+    QCOMPARE(diagnostics(), messages);
 }
 
 void TestDravinDataModel::loadsXmlFilesInLowerCaseNameOrder()
@@ -356,7 +316,7 @@ void TestDravinDataModel::duplicatePacketKeys()
     model.loadDevXMLs();
     QCOMPARE(packetNames(model), QStringList({"First", "Other", "Again"}));
     QCOMPARE(model.packets.value(3)->DevModel, QStringLiteral("M"));
-    QCOMPARE(g_messages,
+    QCOMPARE(diagnostics(),
              QStringList({"W: \"Packet 0xabc01 (Second) for device M already exists, skip!\""}));
 }
 
@@ -413,7 +373,7 @@ void TestDravinDataModel::fileErrors()
     QCOMPARE(got, result);
     QCOMPARE(packetNames(model), stored);
     // Reader errors go to standard output only.
-    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
 }
 
 void TestDravinDataModel::errorInsideMemoryElementIsReported_data()
@@ -494,7 +454,7 @@ void TestDravinDataModel::defaultAndLimitValueMessages()
     DravinDataModel model;
     QString path = QStringLiteral("values.xml");
     QCOMPARE(model.fromXMLFile(&path), 0);
-    QCOMPARE(g_messages,
+    QCOMPARE(diagnostics(),
              QStringList(
                  {"C: \"field big has incompatible default value (300) for type uint, Device: M, "
                   "MsgId: 16\"",
@@ -549,10 +509,10 @@ void TestDravinDataModel::numericFieldWiderThanItsType()
     QCOMPARE(model.fromXMLFile(&path), 0);
     if (limit == 0) {
         QCOMPARE(packetNames(model), QStringList({"Wide", "next"}));
-        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+        QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
     } else {
         QCOMPARE(packetNames(model), QStringList({"next"}));
-        QCOMPARE(g_messages,
+        QCOMPARE(diagnostics(),
                  QStringList({QStringLiteral("W: \"Field w of packet 0x1a (Wide) for device M is %1 "
                                              "bits long, more than type %2 holds (%3 bits), skip "
                                              "packet!\"")

@@ -1,6 +1,6 @@
 #include "model/dravinmessagetext.h"
 #include "model/dravintablerecord.h"
-#include "recordfixtures.h"
+#include "common/recordfixtures.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "model/dravintablerecord.h"
-#include "recordfixtures.h"
+#include "common/recordfixtures.h"
 
 #include <QtTest>
 

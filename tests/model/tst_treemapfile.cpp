@@ -1,3 +1,4 @@
+#include "common/qtmessages.h"
 #include "treefixtures.h"
 
 #include <QProcess>
@@ -11,19 +12,6 @@ using testsupport::readFile;
 using testsupport::writeFile;
 
 namespace {
-
-QStringList g_messages;
-
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    const char *kind = type == QtWarningMsg ? "W: " : type == QtCriticalMsg ? "C: " : "D: ";
-    g_messages << QLatin1String(kind) + text;
-}
-
-QStringList messagesContaining(const QString &part)
-{
-    return g_messages.filter(part);
-}
 
 // Checks the file with an outside XML parser; the text is empty when the file is well formed.
 QString xmllintErrors(const QString &path)
@@ -72,14 +60,16 @@ private:
     std::unique_ptr<TreeModel> makeTree(const QStringList &files);
 
     std::unique_ptr<DravinDataModel> m_data;
-    QtMessageHandler m_previous = nullptr;
+    // The diagnostics of the test function so far (see QtMessages::tagged).
+    QStringList diagnostics() const { return m_messages->tagged(); }
+
+    std::unique_ptr<QtMessages> m_messages;
 };
 
 void TestTreeMapFile::init()
 {
     QDir(QStringLiteral("resources")).removeRecursively();
-    g_messages.clear();
-    m_previous = qInstallMessageHandler(collectMessages);
+    m_messages.reset(new QtMessages);
     m_data.reset(new DravinDataModel);
     QVERIFY(loadDevices(*m_data));
     QVERIFY(writeFile(QStringLiteral("map.xml"), mapFile()));
@@ -88,7 +78,7 @@ void TestTreeMapFile::init()
 void TestTreeMapFile::cleanup()
 {
     m_data.reset();
-    qInstallMessageHandler(m_previous);
+    m_messages.reset();
 }
 
 std::unique_ptr<TreeModel> TestTreeMapFile::makeTree(const QStringList &files)
@@ -103,7 +93,7 @@ void TestTreeMapFile::singleSatelliteRoundTripIsByteIdentical()
     QCOMPARE(tree->toXMLfile(&out, true), 0);
     QCOMPARE(readFile(out), mapFile());
     QCOMPARE(xmllintErrors(out), QString());
-    QVERIFY(messagesContaining(QStringLiteral("Can't create")).isEmpty());
+    QVERIFY(diagnostics().filter(QStringLiteral("Can't create")).isEmpty());
 
     auto again = makeTree({out});
     QCOMPARE(dump(*again), mapFileDump());
@@ -205,8 +195,8 @@ void TestTreeMapFile::truncatedMapKeepsWhatWasRead()
     QVERIFY(writeFile(QStringLiteral("cut.xml"), full.left(cut + cutAfter.size())));
     auto model = makeTree({QStringLiteral("cut.xml")});
 
-    QCOMPARE(messagesContaining(QStringLiteral("File read error: ")).size(), 1);
-    QVERIFY(messagesContaining(QStringLiteral("in file cut.xml at line")).size() == 1);
+    QCOMPARE(diagnostics().filter(QStringLiteral("File read error: ")).size(), 1);
+    QVERIFY(diagnostics().filter(QStringLiteral("in file cut.xml at line")).size() == 1);
     QCOMPARE(dump(*model), tree);
     if (moduleItem.isEmpty())
         QVERIFY(!model->getModuleItem());
@@ -256,9 +246,9 @@ void TestTreeMapFile::mapFileProblems()
     auto tree = makeTree(files);
     QCOMPARE(tree->rowCount(), satellites);
     if (warning.isEmpty())
-        QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+        QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
     else
-        QCOMPARE(g_messages, QStringList({QStringLiteral("W: ") + warning}));
+        QCOMPARE(diagnostics(), QStringList({QStringLiteral("W: ") + warning}));
     QCOMPARE(tree->findDevMsg(0x1a, 1) != nullptr, satellites > 0);
 }
 
@@ -268,14 +258,14 @@ void TestTreeMapFile::writeFailureKeepsOldFile()
 
     QString missingDir = QStringLiteral("no/such/dir/map.xml");
     QCOMPARE(tree->toXMLfile(&missingDir, true), -1);
-    QCOMPARE(messagesContaining(QStringLiteral("C: \"Can't create file no/such/dir/map.xml\"")).size(), 1);
+    QCOMPARE(diagnostics().filter(QStringLiteral("C: \"Can't create file no/such/dir/map.xml\"")).size(), 1);
     QVERIFY(!QFile::exists(missingDir));
 
     // A write that fails part-way (here: the file size limit) leaves the old file as it was.
     const QByteArray old = "<Korvel><KorvelName>Old</KorvelName></Korvel>\n";
     QVERIFY(writeFile(QStringLiteral("old.xml"), old));
     QString path = QStringLiteral("old.xml");
-    g_messages.clear();
+    m_messages->clear();
     int result = 0;
     {
         testsupport::FileSizeLimit limit(64);
@@ -285,7 +275,7 @@ void TestTreeMapFile::writeFailureKeepsOldFile()
 
     QCOMPARE(result, -1);
     QCOMPARE(readFile(path), old);
-    QCOMPARE(messagesContaining(QStringLiteral("C: \"Can't create file old.xml\"")).size(), 1);
+    QCOMPARE(diagnostics().filter(QStringLiteral("C: \"Can't create file old.xml\"")).size(), 1);
     QCOMPARE(QDir().entryList(QDir::Files).filter(QStringLiteral("old.xml")),
              QStringList({QStringLiteral("old.xml")}));
 }
@@ -297,9 +287,9 @@ void TestTreeMapFile::emptyTreeWritesWellFormedMap()
     QString out = QStringLiteral("empty.xml");
     QCOMPARE(tree->toXMLfile(&out, true), 0);
     QCOMPARE(xmllintErrors(out), QString());
-    g_messages.clear();
+    m_messages->clear();
     QCOMPARE(makeTree({out})->rowCount(), 0);
-    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestTreeMapFile)

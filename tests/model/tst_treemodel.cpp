@@ -1,3 +1,4 @@
+#include "common/qtmessages.h"
 #include "treefixtures.h"
 
 #include <QSignalSpy>
@@ -9,14 +10,6 @@ using namespace treefixtures;
 using testsupport::writeFile;
 
 namespace {
-
-QStringList g_messages;
-
-void collectMessages(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    const char *kind = type == QtWarningMsg ? "W: " : type == QtCriticalMsg ? "C: " : "D: ";
-    g_messages << QLatin1String(kind) + text;
-}
 
 TreeItem *itemOf(const QModelIndex &index)
 {
@@ -49,13 +42,15 @@ private:
                                         const QList<int> *filter = nullptr);
 
     std::unique_ptr<DravinDataModel> m_data;
-    QtMessageHandler m_previous = nullptr;
+    // The diagnostics of the test function so far (see QtMessages::tagged).
+    QStringList diagnostics() const { return m_messages->tagged(); }
+
+    std::unique_ptr<QtMessages> m_messages;
 };
 
 void TestTreeModel::init()
 {
-    g_messages.clear();
-    m_previous = qInstallMessageHandler(collectMessages);
+    m_messages.reset(new QtMessages);
     m_data.reset(new DravinDataModel);
     QVERIFY(loadDevices(*m_data));
     QVERIFY(writeFile(QStringLiteral("map.xml"), mapFile()));
@@ -64,7 +59,7 @@ void TestTreeModel::init()
 void TestTreeModel::cleanup()
 {
     m_data.reset();
-    qInstallMessageHandler(m_previous);
+    m_messages.reset();
 }
 
 std::unique_ptr<TreeModel> TestTreeModel::makeTree(const QStringList *disabled,
@@ -77,7 +72,7 @@ std::unique_ptr<TreeModel> TestTreeModel::makeTree(const QStringList *disabled,
 void TestTreeModel::itemTextsAndRoles()
 {
     auto tree = makeTree();
-    QVERIFY2(g_messages.isEmpty(), qPrintable(g_messages.join('\n')));
+    QVERIFY2(diagnostics().isEmpty(), qPrintable(diagnostics().join('\n')));
     QCOMPARE(dump(*tree), mapFileDump());
     QCOMPARE(tree->getDataModel(), m_data.get());
     QVERIFY(!tree->filterUnknown);

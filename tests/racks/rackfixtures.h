@@ -4,7 +4,7 @@
 // CAM at 0x20, both sending telemetry 0x10; EPS's carries the fields voltage 0 and current 1),
 // held by a main window as the program holds it, and the received records that feed it.
 
-#include "../model/recordfixtures.h"
+#include "common/recordfixtures.h"
 
 #include "racks/instrumentrackdock.h"
 #include "racks/limitedgraph.h"

@@ -1,5 +1,5 @@
 #include "rackfixtures.h"
-#include "../tables/tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include "racks/mainwindowrack.h"
 

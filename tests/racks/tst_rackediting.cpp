@@ -1,5 +1,5 @@
 #include "rackfixtures.h"
-#include "../tables/dockfixtures.h"
+#include "common/dockfixtures.h"
 
 #include "racks/mainwindowrack.h"
 #include "racks/trvcommandbutton.h"

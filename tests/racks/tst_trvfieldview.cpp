@@ -1,7 +1,7 @@
 #include "racks/instrumentrackdock.h"
 #include "racks/trvfieldview.h"
 
-#include "../tables/editorfixtures.h"
+#include "common/editorfixtures.h"
 
 #include "model/dravinfieldrecord.h"
 #include "common/qtmessages.h"

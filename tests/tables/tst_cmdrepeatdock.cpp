@@ -1,7 +1,7 @@
 // The repeat list: which record Repeat and To Queue hand on, the key map, the copy with every
 // column, and the list file.
 
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 #include "common/guitestsupport.h"
 #include "common/qtmessages.h"
 

@@ -1,5 +1,5 @@
 #include "tables/cmdtreedock.h"
-#include "editorfixtures.h"
+#include "common/editorfixtures.h"
 #include "model/treeproxymodel.h"
 #include "common/widgettestmain.h"
 

@@ -1,5 +1,5 @@
 #include "tables/dravinfieldsdock.h"
-#include "editorfixtures.h"
+#include "common/editorfixtures.h"
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"
 #include "common/widgettestmain.h"

@@ -1,4 +1,4 @@
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintableview.h"

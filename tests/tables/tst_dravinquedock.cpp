@@ -1,7 +1,7 @@
 // The queue dock: sending at once, sending a copy, and timed runs with pause and stop,
 // through the real history model to a simulated on-board unit.
 
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 #include "common/guitestsupport.h"
 #include "common/qtmessages.h"
 #include "common/simulatedunit.h"

@@ -1,7 +1,7 @@
 // The timed sender of a command queue, sending through the real history model to a simulated
 // on-board unit that answers with acknowledgement telemetry.
 
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 #include "common/qtmessages.h"
 #include "common/simulatedunit.h"
 

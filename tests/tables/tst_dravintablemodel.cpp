@@ -2,7 +2,7 @@
 
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QBrush>
 #include <QtTest>

@@ -2,7 +2,7 @@
 // moves, iteration and the send-time validation.
 
 #include "tables/editabletablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 
 #include "tables/dravintableview.h"
 #include "tables/i_readabletable.h"

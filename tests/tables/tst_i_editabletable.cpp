@@ -1,7 +1,7 @@
 // The editable table dock: its side panel, send times, reordering, deleting, validation and
 // its table files.
 
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 #include "common/qtmessages.h"
 
 #include "tables/TableViewDelegate.h"

@@ -4,7 +4,7 @@
 
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QItemSelectionModel>
 #include <QSignalSpy>
@@ -14,14 +14,6 @@
 using namespace tablefixtures;
 
 namespace {
-
-QList<quint32> rowIds(DravinTableModel &model)
-{
-    QList<quint32> ids;
-    for (uint row = 0; row < model.getRecordCount(); ++row)
-        ids << model.itemAtRow(row)->recId;
-    return ids;
-}
 
 // Stand-in for the exchange interface: the signal and slot the link start-up connects to the
 // history model by their signature texts.

@@ -1,9 +1,10 @@
-#include "editorfixtures.h"
+#include "common/editorfixtures.h"
 #include "tables/fortimetwidget.h"
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"
 #include "common/guitestsupport.h"
 #include "common/modaldialogs.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -21,10 +22,7 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <cstdio>
 #include <functional>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -55,20 +53,13 @@ struct Editor {
     QLayout *row(uint field) const { return layout->itemAt(int(field))->layout(); }
 };
 
-// Runs `call` with the process's standard output sent to a file; returns what it wrote.
+// Runs `call` with the process's standard output caught; returns what it wrote.
 template<typename Call>
 QByteArray standardOutputOf(Call call)
 {
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    const int fd = ::open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    ::close(fd);
+    StdoutCapture capture;
     call();
-    std::fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    ::close(saved);
-    return testsupport::readFile(QStringLiteral("stdout.txt"));
+    return capture.take();
 }
 
 // Closes the next popup menu once it is open and hands it to `inspect` first.

@@ -2,7 +2,7 @@
 // lookups and removal.
 
 #include "tables/readonlytablemodel.h"
-#include "tablefixtures.h"
+#include "common/tablefixtures.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -10,14 +10,6 @@
 using namespace tablefixtures;
 
 namespace {
-
-QList<quint32> rowIds(DravinTableModel &model)
-{
-    QList<quint32> ids;
-    for (uint row = 0; row < model.getRecordCount(); ++row)
-        ids << model.itemAtRow(row)->recId;
-    return ids;
-}
 
 QSharedPointer<DravinTableRecord> blank()
 {

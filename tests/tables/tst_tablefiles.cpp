@@ -1,7 +1,7 @@
 // The table files of a table model: the text table file, the binary table block and the
 // log-line parsers.
 
-#include "dockfixtures.h"
+#include "common/dockfixtures.h"
 #include "common/qtmessages.h"
 
 #include "tables/editabletablemodel.h"

@@ -1,12 +1,12 @@
 #include "common/guitestsupport.h"
 #include "app/frame/messageoutput.h"
+#include "messagewindowlines.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "common/testsupport.h"
 
 #include <QAtomicInt>
 #include <QCheckBox>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
@@ -18,17 +18,6 @@
 namespace {
 
 const QString kLogName = "errors.log";
-
-QStringList visibleLines(QWidget &window)
-{
-    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
-    QStringList lines;
-    if (doc->isEmpty())
-        return lines;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
-}
 
 QStringList logLines()
 {
@@ -70,6 +59,42 @@ void silentHandler(QtMsgType, const QMessageLogContext &, const QString &)
 {
     silentCount.ref();
 }
+
+// The message output installed over a window, with silentHandler (counting from 0) in place of
+// the test framework's handler, so that a flood of lines stays out of the test's output. The
+// framework's handler comes back with restore() or at the end of the scope.
+class SilencedOutput
+{
+public:
+    SilencedOutput() : m_framework(qInstallMessageHandler(silentHandler))
+    {
+        silentCount.storeRelaxed(0);
+        window.reset(new ScrollMessageDlg(nullptr, "Messages", QString()));
+        installMessageOutput(window.get());
+    }
+    ~SilencedOutput()
+    {
+        window.reset();
+        restore();
+    }
+    SilencedOutput(const SilencedOutput &) = delete;
+    SilencedOutput &operator=(const SilencedOutput &) = delete;
+
+    // Detaches the message output and puts the framework's handler back.
+    void restore()
+    {
+        if (!m_framework)
+            return;
+        detachMessageOutput();
+        qInstallMessageHandler(m_framework);
+        m_framework = nullptr;
+    }
+
+    std::unique_ptr<ScrollMessageDlg> window;
+
+private:
+    QtMessageHandler m_framework;
+};
 
 } // namespace
 
@@ -213,15 +238,8 @@ void TestMessageOutput::destroyedWindowIsForgotten()
 
 void TestMessageOutput::messagesFromOtherThreads()
 {
-    const QtMessageHandler framework = qInstallMessageHandler(silentHandler);
-    auto restore = qScopeGuard([framework] {
-        detachMessageOutput();
-        qInstallMessageHandler(framework);
-    });
-    silentCount.storeRelaxed(0);
-
-    ScrollMessageDlg window(nullptr, "Messages", QString());
-    installMessageOutput(&window);
+    SilencedOutput output;
+    ScrollMessageDlg &window = *output.window;
     QVERIFY(openErrorLog(kLogName));
 
     constexpr int kThreads = 4;
@@ -244,9 +262,7 @@ void TestMessageOutput::messagesFromOtherThreads()
     QCOMPARE(window.windowTitle(), QString("Messages < 200 Message(s) >"));
     QCOMPARE(silentCount.loadRelaxed(), kThreads * kPerThread);
 
-    restore.dismiss();
-    detachMessageOutput();
-    qInstallMessageHandler(framework);
+    output.restore();
 
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1 + kThreads * kPerThread);
@@ -262,15 +278,8 @@ void TestMessageOutput::messagesFromOtherThreads()
 
 void TestMessageOutput::errorLogAfterBurst()
 {
-    const QtMessageHandler framework = qInstallMessageHandler(silentHandler);
-    auto restore = qScopeGuard([framework] {
-        detachMessageOutput();
-        qInstallMessageHandler(framework);
-    });
-    silentCount.storeRelaxed(0);
-
-    ScrollMessageDlg window(nullptr, "Messages", QString());
-    installMessageOutput(&window);
+    SilencedOutput output;
+    ScrollMessageDlg &window = *output.window;
     QVERIFY(openErrorLog(kLogName));
     constexpr int kLines = 10000;
     const QString payload(200, QLatin1Char('p'));

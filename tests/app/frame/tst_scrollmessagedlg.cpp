@@ -1,4 +1,5 @@
 #include "common/guitestsupport.h"
+#include "messagewindowlines.h"
 #include "app/frame/scrollmessagedlg.h"
 
 #include <QCheckBox>
@@ -19,18 +20,6 @@ QCheckBox *checkBox(QWidget &window, const QString &text)
             return box;
     }
     return nullptr;
-}
-
-// The paragraphs the window shows, as plain text.
-QStringList visibleLines(QWidget &window)
-{
-    const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
-    QStringList lines;
-    if (doc->isEmpty())
-        return lines;
-    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-        lines << b.text();
-    return lines;
 }
 
 // Toggling "Debug" twice rebuilds the view from the history under the same filter.

@@ -6,6 +6,7 @@
 // when sending (Later).
 
 #include "model/dravindatamodel.h"
+#include "common/modelrows.h"
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
 #include "model/treeitem.h"
@@ -72,17 +73,9 @@ inline QByteArray deviceFile()
 
 inline QByteArray mapFile()
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Korvel>\n"
-           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
-           " <CenterAddr>0x05</CenterAddr>\n"
-           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
-           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
-           "   <Device><DevModel>ED</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
-           "<DevAddress>0x1a</DevAddress></Device>\n"
-           "  </Module>\n"
-           " </System>\n"
-           "</Korvel>\n";
+    return testsupport::busMapFile(
+        "   <Device><DevModel>ED</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
+        "<DevAddress>0x1a</DevAddress></Device>\n");
 }
 
 // The device data model and the map tree built from the files above (written into the
@@ -96,19 +89,6 @@ struct Spacecraft : testsupport::LoadedSpacecraft {
     TreeItem *packet(quint32 id) const { return tree->findDevMsg(0x1A, id); }
 };
 
-// The index of the row whose display text is `text`, searched depth first.
-inline QModelIndex findRow(const QAbstractItemModel &model, const QString &text,
-                           const QModelIndex &parent = QModelIndex())
-{
-    for (int row = 0; row < model.rowCount(parent); ++row) {
-        const QModelIndex index = model.index(row, 0, parent);
-        if (model.data(index, Qt::DisplayRole).toString() == text)
-            return index;
-        const QModelIndex below = findRow(model, text, index);
-        if (below.isValid())
-            return below;
-    }
-    return QModelIndex();
-}
+using testsupport::findRow;
 
 } // namespace editorfixtures

@@ -3,7 +3,7 @@
 // Records and a history model on the small test spacecraft (ground station 0x05, power unit
 // EPS at 0x1A, camera CAM at 0x20) for the table dock tests.
 
-#include "../model/recordfixtures.h"
+#include "common/recordfixtures.h"
 
 #include "tables/dravintablemodel.h"
 #include "model/dravintablerecord.h"

@@ -9,9 +9,11 @@
 #include "model/dravintablerecord.h"
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
+#include "tables/dravintablemodel.h"
 #include "model/treemodel.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QSharedPointer>
 #include <QString>
 
@@ -57,19 +59,11 @@ inline QByteArray deviceFile()
 
 inline QByteArray mapFile()
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Korvel>\n"
-           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
-           " <CenterAddr>0x05</CenterAddr>\n"
-           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
-           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
-           "   <Device><DevModel>EPS</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
-           "<DevAddress>0x1a</DevAddress></Device>\n"
-           "   <Device><DevModel>OBC</DevModel><DevName>Computer</DevName><DevDesc>OBC</DevDesc>"
-           "<DevAddress>0x30</DevAddress></Device>\n"
-           "  </Module>\n"
-           " </System>\n"
-           "</Korvel>\n";
+    return testsupport::busMapFile(
+        "   <Device><DevModel>EPS</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
+        "<DevAddress>0x1a</DevAddress></Device>\n"
+        "   <Device><DevModel>OBC</DevModel><DevName>Computer</DevName><DevDesc>OBC</DevDesc>"
+        "<DevAddress>0x30</DevAddress></Device>\n");
 }
 
 // The device data model and the map tree built from the files above (written into the
@@ -106,6 +100,15 @@ inline QByteArray telemetryData(quint16 voltage)
     bytes[0] = char(voltage & 0xFF);
     bytes[1] = char(voltage >> 8);
     return bytes;
+}
+
+// The record numbers of the model's rows, top to bottom.
+inline QList<quint32> rowIds(DravinTableModel &model)
+{
+    QList<quint32> ids;
+    for (uint row = 0; row < model.getRecordCount(); ++row)
+        ids << model.itemAtRow(row)->recId;
+    return ids;
 }
 
 // A command record of SetMode, ready to be sent.

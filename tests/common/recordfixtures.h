@@ -59,19 +59,11 @@ inline QByteArray deviceFile()
 
 inline QByteArray mapFile()
 {
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<Korvel>\n"
-           " <KorvelName>Sat</KorvelName><KorvelDesc>Test satellite</KorvelDesc>\n"
-           " <CenterAddr>0x05</CenterAddr>\n"
-           " <System><SysName>Bus</SysName><SysDesc>Bus</SysDesc>\n"
-           "  <Module><ModName>Core</ModName><ModDesc>Core</ModDesc>\n"
-           "   <Device><DevModel>EPS</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
-           "<DevAddress>0x1a</DevAddress></Device>\n"
-           "   <Device><DevModel>CAM</DevModel><DevName>Camera</DevName><DevDesc>Camera</DevDesc>"
-           "<DevAddress>0x20</DevAddress></Device>\n"
-           "  </Module>\n"
-           " </System>\n"
-           "</Korvel>\n";
+    return testsupport::busMapFile(
+        "   <Device><DevModel>EPS</DevModel><DevName>Power</DevName><DevDesc>Power unit</DevDesc>"
+        "<DevAddress>0x1a</DevAddress></Device>\n"
+        "   <Device><DevModel>CAM</DevModel><DevName>Camera</DevName><DevDesc>Camera</DevDesc>"
+        "<DevAddress>0x20</DevAddress></Device>\n");
 }
 
 // The device data model and the map tree built from the files above (written into the
