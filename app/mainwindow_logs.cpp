@@ -54,7 +54,8 @@ bool MainWindow::saveLogTo(const QString &path)
     const int rows = history ? history->rowCount() : 0;
     bool headWritten = false;
     for (int row = 0; row < rows; ++row) {
-        DravinTableRecord *record = history->itemAtRow(unsigned(row));
+        // The line needs no decoded values: rows stay as the History keeps them.
+        DravinTableRecord *record = history->recordAsKept(unsigned(row));
         if (!record)
             continue;
         QByteArray line;

@@ -311,7 +311,7 @@ void DravinFWManager::slotIncomingMsgHandle(const QSharedPointer<DravinTableReco
     if (rec_ptr->message.source != m_pending.first()->message.destination)
         return;
     if (!rec_ptr->fieldValues.isEmpty()
-        && rec_ptr->fieldValues.first().toUInt() == m_expectedAck) {
+        && qAsConst(rec_ptr->fieldValues).first().toUInt() == m_expectedAck) {
         m_pending.removeFirst();
         slotTimeoutSend();
         return;

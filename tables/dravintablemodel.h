@@ -82,6 +82,10 @@ public:
     virtual DravinTableRecord *nextPacket(bool restart);
     virtual DravinTableRecord *itemAtRow(unsigned int row);
     virtual QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row);
+    // The record of `row` as the table keeps it, for writers that read only its head, data
+    // bytes, times, status and notes (a History row may be kept without its decoded values;
+    // reading it here does not expand it); null for no such row.
+    DravinTableRecord *recordAsKept(unsigned int row) { return m_rowToWrite(row); }
     // The id under which the table keeps the record of `row`; 0 for no such row.
     virtual quint32 idAtRow(unsigned int row);
     virtual QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const;

@@ -189,6 +189,7 @@ private slots:
     void saveLog_data();
     void saveLog();
     void saveLogFailure();
+    void saveLogLeavesRowsAsKept();
 
     void openLog_data();
     void openLog();
@@ -314,6 +315,33 @@ void TestMainWindowLogs::saveLog()
     QVERIFY(p.w->saveLogTo(QStringLiteral("export.csv")));
     QVERIFY(QFileInfo::exists(QStringLiteral("export.csv")));
     QCOMPARE(testsupport::readFile(QStringLiteral("export.csv")), expected);
+}
+
+// A received telemetry row is kept without its decoded values; exporting the History writes
+// its line from what is kept and leaves it so (a History of 100 000 rows would otherwise grow
+// by the values of each).
+void TestMainWindowLogs::saveLogLeavesRowsAsKept()
+{
+    Program p;
+    DravinTableModel *history = p.w->historyModel().data();
+    dravin_message msg;
+    msg.msgId = 0x181;
+    msg.source = 0x10;
+    msg.destination = 0x1;
+    msg.length = 14;
+    const QByteArray data = QByteArray::fromHex("1ce8ff06154060000057a55a0300");
+    history->slotNewFromDravin(msg, data);
+    QVERIFY(history->recordAsKept(0));
+    QVERIFY(history->recordAsKept(0)->isCompact());
+
+    QVERIFY(p.w->saveLogTo(QStringLiteral("export.csv")));
+    QVERIFY(history->recordAsKept(0)->isCompact());
+    const QByteArray written = testsupport::readFile(QStringLiteral("export.csv"));
+    QVERIFY2(written.endsWith("; 181;14;;" + data.toHex() + "\n"), written.constData());
+
+    // Reading the row for its values gives them back.
+    QVERIFY(!history->itemAtRow(0)->fieldValues.isEmpty());
+    QVERIFY(!history->recordAsKept(0)->isCompact());
 }
 
 void TestMainWindowLogs::saveLogFailure()
