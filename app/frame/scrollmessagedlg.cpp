@@ -125,7 +125,9 @@ bool ScrollMessageDlg::isShown(QtMsgType level, int filterMode) const
 
 void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType level)
 {
-    const QStringList lines = line.split(QLatin1Char('\n'));
+    // Most messages are one line: no list made for them.
+    const QStringList lines = line.contains(QLatin1Char('\n')) ? line.split(QLatin1Char('\n'))
+                                                               : QStringList(line);
     ++m_messageCount;
 
     if (quint32(m_history.size() + lines.size()) > m_lineLimit) {
