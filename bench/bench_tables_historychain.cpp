@@ -17,12 +17,7 @@
 #include "tables/readonlytablemodel.h"
 #include "model/treemodel.h"
 
-#if __has_include("dravinlog.h")
 #include "log/dravinlog.h"
-#define BENCH_WITH_LOG 1
-#else
-#define BENCH_WITH_LOG 0
-#endif
 
 #include <QApplication>
 #include <QDir>
@@ -143,11 +138,9 @@ Result run(TreeModel *tree, uint depth, int messages)
     spin(100);
     dock->setEnableDelayedRepaint(true, kRepaintMs);
 
-#if BENCH_WITH_LOG
     DravinLog log(tree, QStringLiteral("history"), true, true, 0);
     QObject::connect(model.data(), &DravinTableModel::signalIncomingMsg, &log,
                      &DravinLog::slotAddDravinToStructuredLog);
-#endif
 
     spin(200);
     PaintCounter counter(dock->m_pTableView->viewport());
@@ -271,8 +264,8 @@ int main(int argc, char *argv[])
     }
 
     std::printf("receive chain: %d messages, one per event-loop pass; repaint every %d ms; "
-                "structured log %s\n",
-                messages, kRepaintMs, BENCH_WITH_LOG ? "on" : "not built");
+                "structured log on\n",
+                messages, kRepaintMs);
     std::printf("%9s %9s %8s %9s %9s %8s %8s %9s %9s %8s\n", "depth", "msgs/s", "p99 us",
                 "worst ms", "repaints", "RSS MB", "late ms", "slot us", "blocks", "block ms");
     for (uint depth : depths) {
