@@ -84,8 +84,8 @@ public:
     virtual QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row);
     // The record of `row` as the table keeps it, for writers that read only its head, data
     // bytes, times, status and notes (a History row may be kept without its decoded values;
-    // reading it here does not expand it); null for no such row.
-    DravinTableRecord *recordAsKept(unsigned int row) { return m_rowToWrite(row); }
+    // reading it here does not expand it); null for no such row. By default itemAtRow.
+    virtual DravinTableRecord *recordAsKept(unsigned int row) { return itemAtRow(row); }
     // The id under which the table keeps the record of `row`; 0 for no such row.
     virtual quint32 idAtRow(unsigned int row);
     virtual QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const;
@@ -245,9 +245,6 @@ protected:
     // (DravinTableRecord::compactDecoded) and expands every row before handing it out; the
     // receive slot then stores them so.
     virtual bool m_keepsCompactRows() const { return false; }
-    // The record of `row` for the table-file writers, which read its head, data bytes, times
-    // and notes only; null when the row has none. By default itemAtRow.
-    virtual DravinTableRecord *m_rowToWrite(unsigned int row) { return itemAtRow(row); }
     // Rows put aside and not yet applied (cheap test for the const readers).
     bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
     void m_applyPending() const;

@@ -54,7 +54,7 @@ int DravinTableModel::toByteArray(QByteArray &block)
     }
     appendLe16(block, quint16(rows));
     for (quint32 row = 0; row < rows; ++row) {
-        const DravinTableRecord *rec = m_rowToWrite(row);
+        const DravinTableRecord *rec = recordAsKept(row);
         if (!rec) {
             qCritical().noquote() << tr("Packet record at row %1 not found").arg(row);
             return kFileRowMissing;

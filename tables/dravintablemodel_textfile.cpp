@@ -51,7 +51,7 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
     int result = kFileOk;
     const quint32 rows = getRecordCount();
     for (quint32 row = 0; row < rows; ++row) {
-        DravinTableRecord *rec = m_rowToWrite(row);
+        DravinTableRecord *rec = recordAsKept(row);
         if (!rec) {
             qCritical().noquote() << tr("Packet record at row %1 not found").arg(row);
             result = kFileShortWrite;

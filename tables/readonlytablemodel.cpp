@@ -153,7 +153,7 @@ DravinTableRecord *ReadOnlyTableModel::itemAtRow(unsigned int row)
     return m_fullRow(row).data();
 }
 
-DravinTableRecord *ReadOnlyTableModel::m_rowToWrite(unsigned int row)
+DravinTableRecord *ReadOnlyTableModel::recordAsKept(unsigned int row)
 {
     m_applyPending();
     if (row >= m_recordCount)

@@ -33,6 +33,8 @@ public:
     DravinTableRecord *itemPacket(const QModelIndex &index) override;
     DravinTableRecord *itemAtRow(unsigned int row) override;
     QSharedPointer<DravinTableRecord> recordPtrAtRow(unsigned int row) override;
+    // The row as it is kept, compact or not.
+    DravinTableRecord *recordAsKept(unsigned int row) override;
     // The records of the rows from the first to the last index of the selection, in row order.
     QList<DravinTableRecord *> getListFromSelection(const QModelIndexList &selection) const override;
     // Searches from the newest row up; row -1 when no row holds the id.
@@ -55,8 +57,6 @@ public slots:
 protected:
     void m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records) override;
     bool m_keepsCompactRows() const override { return true; }
-    // The row as it is kept: the file writers read nothing that a compact row lacks.
-    DravinTableRecord *m_rowToWrite(unsigned int row) override;
 
 private:
     void m_trimToDepth();
