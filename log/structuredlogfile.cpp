@@ -10,19 +10,6 @@
 
 #include <sys/stat.h>
 
-#include <chrono>
-
-namespace {
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
 StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &headPrefix,
                                      const QByteArray &headColumns,
                                      const QString &openFailureText)
@@ -43,10 +30,9 @@ bool StructuredLogFile::m_stillInPlace()
     struct stat st;
     if (::fstat(m_file.handle(), &st) != 0 || st.st_nlink == 0)
         return false;
-    const qint64 now = steadyMs();
-    if (now - m_pathCheckedAt < kPathCheckMs)
+    if (m_pathChecked.isValid() && m_pathChecked.elapsed() < kPathCheckMs)
         return true;
-    m_pathCheckedAt = now;
+    m_pathChecked.start();
     return ::stat(m_nativePath.constData(), &st) == 0 && st.st_dev == m_device
            && st.st_ino == m_inode;
 }
@@ -72,7 +58,7 @@ bool StructuredLogFile::m_open()
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
-    m_pathCheckedAt = steadyMs();
+    m_pathChecked.start();
     m_needsHead = st.st_size == 0;
     return true;
 }
@@ -110,7 +96,7 @@ bool StructuredLogFile::write(const QByteArray &line)
     if (!written) {
         // After a failure the path is looked up before each line: space may come back in a
         // new file there.
-        m_pathCheckedAt = kPathNotChecked;
+        m_pathChecked.invalidate();
         m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error));
         return false;
     }

@@ -13,12 +13,11 @@
 #include "model/failureepisode.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
 
 #include <sys/types.h>
-
-#include <limits>
 
 class StructuredLogFile
 {
@@ -58,9 +57,8 @@ private:
     QFile m_file;
     dev_t m_device = 0;
     ino_t m_inode = 0;
-    // Steady clock, ms: when the path last led to the open file.
-    static constexpr qint64 kPathNotChecked = std::numeric_limits<qint64>::min() / 2;
-    qint64 m_pathCheckedAt = kPathNotChecked;
+    // Since the path last led to the open file; invalid: look it up before the next line.
+    QElapsedTimer m_pathChecked;
     bool m_needsHead = false;
     FailureEpisode m_episode;
 };
