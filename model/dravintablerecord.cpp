@@ -3,8 +3,6 @@
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 
-#include <QVarLengthArray>
-
 #include <cstdlib>
 #include <cstring>
 
@@ -164,34 +162,9 @@ void DravinTableRecord::m_addMissingDefaults()
 {
     if (!packet)
         return;
-    // Both the fields and the values are kept in ascending number, so one walk over both finds
-    // the fields without a value; only a field whose number breaks that order is looked up.
-    // The map is changed (and so unshared) only when a value is missing.
-    QVarLengthArray<const DravinFieldRecord *, 32> missing;
-    const QMap<quint32, QVariant> &values = fieldValues;
-    auto value = values.constBegin();
-    const auto end = values.constEnd();
-    bool started = false;
-    quint32 last = 0;
+    // Looking up leaves the map shared; it is changed only when a value is missing.
     for (const DravinFieldRecord *field : qAsConst(packet->fields)) {
-        if (!field)
-            continue;
-        const quint32 number = field->number;
-        bool present;
-        if (started && number < last) {
-            present = values.contains(number);
-        } else {
-            while (value != end && value.key() < number)
-                ++value;
-            present = value != end && value.key() == number;
-            started = true;
-            last = number;
-        }
-        if (!present)
-            missing.append(field);
-    }
-    for (const DravinFieldRecord *field : qAsConst(missing)) {
-        if (!fieldValues.contains(field->number))
+        if (field && !qAsConst(fieldValues).contains(field->number))
             fieldValues.insert(field->number, field->value);
     }
 }
