@@ -79,6 +79,7 @@ private:
     DravinCanTransport m_can;
 };
 
-// The one exchange interface of the process, set by the start-up once it exists (never reset);
-// null while there is no link. The receive callbacks deliver through it.
+// The one exchange interface of the process, set by the start-up once it exists and reset to
+// null by it before the interface goes; null while there is no link. The receive callbacks
+// deliver through it.
 extern DravinExchangeInterface *dravinIF;
