@@ -1,4 +1,5 @@
 #include "model/dravindatamodel.h"
+#include "model/textnumbers.h"
 
 #include <QDebug>
 #include <QDir>
@@ -18,22 +19,6 @@ void writeStdout(const QString &text)
     const QByteArray bytes = text.toLocal8Bit();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     std::fflush(stdout);
-}
-
-// Unsigned 32-bit number in C syntax (0x hexadecimal, leading 0 octal, else decimal);
-// anything else gives 0.
-quint32 cNumber(const QString &text)
-{
-    bool ok = false;
-    const quint32 n = text.trimmed().toUInt(&ok, 0);
-    return ok ? n : 0;
-}
-
-quint32 decimalNumber(const QString &text)
-{
-    bool ok = false;
-    const quint32 n = text.trimmed().toUInt(&ok, 10);
-    return ok ? n : 0;
 }
 
 // Widest field a numeric type can be read from or written to without passing its value;

@@ -2,6 +2,7 @@
 
 #include "model/dravindatamodel.h"
 #include "model/treemodel.h"
+#include "model/textnumbers.h"
 
 #include <QDebug>
 #include <QFile>
@@ -11,15 +12,6 @@
 #include <QXmlStreamWriter>
 
 namespace {
-
-// Unsigned 32-bit number in C syntax (0x hexadecimal, leading 0 octal, else decimal);
-// anything else gives 0.
-quint32 cNumber(const QString &text)
-{
-    bool ok = false;
-    const quint32 n = text.trimmed().toUInt(&ok, 0);
-    return ok ? n : 0;
-}
 
 // Upper-case hexadecimal without prefix or leading zeros, as the tree shows addresses and ids.
 QString hexText(quint32 value)
