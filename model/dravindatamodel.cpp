@@ -1,5 +1,6 @@
 #include "model/dravindatamodel.h"
-#include "model/textnumbers.h"
+#include "model/xmltextmember.h"
+#include "model/xmltokenreader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -54,352 +55,263 @@ typename Map::mapped_type advancePass(std::unique_ptr<Pass> &pass, const Map &ma
     return nullptr;
 }
 
-enum class Tag {
-    Other,
-    Device,
-    DevModel,
-    SchemeVersion,
-    Packet,
-    PacType,
-    PacId,
-    PacName,
-    PacDesc,
-    DataLen,
-    Field,
-    FldType,
-    FldOffset,
-    FldLen,
-    FldByteOrder,
-    FldEdit,
-    FldName,
-    FldDesc,
-    FldValue,
-    Limit,
-    LimType,
-    LimAction,
-    LimDesc,
-    LimValue,
-    MemoryBlock,
-    MemoryAccess
+// The values of the Device element read last, which every packet started in it takes.
+struct DeviceValues {
+    QString modelName;
+    quint32 scheme = 0;   // not reset by a new Device: kept until the next SchemeVersion
 };
 
-Tag tagOf(const QStringRef &name)
+// The records the elements of a description file act on, each the one of its kind started
+// last (null before the first); an element whose record has not been started is ignored.
+struct WorkingRecords {
+    DeviceValues device;
+    std::unique_ptr<DravinPacketRecord> packet;
+    std::unique_ptr<DravinFieldRecord> field;
+    std::unique_ptr<DravinLimitRecord> limit;
+    bool skip = false;   // the packet is dropped at its end tag
+};
+
+// Elements whose text goes into a member of a record.
+const XmlTextMember<DeviceValues> kDeviceTexts[] = {
+    {"DevModel", &DeviceValues::modelName, XmlText::Append},
+    {"SchemeVersion", &DeviceValues::scheme, XmlNumber::Decimal},
+};
+const XmlTextMember<DravinPacketRecord> kPacketTexts[] = {
+    {"PacId", &DravinPacketRecord::PacId, XmlNumber::C},
+    {"PacName", &DravinPacketRecord::PacName, XmlText::Append},
+    {"PacDesc", &DravinPacketRecord::PacDesc, XmlText::Append},
+    {"DataLen", &DravinPacketRecord::DataLen, XmlNumber::C},
+};
+const XmlTextMember<DravinFieldRecord> kFieldTexts[] = {
+    {"FldOffset", &DravinFieldRecord::FldOffset, XmlNumber::C},
+    {"FldLen", &DravinFieldRecord::FldLen, XmlNumber::C},
+    {"FldName", &DravinFieldRecord::FldName, XmlText::Append},
+    {"FldDesc", &DravinFieldRecord::FldDesc, XmlText::Append},
+    {"FldValue", &DravinFieldRecord::FldValue, XmlText::Append},
+};
+const XmlTextMember<DravinLimitRecord> kLimitTexts[] = {
+    {"LimDesc", &DravinLimitRecord::LimDesc, XmlText::Append},
+    {"LimValue", &DravinLimitRecord::LimValue, XmlText::Append},
+};
+
+// The children of MemoryBlock and MemoryAccess, each read as its whole text content.
+const XmlTextMember<DravinMemoryDesc> kMemoryBlockTexts[] = {
+    {"MemName", &DravinMemoryDesc::MemName, XmlText::Replace},
+    {"MemDesc", &DravinMemoryDesc::MemDesc, XmlText::Replace},
+    {"MemAddr", &DravinMemoryDesc::MemAddr, XmlNumber::C},
+    {"MemSize", &DravinMemoryDesc::MemSize, XmlNumber::C},
+};
+const XmlTextMember<DravinMemAccessDesc> kMemoryAccessTexts[] = {
+    {"EnterMemModeCmd", &DravinMemAccessDesc::EnterMemModeCmd, XmlNumber::C},
+    {"ExitMemModeCmd", &DravinMemAccessDesc::ExitMemModeCmd, XmlNumber::C},
+    {"WriteMemCmd", &DravinMemAccessDesc::WriteMemCmd, XmlNumber::C},
+    {"FWUpdateCmd", &DravinMemAccessDesc::FWUpdateCmd, XmlNumber::C},
+    {"WriteMemBlockSz", &DravinMemAccessDesc::WriteMemBlockSz, XmlNumber::C},
+    {"WriteMemPause", &DravinMemAccessDesc::WriteMemPause, XmlNumber::C},
+    {"WriteMemAddrFld", &DravinMemAccessDesc::WriteMemAddrFld, XmlText::Replace},
+    {"WriteMemSizeFld", &DravinMemAccessDesc::WriteMemSizeFld, XmlText::Replace},
+    {"WriteMemDataFld", &DravinMemAccessDesc::WriteMemDataFld, XmlText::Replace},
+    {"FWUpdAddrFld", &DravinMemAccessDesc::FWUpdAddrFld, XmlText::Replace},
+    {"FWUpdSizeFld", &DravinMemAccessDesc::FWUpdSizeFld, XmlText::Replace},
+    {"FWUpdCrc32Fld", &DravinMemAccessDesc::FWUpdCrc32Fld, XmlText::Replace},
+    {"DefaultWriteMem", &DravinMemAccessDesc::DefaultWriteMem, XmlText::Replace},
+};
+
+// The words of an enumeration in the order of its values, compared exactly.
+const char *const kPacketTypes[] = {"command", "datain"};
+const char *const kByteOrders[] = {"BE", "LE"};
+const char *const kLimitTypes[] = {"=", ">", ">=", "<", "<=", "!=", "enum", "pattern"};
+const char *const kLimitActions[] = {"none", "info", "warning", "deny"};
+
+// Sets `member` to the value whose word is `text`; false, and nothing set, for another text.
+template <typename Record, typename Enum, std::size_t N>
+bool setWord(Record &record, Enum Record::*member, const char *const (&words)[N],
+             const QString &text)
 {
-    static const struct {
-        const char *name;
-        Tag tag;
-    } kTags[] = {
-        {"Device", Tag::Device},
-        {"DevModel", Tag::DevModel},
-        {"SchemeVersion", Tag::SchemeVersion},
-        {"Packet", Tag::Packet},
-        {"PacType", Tag::PacType},
-        {"PacId", Tag::PacId},
-        {"PacName", Tag::PacName},
-        {"PacDesc", Tag::PacDesc},
-        {"DataLen", Tag::DataLen},
-        {"Field", Tag::Field},
-        {"FldType", Tag::FldType},
-        {"FldOffset", Tag::FldOffset},
-        {"FldLen", Tag::FldLen},
-        {"FldByteOrder", Tag::FldByteOrder},
-        {"FldEdit", Tag::FldEdit},
-        {"FldName", Tag::FldName},
-        {"FldDesc", Tag::FldDesc},
-        {"FldValue", Tag::FldValue},
-        {"Limit", Tag::Limit},
-        {"LimType", Tag::LimType},
-        {"LimAction", Tag::LimAction},
-        {"LimDesc", Tag::LimDesc},
-        {"LimValue", Tag::LimValue},
-        {"MemoryBlock", Tag::MemoryBlock},
-        {"MemoryAccess", Tag::MemoryAccess},
-    };
-    for (const auto &t : kTags) {
-        if (name == QLatin1String(t.name))
-            return t.tag;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (text == QLatin1String(words[i])) {
+            record.*member = Enum(i);
+            return true;
+        }
     }
-    return Tag::Other;
+    return false;
 }
 
-// State of one pass of the reader over one description file. Elements act on the record of
-// their kind started last; an element whose record has not been started is ignored.
+// Elements whose text names a value. `store` stores it when the element's record was started
+// and is false when the text is not one the element takes: the packet is then dropped.
+struct WordElement {
+    const char *tag;
+    bool (*store)(WorkingRecords &r, const QString &text);
+};
+const WordElement kWordElements[] = {
+    {"PacType",
+     [](WorkingRecords &r, const QString &text) {
+         return !r.packet || setWord(*r.packet, &DravinPacketRecord::PacType, kPacketTypes, text);
+     }},
+    {"FldType",
+     [](WorkingRecords &r, const QString &text) { return !r.field || r.field->str2type(text); }},
+    {"FldByteOrder",
+     [](WorkingRecords &r, const QString &text) {
+         return !r.field ||
+                setWord(*r.field, &DravinFieldRecord::FldByteOrder, kByteOrders, text);
+     }},
+    {"FldEdit",
+     [](WorkingRecords &r, const QString &text) {
+         if (r.field)
+             r.field->FldEdit = text != QLatin1String("NO");   // any other text allows edits
+         return true;
+     }},
+    {"LimType",
+     [](WorkingRecords &r, const QString &text) {
+         return !r.limit || setWord(*r.limit, &DravinLimitRecord::LimType, kLimitTypes, text);
+     }},
+    {"LimAction",
+     [](WorkingRecords &r, const QString &text) {
+         return !r.limit ||
+                setWord(*r.limit, &DravinLimitRecord::LimAction, kLimitActions, text);
+     }},
+};
+
+// Reads the children of one memory element, the stream standing on its start tag. A child
+// named in `table` is read whole (the stream then stands on its end tag); the first end tag
+// met otherwise ends the element: its own, or that of a child of another name.
+template <typename Record, std::size_t N>
+void readMemoryElement(QXmlStreamReader *xml, const XmlTextMember<Record> (&table)[N],
+                       Record *record)
+{
+    if (!xml || !record)
+        return;
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
+    while (reader.readNextTag() && reader.isStartTag()) {
+        if (const XmlTextMember<Record> *row = findXmlTextMember(table, reader.name()))
+            row->store(*record, reader.wholeElementText());
+    }
+}
+
+// One pass of the reader over one description file.
 class DeviceFileReader
 {
 public:
-    DeviceFileReader(DravinDataModel *model, QXmlStreamReader *xml) : model(model), xml(xml) {}
+    DeviceFileReader(DravinDataModel *model, QXmlStreamReader *xml)
+        : model(model), xml(xml), reader(*xml, XmlTokenReader::FirstText)
+    {
+    }
 
     // Reads the whole document; false when the XML reader reported an error.
     bool run();
 
 private:
-    QString elementText();
-    bool startElement();
-    void endElement();
+    void startElement();
+    template <typename Record, std::size_t N>
+    bool readText(const XmlTextMember<Record> (&table)[N], Record *record);
+    bool readWord();
+    template <typename Desc>
+    void readMemory(void (DravinDataModel::*read)(QXmlStreamReader *, Desc *),
+                    QMultiMap<QString, Desc *> &stored);
     void finishPacket();
     void finishField();
     void finishLimit();
 
     DravinDataModel *model;
     QXmlStreamReader *xml;
-    bool pending = false;   // the current token still has to be handled
-
-    QString modelName;
-    quint32 scheme = 0;
-    std::unique_ptr<DravinPacketRecord> packet;
-    std::unique_ptr<DravinFieldRecord> field;
-    std::unique_ptr<DravinLimitRecord> limit;
-    bool skip = false;
+    XmlTokenReader reader;
+    WorkingRecords current;
     QSet<QString> keys;     // packet keys stored from this file
 };
 
 bool DeviceFileReader::run()
 {
-    for (;;) {
-        if (!pending) {
-            if (xml->atEnd())
-                break;
-            xml->readNext();
-        }
-        pending = false;
-        if (xml->hasError())
-            return false;
-        if (xml->isStartElement()) {
-            if (!startElement())
-                return false;
-        } else if (xml->isEndElement()) {
-            endElement();
-        }
+    while (reader.readNextTag()) {
+        const QStringRef name = reader.name();
+        if (reader.isStartTag())
+            startElement();
+        else if (name == QLatin1String("Packet"))
+            finishPacket();
+        else if (name == QLatin1String("Field"))
+            finishField();
+        else if (name == QLatin1String("Limit"))
+            finishLimit();
     }
     return !xml->hasError();
 }
 
-// The first piece of text after the current start tag (comments passed over); empty when
-// a tag comes first, which is then handled by the main loop.
-QString DeviceFileReader::elementText()
+// When the start tag is one of `table`, its text goes into `record` (when started); false for
+// another tag.
+template <typename Record, std::size_t N>
+bool DeviceFileReader::readText(const XmlTextMember<Record> (&table)[N], Record *record)
 {
-    do {
-        xml->readNext();
-    } while (xml->isComment() || xml->isProcessingInstruction());
-    if (xml->isCharacters())
-        return xml->text().toString();
-    pending = true;
-    return QString();
-}
-
-bool DeviceFileReader::startElement()
-{
-    switch (tagOf(xml->name())) {
-    case Tag::Other:
-        break;
-    case Tag::Device:
-        modelName.clear();
-        break;
-    case Tag::DevModel:
-        modelName += elementText();
-        break;
-    case Tag::SchemeVersion:
-        scheme = decimalNumber(elementText());
-        break;
-    case Tag::Packet:
-        packet.reset(new DravinPacketRecord);
-        packet->clearAll();
-        packet->DevModel = modelName;
-        packet->SchemeVersion = scheme;
-        skip = false;
-        break;
-    case Tag::PacType: {
-        const QString text = elementText();
-        if (!packet)
-            break;
-        if (text == QLatin1String("command"))
-            packet->PacType = DravinPacketRecord::COMMAND;
-        else if (text == QLatin1String("datain"))
-            packet->PacType = DravinPacketRecord::DATAIN;
-        else
-            skip = true;
-        break;
-    }
-    case Tag::PacId: {
-        const QString text = elementText();
-        if (packet)
-            packet->PacId = cNumber(text);
-        break;
-    }
-    case Tag::PacName: {
-        const QString text = elementText();
-        if (packet)
-            packet->PacName += text;
-        break;
-    }
-    case Tag::PacDesc: {
-        const QString text = elementText();
-        if (packet)
-            packet->PacDesc += text;
-        break;
-    }
-    case Tag::DataLen: {
-        const QString text = elementText();
-        if (packet)
-            packet->DataLen = cNumber(text);
-        break;
-    }
-    case Tag::Field:
-        field.reset(new DravinFieldRecord);
-        field->clear();
-        break;
-    case Tag::FldType: {
-        const QString text = elementText();
-        if (field && !field->str2type(text))
-            skip = true;
-        break;
-    }
-    case Tag::FldOffset: {
-        const QString text = elementText();
-        if (field)
-            field->FldOffset = cNumber(text);
-        break;
-    }
-    case Tag::FldLen: {
-        const QString text = elementText();
-        if (field)
-            field->FldLen = cNumber(text);
-        break;
-    }
-    case Tag::FldByteOrder: {
-        const QString text = elementText();
-        if (!field)
-            break;
-        if (text == QLatin1String("BE"))
-            field->FldByteOrder = DravinFieldRecord::BE;
-        else if (text == QLatin1String("LE"))
-            field->FldByteOrder = DravinFieldRecord::LE;
-        else
-            skip = true;
-        break;
-    }
-    case Tag::FldEdit: {
-        const QString text = elementText();
-        if (field)
-            field->FldEdit = text != QLatin1String("NO");
-        break;
-    }
-    case Tag::FldName: {
-        const QString text = elementText();
-        if (field)
-            field->FldName += text;
-        break;
-    }
-    case Tag::FldDesc: {
-        const QString text = elementText();
-        if (field)
-            field->FldDesc += text;
-        break;
-    }
-    case Tag::FldValue: {
-        const QString text = elementText();
-        if (field)
-            field->FldValue += text;
-        break;
-    }
-    case Tag::Limit:
-        limit.reset(new DravinLimitRecord);
-        limit->clear();
-        break;
-    case Tag::LimType: {
-        static const char *const kTypes[] = {"=", ">", ">=", "<", "<=", "!=", "enum", "pattern"};
-        const QString text = elementText();
-        if (!limit)
-            break;
-        bool known = false;
-        for (quint32 i = 0; i < sizeof(kTypes) / sizeof(kTypes[0]); ++i) {
-            if (text == QLatin1String(kTypes[i])) {
-                limit->LimType = DravinLimitRecord::LimitType(i);
-                known = true;
-                break;
-            }
-        }
-        if (!known)
-            skip = true;
-        break;
-    }
-    case Tag::LimAction: {
-        static const char *const kActions[] = {"none", "info", "warning", "deny"};
-        const QString text = elementText();
-        if (!limit)
-            break;
-        bool known = false;
-        for (quint32 i = 0; i < sizeof(kActions) / sizeof(kActions[0]); ++i) {
-            if (text == QLatin1String(kActions[i])) {
-                limit->LimAction = DravinLimitRecord::LimitAction(i);
-                known = true;
-                break;
-            }
-        }
-        if (!known)
-            skip = true;
-        break;
-    }
-    case Tag::LimDesc: {
-        const QString text = elementText();
-        if (limit)
-            limit->LimDesc += text;
-        break;
-    }
-    case Tag::LimValue: {
-        const QString text = elementText();
-        if (limit)
-            limit->LimValue += text;
-        break;
-    }
-    case Tag::MemoryBlock: {
-        auto *desc = new DravinMemoryDesc(model);
-        desc->DevModel = modelName;
-        model->ReadMemoryBlockElement(xml, desc);
-        if (xml->hasError()) {
-            delete desc;
-            return false;
-        }
-        model->memoryBlocks.insert(modelName, desc);
-        break;
-    }
-    case Tag::MemoryAccess: {
-        auto *desc = new DravinMemAccessDesc(model);
-        desc->DevModel = modelName;
-        model->ReadMemoryAccessElement(xml, desc);
-        if (xml->hasError()) {
-            delete desc;
-            return false;
-        }
-        model->memoryAccess.insert(modelName, desc);
-        break;
-    }
-    }
+    const XmlTextMember<Record> *row = findXmlTextMember(table, reader.name());
+    if (!row)
+        return false;
+    const QString text = reader.elementText();
+    if (record)
+        row->store(*record, text);
     return true;
 }
 
-void DeviceFileReader::endElement()
+bool DeviceFileReader::readWord()
 {
-    switch (tagOf(xml->name())) {
-    case Tag::Packet:
-        finishPacket();
-        break;
-    case Tag::Field:
-        finishField();
-        break;
-    case Tag::Limit:
-        finishLimit();
-        break;
-    default:
-        break;
+    for (const WordElement &element : kWordElements) {
+        if (reader.name() == QLatin1String(element.tag)) {
+            if (!element.store(current, reader.elementText()))
+                current.skip = true;
+            return true;
+        }
     }
+    return false;
+}
+
+void DeviceFileReader::startElement()
+{
+    if (readText(kDeviceTexts, &current.device) || readText(kPacketTexts, current.packet.get()) ||
+        readText(kFieldTexts, current.field.get()) || readText(kLimitTexts, current.limit.get()) ||
+        readWord())
+        return;
+
+    const QStringRef name = reader.name();
+    if (name == QLatin1String("Device")) {
+        current.device.modelName.clear();
+    } else if (name == QLatin1String("Packet")) {
+        current.packet.reset(new DravinPacketRecord);
+        current.packet->clearAll();
+        current.packet->DevModel = current.device.modelName;
+        current.packet->SchemeVersion = current.device.scheme;
+        current.skip = false;
+    } else if (name == QLatin1String("Field")) {
+        current.field.reset(new DravinFieldRecord);
+        current.field->clear();
+    } else if (name == QLatin1String("Limit")) {
+        current.limit.reset(new DravinLimitRecord);
+        current.limit->clear();
+    } else if (name == QLatin1String("MemoryBlock")) {
+        readMemory(&DravinDataModel::ReadMemoryBlockElement, model->memoryBlocks);
+    } else if (name == QLatin1String("MemoryAccess")) {
+        readMemory(&DravinDataModel::ReadMemoryAccessElement, model->memoryAccess);
+    }
+}
+
+// A memory block or access description of the current model, read at once. A reader error
+// inside it drops it (and ends the file).
+template <typename Desc>
+void DeviceFileReader::readMemory(void (DravinDataModel::*read)(QXmlStreamReader *, Desc *),
+                                  QMultiMap<QString, Desc *> &stored)
+{
+    auto *desc = new Desc(model);
+    desc->DevModel = current.device.modelName;
+    (model->*read)(xml, desc);
+    if (xml->hasError()) {
+        delete desc;
+        return;
+    }
+    stored.insert(current.device.modelName, desc);
 }
 
 void DeviceFileReader::finishPacket()
 {
+    std::unique_ptr<DravinPacketRecord> &packet = current.packet;
     if (!packet)
         return;
-    if (!skip) {
+    if (!current.skip) {
         const QString key = packet->DevModel + QChar(ushort(packet->PacId & 0xFFFF));
         if (keys.contains(key)) {
             qWarning() << QStringLiteral("Packet 0x%1 (%2) for device %3 already exists, skip!")
@@ -415,6 +327,8 @@ void DeviceFileReader::finishPacket()
 
 void DeviceFileReader::finishField()
 {
+    std::unique_ptr<DravinFieldRecord> &field = current.field;
+    const std::unique_ptr<DravinPacketRecord> &packet = current.packet;
     if (!field)
         return;
     if (packet) {
@@ -442,7 +356,7 @@ void DeviceFileReader::finishField()
                                    packet->PacName, packet->DevModel,
                                    QString::number(field->FldLen), field->type2str(),
                                    QString::number(bits));
-            skip = true;
+            current.skip = true;
         }
         packet->insertField(*field);
     }
@@ -451,6 +365,8 @@ void DeviceFileReader::finishField()
 
 void DeviceFileReader::finishLimit()
 {
+    std::unique_ptr<DravinLimitRecord> &limit = current.limit;
+    const std::unique_ptr<DravinFieldRecord> &field = current.field;
     if (!limit)
         return;
     if (field) {
@@ -580,64 +496,12 @@ DravinMemAccessDesc *DravinDataModel::nextMemAccessDevModel(QString model, bool 
 
 void DravinDataModel::ReadMemoryBlockElement(QXmlStreamReader *xml, DravinMemoryDesc *desc)
 {
-    if (!xml || !desc)
-        return;
-    while (!xml->atEnd()) {
-        xml->readNext();
-        if (xml->isEndElement())
-            break;
-        if (!xml->isStartElement())
-            continue;
-        const QStringRef name = xml->name();
-        if (name == QLatin1String("MemName"))
-            desc->MemName = xml->readElementText();
-        else if (name == QLatin1String("MemDesc"))
-            desc->MemDesc = xml->readElementText();
-        else if (name == QLatin1String("MemAddr"))
-            desc->MemAddr = cNumber(xml->readElementText());
-        else if (name == QLatin1String("MemSize"))
-            desc->MemSize = cNumber(xml->readElementText());
-    }
+    readMemoryElement(xml, kMemoryBlockTexts, desc);
 }
 
 void DravinDataModel::ReadMemoryAccessElement(QXmlStreamReader *xml, DravinMemAccessDesc *desc)
 {
-    if (!xml || !desc)
-        return;
-    while (!xml->atEnd()) {
-        xml->readNext();
-        if (xml->isEndElement())
-            break;
-        if (!xml->isStartElement())
-            continue;
-        const QStringRef name = xml->name();
-        if (name == QLatin1String("EnterMemModeCmd"))
-            desc->EnterMemModeCmd = cNumber(xml->readElementText());
-        else if (name == QLatin1String("ExitMemModeCmd"))
-            desc->ExitMemModeCmd = cNumber(xml->readElementText());
-        else if (name == QLatin1String("WriteMemCmd"))
-            desc->WriteMemCmd = cNumber(xml->readElementText());
-        else if (name == QLatin1String("FWUpdateCmd"))
-            desc->FWUpdateCmd = cNumber(xml->readElementText());
-        else if (name == QLatin1String("WriteMemBlockSz"))
-            desc->WriteMemBlockSz = cNumber(xml->readElementText());
-        else if (name == QLatin1String("WriteMemPause"))
-            desc->WriteMemPause = cNumber(xml->readElementText());
-        else if (name == QLatin1String("WriteMemAddrFld"))
-            desc->WriteMemAddrFld = xml->readElementText();
-        else if (name == QLatin1String("WriteMemSizeFld"))
-            desc->WriteMemSizeFld = xml->readElementText();
-        else if (name == QLatin1String("WriteMemDataFld"))
-            desc->WriteMemDataFld = xml->readElementText();
-        else if (name == QLatin1String("FWUpdAddrFld"))
-            desc->FWUpdAddrFld = xml->readElementText();
-        else if (name == QLatin1String("FWUpdSizeFld"))
-            desc->FWUpdSizeFld = xml->readElementText();
-        else if (name == QLatin1String("FWUpdCrc32Fld"))
-            desc->FWUpdCrc32Fld = xml->readElementText();
-        else if (name == QLatin1String("DefaultWriteMem"))
-            desc->DefaultWriteMem = xml->readElementText();
-    }
+    readMemoryElement(xml, kMemoryAccessTexts, desc);
 }
 
 QString DravinDataModel::toString() const
