@@ -2,7 +2,8 @@
 
 #include "model/dravindatamodel.h"
 #include "model/treemodel.h"
-#include "model/textnumbers.h"
+#include "model/xmltextmember.h"
+#include "model/xmltokenreader.h"
 
 #include <QDebug>
 #include <QFile>
@@ -24,46 +25,25 @@ void warn(const QString &text)
     qWarning() << text;
 }
 
-enum class MapTag {
-    Other,
-    Korvel,
-    KorvelName,
-    KorvelDesc,
-    CenterAddr,
-    System,
-    SysName,
-    SysDesc,
-    Module,
-    ModName,
-    ModDesc,
-    Device,
-    DevName,
-    DevDesc,
-    DevModel,
-    DevAddress
+// The values of the satellite read last.
+struct SatelliteValues {
+    QString name;
+    QString description;
+    quint32 centerAddr = 0;   // kept from one satellite to the next within a file
 };
 
-MapTag mapTagOf(const QStringRef &name)
-{
-    static const struct {
-        const char *name;
-        MapTag tag;
-    } kTags[] = {
-        {"Korvel", MapTag::Korvel},         {"KorvelName", MapTag::KorvelName},
-        {"KorvelDesc", MapTag::KorvelDesc}, {"CenterAddr", MapTag::CenterAddr},
-        {"System", MapTag::System},         {"SysName", MapTag::SysName},
-        {"SysDesc", MapTag::SysDesc},       {"Module", MapTag::Module},
-        {"ModName", MapTag::ModName},       {"ModDesc", MapTag::ModDesc},
-        {"Device", MapTag::Device},         {"DevName", MapTag::DevName},
-        {"DevDesc", MapTag::DevDesc},       {"DevModel", MapTag::DevModel},
-        {"DevAddress", MapTag::DevAddress},
-    };
-    for (const auto &t : kTags) {
-        if (name == QLatin1String(t.name))
-            return t.tag;
-    }
-    return MapTag::Other;
-}
+// Elements whose text goes into the satellite's values or the file's current device values.
+const XmlTextMember<SatelliteValues> kSatelliteTexts[] = {
+    {"KorvelName", &SatelliteValues::name, XmlText::Append},
+    {"KorvelDesc", &SatelliteValues::description, XmlText::Append},
+    {"CenterAddr", &SatelliteValues::centerAddr, XmlNumber::C},
+};
+const XmlTextMember<device_map_tag> kDeviceTexts[] = {
+    {"DevName", &device_map_tag::DevName, XmlText::Replace},
+    {"DevDesc", &device_map_tag::DevDesc, XmlText::Replace},
+    {"DevModel", &device_map_tag::DevModel, XmlText::Replace},
+    {"DevAddress", &device_map_tag::DevAddress, XmlNumber::C},
+};
 
 // A map with more than one satellite (or none) holds them in this element, which the reader
 // passes over like any element it does not know.
@@ -106,13 +86,12 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
     }
     moduleItem = nullptr;
     QXmlStreamReader xml(&file);
+    XmlTokenReader reader(xml, XmlTokenReader::FirstText);
 
     // Values of the satellite being read and of the file's current device. Device values
     // carry over from one device to the next; each satellite starts with an empty name and
     // description.
-    QString korvelName;
-    QString korvelDesc;
-    quint32 centerAddr = 0;
+    SatelliteValues satellite;
     device_map_tag current;
 
     // The item of each level started last, and whether it still waits for its end tag. An
@@ -127,14 +106,32 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
     bool moduleOpen = false;
     bool deviceOpen = false;
 
+    // Elements that each add their text as one more column of the item of their level.
+    const struct {
+        const char *tag;
+        TreeItem *const *item;
+    } columnTexts[] = {
+        {"SysName", &system},
+        {"SysDesc", &system},
+        {"ModName", &module},
+        {"ModDesc", &module},
+    };
+    auto columnItem = [&](const QStringRef &name) -> TreeItem *const * {
+        for (const auto &column : columnTexts) {
+            if (name == QLatin1String(column.tag))
+                return column.item;
+        }
+        return nullptr;
+    };
+
     auto finishKorvel = [&]() {
         if (!korvelOpen)
             return;
         korvelOpen = false;
-        korvel->korvelName = korvelName;
-        korvel->korvelCenterAddr = centerAddr;
-        korvel->setData({korvelName + tr(" (Base address %1)").arg(centerAddr), korvelDesc,
-                         tr("%1").arg(centerAddr)});
+        korvel->korvelName = satellite.name;
+        korvel->korvelCenterAddr = satellite.centerAddr;
+        korvel->setData({satellite.name + tr(" (Base address %1)").arg(satellite.centerAddr),
+                         satellite.description, tr("%1").arg(satellite.centerAddr)});
         korvel->parentItem()->appendChild(korvel);
     };
     auto finishSystem = [&]() {
@@ -167,127 +164,64 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
                                               current.DevModel),
                          current.DevDesc});
         device->mapTag = current;
-        device->mapTag.CenterAddr = centerAddr;
+        device->mapTag.CenterAddr = satellite.centerAddr;
         device->parentItem()->appendChild(device);
         QString model = current.DevModel;
         fromDravinDevice(&model, device, disabledKeys);
         deviceMap.insert(current.DevAddress, device);
     };
 
-    // The first piece of text after the current start tag (comments passed over); empty when
-    // a tag comes first, which is then handled by the main loop.
-    bool pending = false;
-    auto elementText = [&]() {
-        do {
-            xml.readNext();
-        } while (xml.isComment() || xml.isProcessingInstruction());
-        if (xml.isCharacters())
-            return xml.text().toString();
-        pending = true;
-        return QString();
-    };
-
-    for (;;) {
-        if (!pending) {
-            if (xml.atEnd())
-                break;
-            xml.readNext();
-        }
-        pending = false;
-        if (xml.hasError()) {
-            warn(QStringLiteral("File read error: %1 in file %2 at line %3, column %4.\n")
-                     .arg(xml.errorString(), *path)
-                     .arg(xml.lineNumber())
-                     .arg(xml.columnNumber()));
-            break;
-        }
-        if (xml.isStartElement()) {
-            switch (mapTagOf(xml.name())) {
-            case MapTag::Other:
-                break;
-            case MapTag::Korvel:
+    while (reader.readNextTag()) {
+        const QStringRef name = reader.name();
+        if (!reader.isStartTag()) {
+            if (name == QLatin1String("Korvel"))
                 finishKorvel();
-                korvel = new TreeItem(root);
-                korvel->korvelAttributes = xml.attributes();
-                korvelOpen = true;
-                korvelName.clear();
-                korvelDesc.clear();
-                break;
-            case MapTag::KorvelName:
-                korvelName += elementText();
-                break;
-            case MapTag::KorvelDesc:
-                korvelDesc += elementText();
-                break;
-            case MapTag::CenterAddr:
-                centerAddr = cNumber(elementText());
-                break;
-            case MapTag::System:
-                if (!korvel)
-                    break;
+            else if (name == QLatin1String("System"))
+                finishSystem();
+            else if (name == QLatin1String("Module"))
+                finishModule();
+            else if (name == QLatin1String("Device"))
+                finishDevice(true);
+        } else if (const auto *satelliteText = findXmlTextMember(kSatelliteTexts, name)) {
+            satelliteText->store(satellite, reader.elementText());
+        } else if (const auto *deviceText = findXmlTextMember(kDeviceTexts, name)) {
+            deviceText->store(current, reader.elementText());
+        } else if (TreeItem *const *item = columnItem(name)) {
+            const QString column = reader.elementText();
+            if (*item)
+                (*item)->itemData.append(column);
+        } else if (name == QLatin1String("Korvel")) {
+            finishKorvel();
+            korvel = new TreeItem(root);
+            korvel->korvelAttributes = reader.attributes();
+            korvelOpen = true;
+            satellite.name.clear();
+            satellite.description.clear();
+        } else if (name == QLatin1String("System")) {
+            if (korvel) {
                 finishSystem();
                 system = new TreeItem(korvel);
                 systemOpen = true;
-                break;
-            case MapTag::SysName:
-            case MapTag::SysDesc: {
-                const QString text = elementText();
-                if (system)
-                    system->itemData.append(text);
-                break;
             }
-            case MapTag::Module:
-                if (!system)
-                    break;
+        } else if (name == QLatin1String("Module")) {
+            if (system) {
                 finishModule();
                 module = new TreeItem(system);
                 moduleOpen = true;
-                break;
-            case MapTag::ModName:
-            case MapTag::ModDesc: {
-                const QString text = elementText();
-                if (module)
-                    module->itemData.append(text);
-                break;
             }
-            case MapTag::Device:
-                if (!module)
-                    break;
+        } else if (name == QLatin1String("Device")) {
+            if (module) {
                 finishDevice(true);
                 device = new TreeItem(module);
                 deviceOpen = true;
-                break;
-            case MapTag::DevName:
-                current.DevName = elementText();
-                break;
-            case MapTag::DevDesc:
-                current.DevDesc = elementText();
-                break;
-            case MapTag::DevModel:
-                current.DevModel = elementText();
-                break;
-            case MapTag::DevAddress:
-                current.DevAddress = cNumber(elementText());
-                break;
-            }
-        } else if (xml.isEndElement()) {
-            switch (mapTagOf(xml.name())) {
-            case MapTag::Korvel:
-                finishKorvel();
-                break;
-            case MapTag::System:
-                finishSystem();
-                break;
-            case MapTag::Module:
-                finishModule();
-                break;
-            case MapTag::Device:
-                finishDevice(true);
-                break;
-            default:
-                break;
             }
         }
+    }
+    if (xml.hasError()) {
+        warn(QStringLiteral("File read error: %1 in file %2 at line %3, column %4.\n")
+                 .arg(xml.errorString(), *path)
+                 .arg(xml.lineNumber())
+                 .arg(xml.columnNumber()));
     }
     // After a read error: what was read of the open satellite, system and module stays in
     // the tree; a device cut short is dropped.
