@@ -1,4 +1,7 @@
 #include "model/dravinconfigdata.h"
+#include "model/textnumbers.h"
+#include "model/xmltextmember.h"
+#include "model/xmltokenreader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -14,13 +17,21 @@ namespace {
 
 const QString kOtherGroup = QStringLiteral("Other");
 
-// The text of the token that follows a start tag: its character data, or nothing when the
-// element is empty or something other than text follows.
-QString readTokenText(QXmlStreamReader &reader)
-{
-    reader.readNext();
-    return reader.isCharacters() ? reader.text().toString() : QString();
-}
+// The texts of the group and the parameter being read.
+struct ConfigTexts {
+    QString group = kOtherGroup;
+    // Kept non-null so that an empty value reads back as an empty (not a null) text.
+    QString name{QLatin1String("")};
+    QString description{QLatin1String("")};
+    QString value{QLatin1String("")};
+};
+
+const XmlTextMember<ConfigTexts> kConfigTexts[] = {
+    {"ConfigGroupName", &ConfigTexts::group, XmlText::Replace},
+    {"ParmName", &ConfigTexts::name, XmlText::Append},
+    {"ParmDesc", &ConfigTexts::description, XmlText::Append},
+    {"ParmValue", &ConfigTexts::value, XmlText::Append},
+};
 
 } // namespace
 
@@ -55,58 +66,43 @@ int DravinConfigData::fromXMLFile(const QString &path)
         return -20;
     }
 
-    QXmlStreamReader reader(&file);
-    QString group = kOtherGroup;
-    // Accumulated texts of the current Parameter; kept non-null so that an empty value reads
-    // back as an empty (not a null) text.
-    QString name(QLatin1String("")), description(QLatin1String("")), value(QLatin1String(""));
+    QXmlStreamReader xml(&file);
+    // A value is the token right after its start tag: a comment there leaves the value empty.
+    XmlTokenReader reader(xml, XmlTokenReader::NextToken);
+    ConfigTexts texts;
     bool configSeen = false;
 
-    while (!reader.atEnd()) {
-        reader.readNext();
-        if (reader.hasError())
-            break;
-        if (reader.isStartElement()) {
-            const QStringRef tag = reader.name();
-            if (tag == QLatin1String("Config")) {
-                configSeen = true;
-            } else if (tag == QLatin1String("ConfigVer")) {
-                bool ok = false;
-                const uint ver = readTokenText(reader).toUInt(&ok, 10);
-                configVer = ok ? ver : 0;
-            } else if (tag == QLatin1String("ConfigDate")) {
-                configDate = QDate::fromString(readTokenText(reader), Qt::TextDate);
-            } else if (tag == QLatin1String("Parameter")) {
-                if (!configSeen) {
-                    out << "Bad file format\n";
-                    return -20;
-                }
-                name = description = value = QLatin1String("");
-            } else if (tag == QLatin1String("ConfigGroupName")) {
-                group = readTokenText(reader);
-            } else if (tag == QLatin1String("ParmName")) {
-                name += readTokenText(reader);
-            } else if (tag == QLatin1String("ParmDesc")) {
-                description += readTokenText(reader);
-            } else if (tag == QLatin1String("ParmValue")) {
-                value += readTokenText(reader);
-            }
-        } else if (reader.isEndElement()) {
-            const QStringRef tag = reader.name();
+    while (reader.readNextTag()) {
+        const QStringRef tag = reader.name();
+        if (!reader.isStartTag()) {
             if (tag == QLatin1String("Parameter")) {
-                m_addParameter(group, name, value, description);
-                m_appendToList(name, value);
+                m_addParameter(texts.group, texts.name, texts.value, texts.description);
+                m_appendToList(texts.name, texts.value);
             } else if (tag == QLatin1String("ConfigGroup")) {
-                group = kOtherGroup;
+                texts.group = kOtherGroup;
             }
+        } else if (const XmlTextMember<ConfigTexts> *text = findXmlTextMember(kConfigTexts, tag)) {
+            text->store(texts, reader.elementText());
+        } else if (tag == QLatin1String("Config")) {
+            configSeen = true;
+        } else if (tag == QLatin1String("ConfigVer")) {
+            configVer = decimalNumber(reader.elementText());
+        } else if (tag == QLatin1String("ConfigDate")) {
+            configDate = QDate::fromString(reader.elementText(), Qt::TextDate);
+        } else if (tag == QLatin1String("Parameter")) {
+            if (!configSeen) {
+                out << "Bad file format\n";
+                return -20;
+            }
+            texts.name = texts.description = texts.value = QLatin1String("");
         }
     }
 
-    if (reader.hasError()) {
+    if (xml.hasError()) {
         out << QStringLiteral("Error: %1 in file %2 at line %3, column %4.\n")
-                   .arg(reader.errorString(), path)
-                   .arg(reader.lineNumber())
-                   .arg(reader.columnNumber());
+                   .arg(xml.errorString(), path)
+                   .arg(xml.lineNumber())
+                   .arg(xml.columnNumber());
         return -30;
     }
     return 0;
