@@ -18,6 +18,7 @@
 
 class AbstractConnector;
 class CmdTreeDockWidget;
+class DcdTcpClient;
 class DravinConfigData;
 class DravinFieldsTADockWidget;
 class DravinHexDockWidget;
@@ -71,6 +72,9 @@ public:
     // The link connector built by the link start-up; not owned, empty without a link.
     void setConnector(AbstractConnector *connector) { m_connector = connector; }
     AbstractConnector *connector() const { return m_connector; }
+    // The connection tool bar, whose message-server client takes the commands the Fields dock
+    // sends to the message server; not owned.
+    void setMessageServerClient(DcdTcpClient *client);
     // Headless: boxes this window would show at start-up or quit are logged instead.
     void setHeadless(bool headless) { m_headless = headless; }
     bool isHeadless() const { return m_headless; }
@@ -161,6 +165,9 @@ public slots:
     void slotCreateGraphFromField(QMenu *menu, TreeItem *item, uint fieldNum);
     void slotCreateButtonFromQue(QMenu *menu, QList<DravinTableRecord *> queList);
     void slotActivatedTab(QDockWidget *dockWidget);
+    // A command for the message server: sent through the connection tool bar's client while
+    // it is connected to a server, else refused with a warning.
+    void slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec);
 
     // Instrument racks: "New instrument panel..." and the "Destroy dock widget" menu.
     void createDockWidget();
@@ -257,6 +264,7 @@ private:
     QList<QSharedPointer<DravinTableModel>> m_editableModels;
 
     AbstractConnector *m_connector = nullptr;
+    QPointer<DcdTcpClient> m_messageServerClient;
     bool m_headless = false;
     bool m_firstPaintDone = false;
 };

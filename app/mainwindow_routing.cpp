@@ -7,11 +7,16 @@
 #include "racks/instrumentrackdock.h"
 
 #include "model/dravinconfigdata.h"
+#include "model/dravintablerecord.h"
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "tables/dravintableview.h"
+#include "transport/dcdtcpclient.h"
+
+#include <QDebug>
+#include <QTcpSocket>
 
 namespace {
 
@@ -86,6 +91,29 @@ void MainWindow::slotActivatedTab(QDockWidget *dockWidget)
     auto *history = qobject_cast<DravinHistoryDockWidget *>(dockWidget);
     if (history && history->m_delayedRepaint)
         history->repaintVisible(true);
+}
+
+void MainWindow::setMessageServerClient(DcdTcpClient *client)
+{
+    m_messageServerClient = client;
+}
+
+void MainWindow::slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec)
+{
+    if (!rec)
+        return;
+    const QString name = rec->header.PacName;
+    DravinTCPclient *client = m_messageServerClient ? m_messageServerClient->client() : nullptr;
+    if (!client || !client->socket()
+        || client->socket()->state() != QAbstractSocket::ConnectedState) {
+        qWarning().noquote()
+            << tr("No message server is connected; the command \"%1\" is not sent").arg(name);
+        return;
+    }
+    m_messageServerClient->sendDravinToServer(&rec->message, rec->recId);
+    qInfo().noquote() << tr("The command \"%1\" was sent to the message server %2:%3")
+                             .arg(name, client->host())
+                             .arg(client->port());
 }
 
 void MainWindow::enableQueue(bool on)

@@ -135,6 +135,10 @@ Startup::Startup(QApplication &app, int argc, char **argv)
                      &DravinFieldsTADockWidget::slotPrepareCmd2Que);
     QObject::connect(treeDock, &CmdTreeDockWidget::signalForce2QueACK, fieldsDock,
                      &DravinFieldsTADockWidget::slotPrepareCmd2QueACK);
+    // Ctrl+G in the Fields dock: the command goes to the message server, when one is connected.
+    window->setMessageServerClient(m_connectionToolBar.get());
+    QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalCmd2ServerSend, window,
+                     &MainWindow::slotCmd2ServerSend);
     QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAdd2Graph, window,
                      &MainWindow::slotCreateGraphFromField);
     QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAddCommand2Button, window,

@@ -14,7 +14,9 @@
 
 namespace {
 
-const QString kAllGroups = QStringLiteral("All");
+// Row 0 of the group list stands for every group; it is told by its row, not by its
+// (translated) text, which a group of that name may share.
+constexpr int kAllGroupsRow = 0;
 
 QTableWidgetItem *readOnlyItem(const QString &text)
 {
@@ -106,9 +108,9 @@ void DravinConfigData::populateParamsTable(ParamMap &map)
 void DravinConfigData::populateSwitchers()
 {
     groupsTable->setRowCount(0);
-    groupsTable->insertRow(0);
-    QTableWidgetItem *all = readOnlyItem(kAllGroups);
-    groupsTable->setItem(0, 0, all);
+    groupsTable->insertRow(kAllGroupsRow);
+    QTableWidgetItem *all = readOnlyItem(tr("All"));
+    groupsTable->setItem(kAllGroupsRow, 0, all);
     all->setSelected(true);
     for (auto g = groups.constBegin(); g != groups.constEnd(); ++g) {
         const int row = groupsTable->rowCount();
@@ -120,7 +122,7 @@ void DravinConfigData::populateSwitchers()
 void DravinConfigData::groupConfigSelectorChanged()
 {
     const QList<QTableWidgetItem *> selected = groupsTable->selectedItems();
-    if (selected.isEmpty() || selected.first()->text() == kAllGroups) {
+    if (selected.isEmpty() || selected.first()->row() == kAllGroupsRow) {
         populateParamsTable(params);
         return;
     }

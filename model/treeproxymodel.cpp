@@ -6,12 +6,33 @@
 TreeProxyModel::TreeProxyModel(QObject *parent)
     : QSortFilterProxyModel(parent), hideTelemetry(false), sourceTree(nullptr)
 {
+    m_followReshaping();
 }
 
 TreeProxyModel::TreeProxyModel(TreeModel *model, QObject *parent)
     : QSortFilterProxyModel(parent), hideTelemetry(false), sourceTree(model)
 {
+    m_followReshaping();
     setSourceModel(model);
+}
+
+void TreeProxyModel::m_followReshaping()
+{
+    // Connected before any view connects to the proxy, so the count is up before a view in
+    // single selection picks a neighbour of a row that goes away.
+    auto begin = [this] { ++m_reshaping; };
+    auto end = [this] {
+        if (m_reshaping > 0)
+            --m_reshaping;
+    };
+    connect(this, &QAbstractItemModel::rowsAboutToBeRemoved, this, begin);
+    connect(this, &QAbstractItemModel::rowsRemoved, this, end);
+    connect(this, &QAbstractItemModel::rowsAboutToBeInserted, this, begin);
+    connect(this, &QAbstractItemModel::rowsInserted, this, end);
+    connect(this, &QAbstractItemModel::layoutAboutToBeChanged, this, begin);
+    connect(this, &QAbstractItemModel::layoutChanged, this, end);
+    connect(this, &QAbstractItemModel::modelAboutToBeReset, this, begin);
+    connect(this, &QAbstractItemModel::modelReset, this, end);
 }
 
 TreeProxyModel::~TreeProxyModel() = default;
@@ -61,7 +82,7 @@ void TreeProxyModel::slotNewCmdPacketEditFromSel(const QItemSelection &selected,
                                                  const QItemSelection &deselected)
 {
     Q_UNUSED(deselected)
-    if (!sourceTree || selected.isEmpty())
+    if (!sourceTree || selected.isEmpty() || m_reshaping > 0)
         return;
     const QModelIndexList indexes = selected.indexes();
     if (indexes.isEmpty())

@@ -31,7 +31,9 @@ public:
 
 public slots:
     // Asks the tree model to open the first selected packet (under a device with a non-zero
-    // address) for editing.
+    // address) for editing. A selection that moves while the proxy adds, removes or reorders
+    // rows (a filter change taking the selected row away) is no choice of the operator and
+    // opens nothing.
     void slotNewCmdPacketEditFromSel(const QItemSelection &selected,
                                      const QItemSelection &deselected);
     void slotNewCmdPacketEditFromIndex(const QModelIndex &index);
@@ -41,6 +43,10 @@ protected:
 
 private:
     TreeItem *m_sourceItem(const QModelIndex &proxyIndex) const;
+    // Counts the proxy's own row and layout changes under way.
+    void m_followReshaping();
+
+    int m_reshaping = 0;
 
     TreeModel *sourceTree;
 };

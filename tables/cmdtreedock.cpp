@@ -25,6 +25,9 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
 
     m_filterField = new QLineEdit;
     m_filterField->setToolTip(tr("Enter filter expression"));
+    // Long check-box texts (as in Russian) would squeeze the field to a few characters.
+    m_filterField->setMinimumWidth(
+        14 * m_filterField->fontMetrics().horizontalAdvance(QLatin1Char('x')));
     m_hideBox = new QCheckBox(tr("Hide telemetry"));
     m_hideBox->setToolTip(tr("Hide telemetry messages, show only commands"));
     m_hideBox->setChecked(false);

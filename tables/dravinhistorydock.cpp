@@ -25,15 +25,30 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 
 namespace {
 
-QPushButton *smallButton(const QString &text, QWidget *parent)
+// A button 25 pixels high and 40 wide, or wider where the widest of the texts it shows needs
+// it (a translated text may be longer than the English one). Not the style's size hint: that
+// makes every button with a text at least 80 pixels wide.
+QPushButton *smallButton(const QStringList &texts, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    button->setFixedSize(40, 25);
+    auto *button = new QPushButton(texts.first(), parent);
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, 100, 25);
+    const QRect contents =
+        button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    const int chrome = option.rect.width() - contents.width()
+        + button->style()->pixelMetric(QStyle::PM_ButtonMargin, &option, button);
+    int width = 40;
+    for (const QString &text : texts)
+        width = qMax(width, button->fontMetrics().horizontalAdvance(text) + chrome);
+    button->setFixedSize(width, 25);
     return button;
 }
 
@@ -53,11 +68,12 @@ DravinHistoryDockWidget::DravinHistoryDockWidget(const QString &name,
 
     m_pTableBox = new QGroupBox(this);
     m_pTableLayout = new QVBoxLayout(m_pTableBox);
-    m_pEnableButton = smallButton(tr("Off"), this);
-    m_pShowButton = smallButton(tr("Show"), this);
+    // On/Off names what pressing it does next: as wide as the wider of its two texts.
+    m_pEnableButton = smallButton({tr("Off"), tr("On")}, this);
+    m_pShowButton = smallButton({tr("Show")}, this);
     m_pShowButton->setEnabled(false);
-    m_pClearButton = smallButton(tr("Clear"), this);
-    m_pApplyButton = smallButton(tr("Apply"), this);
+    m_pClearButton = smallButton({tr("Clear")}, this);
+    m_pApplyButton = smallButton({tr("Apply")}, this);
     m_pDepthEdit = new QLineEdit(this);
     // Wide enough for an eight-digit depth: a narrower field shows 10000 as "0000".
     m_pDepthEdit->setFixedSize(
@@ -156,6 +172,12 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
             &DravinHistoryDockWidget::slotCurrentChanged, Qt::UniqueConnection);
     connect(this, &DravinHistoryDockWidget::signalUserSelectionChanged, m,
             &DravinTableModel::slotNewCmdPacketEditFromSel, Qt::UniqueConnection);
+    // The free rows follow every change of the table (rows in, trimmed or cleared), not only
+    // the counted traffic; the label catches up on the next tick.
+    auto recount = [this] { m_countersChanged = true; };
+    connect(m, &QAbstractItemModel::rowsInserted, this, recount);
+    connect(m, &QAbstractItemModel::rowsRemoved, this, recount);
+    connect(m, &QAbstractItemModel::modelReset, this, recount);
 
     m_pDepthEdit->setText(QString::number(m->maxDepth()));
     m_pApplyButton->setEnabled(false);
@@ -171,6 +193,8 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
     // Received rows reach the table in one block per tick: a view pays for every single row
     // inserted or trimmed, a block costs about as much as one row.
     m->setEnableDelayedDDS(true, kTickMs);
+
+    updateFreeCounter();
 }
 
 // ---- Counters --------------------------------------------------------------------------------
@@ -302,6 +326,7 @@ void DravinHistoryDockWidget::slotMaxDepthChanged(uint _maxDepth)
 {
     m_pDepthEdit->setText(QString::number(_maxDepth));
     m_pApplyButton->setEnabled(false);
+    updateFreeCounter();
 }
 
 void DravinHistoryDockWidget::slotButtonDepthPressed()

@@ -45,7 +45,16 @@ i_DravinTableWidget::i_DravinTableWidget(const QString &name,
     connect(m_pRepaintTimer, &QTimer::timeout, this, &i_DravinTableWidget::slotRepaintVisible);
     m_repaintMs = 50;
     m_delayedRepaint = false;
-    auto acted = [this] { m_operatorActed = true; };
+    auto acted = [this] { m_viewStale = true; };
+    // A view that paints only from the repaint timer shows, when its tab comes to the front or
+    // a restored layout brings it forward, whatever was painted there before (another tab's
+    // pixels): it is repainted as soon as it is back on screen.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible || !m_delayedRepaint)
+            return;
+        m_viewStale = true;
+        QTimer::singleShot(0, this, &i_DravinTableWidget::slotRepaintVisible);
+    });
     connect(m_pTableView->verticalScrollBar(), &QScrollBar::valueChanged, this, acted);
     connect(m_pTableView->horizontalScrollBar(), &QScrollBar::valueChanged, this, acted);
     m_followOperator();
@@ -112,7 +121,7 @@ void i_DravinTableWidget::setEnableDelayedRepaint(bool enable, int ms)
 void i_DravinTableWidget::m_followOperator()
 {
     // What the operator does to the view shows at the next period even when no row arrived.
-    auto acted = [this] { m_operatorActed = true; };
+    auto acted = [this] { m_viewStale = true; };
     if (QItemSelectionModel *selection = m_pTableView->selectionModel()) {
         connect(selection, &QItemSelectionModel::selectionChanged, this, acted);
         connect(selection, &QItemSelectionModel::currentChanged, this, acted);
@@ -129,10 +138,10 @@ void i_DravinTableWidget::repaintVisible(bool force)
     if (!force) {
         if (!isVisible() || !(dockVisible || isFloating()))
             return;
-        if (!m_operatorActed && (!m_model || m_model->m_repainted))
+        if (!m_viewStale && (!m_model || m_model->m_repainted))
             return;
     }
-    m_operatorActed = false;
+    m_viewStale = false;
     QWidget *viewport = m_pTableView->viewport();
     viewport->setUpdatesEnabled(true);
     // Painted now, while updates are on: an update posted for later would find them off.

@@ -103,7 +103,9 @@ private:
     // Marks the view for the next delayed repaint whenever the operator changes its selection,
     // current row or scroll position.
     void m_followOperator();
-    bool m_operatorActed = false;
+    // The view must be repainted at the next period although no row arrived: the operator
+    // acted on it, or it came back on screen.
+    bool m_viewStale = false;
 
     mutable QPointer<i_DravinTableWidget> m_historyDock;
     mutable QPointer<i_DravinTableWidget> m_repeatDock;

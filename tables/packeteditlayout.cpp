@@ -68,6 +68,7 @@ void PacketEditLayout::m_clearRows()
             collectWidgets(row, widgets);
     }
     editors.clear();
+    m_shownTexts.clear();
     m_menuEditor = nullptr;
     while (!m_items.isEmpty())
         delete m_items.takeFirst();
@@ -310,6 +311,8 @@ void PacketEditLayout::populateLayout()
         row->addItem(new QSpacerItem(10, 10, QSizePolicy::Expanding, QSizePolicy::Minimum));
         row->addWidget(editor);
         editors.insert(field->number, editor);
+        if (auto *lineEdit = qobject_cast<QLineEdit *>(editor))
+            m_shownTexts.insert(field->number, lineEdit->text());
 
         auto *caption = new QLabel(tr("  %1\n  (Offset: %2, Len: %3, Type: %4)")
                                        .arg(field->FldDesc, QString::number(field->FldOffset),
@@ -355,6 +358,9 @@ int PacketEditLayout::updatePacketFields()
             if (lineEdit->text().isEmpty())
                 lineEdit->setText(QStringLiteral("0"));
             text = lineEdit->text();
+            // Untouched: the value stays exactly what the record holds.
+            if (m_shownTexts.contains(fieldNum) && text == m_shownTexts.value(fieldNum))
+                continue;
             value = DravinFieldRecord::valFromStr(text, field->FldType, field->FldLen, &ok);
             break;
         case DravinFieldRecord::STRING:

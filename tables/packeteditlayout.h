@@ -76,6 +76,10 @@ private:
     QWidget *m_makeEditor(const DravinFieldRecord &field, const QVariant &value);
 
     QList<QLayoutItem *> m_items;  // owned
+    // The text each numeric editor was filled with. A text the operator left as it was keeps
+    // the record's value: the shown text of a floating-point value (six significant digits)
+    // would not give the same value back.
+    QMap<uint, QString> m_shownTexts;
     int m_hSpace;
     int m_vSpace;
     QWidget *m_menuEditor = nullptr;

@@ -57,7 +57,7 @@
         <translation>Введите выражение фильтра</translation>
     </message>
     <message>
-        <location line="+1"/>
+        <location line="+4"/>
         <source>Hide telemetry</source>
         <translation>Скрыть телеметрию</translation>
     </message>
@@ -308,7 +308,7 @@
 <context>
     <name>DravinConfigData</name>
     <message>
-        <location filename="../model/dravinconfigdata_dialog.cpp" line="+35"/>
+        <location filename="../model/dravinconfigdata_dialog.cpp" line="+37"/>
         <source>Parameters</source>
         <translation>Параметры</translation>
     </message>
@@ -346,6 +346,11 @@
         <location line="+0"/>
         <source>Description</source>
         <translation>Описание</translation>
+    </message>
+    <message>
+        <location line="+37"/>
+        <source>All</source>
+        <translation>Все</translation>
     </message>
 </context>
 <context>
@@ -793,13 +798,13 @@
 <context>
     <name>DravinHistoryDockWidget</name>
     <message>
-        <location filename="../tables/dravinhistorydock.cpp" line="+56"/>
-        <location line="+281"/>
+        <location filename="../tables/dravinhistorydock.cpp" line="+72"/>
+        <location line="+290"/>
         <source>Off</source>
         <translation>Выкл</translation>
     </message>
     <message>
-        <location line="-280"/>
+        <location line="-289"/>
         <source>Show</source>
         <translation>Вид</translation>
     </message>
@@ -835,29 +840,30 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+132"/>
+        <location line="+140"/>
         <source>In: %1</source>
         <translation>Вх: %1</translation>
     </message>
     <message>
-        <location line="-131"/>
-        <location line="+130"/>
+        <location line="-139"/>
+        <location line="+138"/>
         <source>Out: %1</source>
         <translation>Исх: %1</translation>
     </message>
     <message>
-        <location line="-129"/>
-        <location line="+123"/>
+        <location line="-137"/>
+        <location line="+131"/>
         <source>Free: %1</source>
         <translation>Свободно: %1</translation>
     </message>
     <message>
-        <location line="-85"/>
+        <location line="-93"/>
         <source>Depth:</source>
         <translation>Глубина:</translation>
     </message>
     <message>
-        <location line="+222"/>
+        <location line="-55"/>
+        <location line="+286"/>
         <source>On</source>
         <translation>Вкл</translation>
     </message>
@@ -933,7 +939,7 @@
 <context>
     <name>DravinPacketRecord</name>
     <message>
-        <location filename="../model/dravinpacketrecord.cpp" line="+90"/>
+        <location filename="../model/dravinpacketrecord.cpp" line="+92"/>
         <source>Packet: %1 %2 %3 %4
 </source>
         <translation>Пакет: %1 %2 %3 %4
@@ -1236,7 +1242,7 @@
         <translation>Не удаётся записать файл %1: %2</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_hub.cpp" line="+163"/>
+        <location filename="../tables/dravintablemodel_hub.cpp" line="+174"/>
         <source>Schedule</source>
         <translation>Расписание</translation>
     </message>
@@ -1254,7 +1260,7 @@
 <context>
     <name>DravinTableRecord</name>
     <message>
-        <location filename="../model/dravintablerecord_codec.cpp" line="+183"/>
+        <location filename="../model/dravintablerecord_codec.cpp" line="+211"/>
         <source>field not found in packet description!</source>
         <translation>поле не найдено в описании пакета!</translation>
     </message>
@@ -1275,13 +1281,13 @@
 <context>
     <name>InstrumentRackDockWidget</name>
     <message>
-        <location filename="../racks/instrumentrackdock.cpp" line="+62"/>
-        <location line="+214"/>
+        <location filename="../racks/instrumentrackdock.cpp" line="+63"/>
+        <location line="+213"/>
         <source>Disable</source>
         <translation>Отключить</translation>
     </message>
     <message>
-        <location line="-143"/>
+        <location line="-142"/>
         <source>Remove Custom Plot element</source>
         <translation>Удалить график</translation>
     </message>
@@ -1306,7 +1312,7 @@
         <translation>Не найдено поле %1 в сообщении %2 устройства %3. Возможно, неверна карта устройств спутника.</translation>
     </message>
     <message>
-        <location line="+94"/>
+        <location line="+93"/>
         <source>Enable</source>
         <translation>Включить</translation>
     </message>
@@ -1653,7 +1659,7 @@ Do you want to save changes before exit?
         <location filename="../app/mainwindow_layout.cpp" line="+25"/>
         <location line="+10"/>
         <location line="+14"/>
-        <location filename="../app/mainwindow_logs.cpp" line="+89"/>
+        <location filename="../app/mainwindow_logs.cpp" line="+90"/>
         <location line="+6"/>
         <location line="+71"/>
         <source>Error</source>
@@ -1715,7 +1721,7 @@ please create a new default layout file with
         <translation>Сохранить расположение окон</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-144"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-145"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
         <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
@@ -1730,7 +1736,7 @@ please create a new default layout file with
         <translation>Не удалось открыть файл для сохранения журнала: %1</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+22"/>
         <source>Failed to save log: %1 (%2)</source>
         <translation>Не удалось сохранить журнал: %1 (%2)</translation>
     </message>
@@ -1752,7 +1758,7 @@ please create a new default layout file with
     <message>
         <location line="+11"/>
         <location line="+39"/>
-        <location filename="../app/startup.cpp" line="+204"/>
+        <location filename="../app/startup.cpp" line="+208"/>
         <source>Warning</source>
         <translation>Предупреждение</translation>
     </message>
@@ -2055,9 +2061,19 @@ Do you want to save changes?
 </translation>
     </message>
     <message>
-        <location filename="../app/startup.cpp" line="-131"/>
+        <location filename="../app/startup.cpp" line="-135"/>
         <source>Messages</source>
         <translation>Сообщения</translation>
+    </message>
+    <message>
+        <location filename="../app/mainwindow_routing.cpp" line="+110"/>
+        <source>No message server is connected; the command &quot;%1&quot; is not sent</source>
+        <translation>Сервер сообщений не подключён; команда «%1» не отправлена</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>The command &quot;%1&quot; was sent to the message server %2:%3</source>
+        <translation>Команда «%1» отправлена на сервер сообщений %2:%3</translation>
     </message>
 </context>
 <context>
@@ -2112,12 +2128,12 @@ Do you want to save changes?
 <context>
     <name>PacketEditLayout</name>
     <message>
-        <location filename="../tables/packeteditlayout.cpp" line="+276"/>
+        <location filename="../tables/packeteditlayout.cpp" line="+277"/>
         <source>File...</source>
         <translation>Файл...</translation>
     </message>
     <message>
-        <location line="+38"/>
+        <location line="+40"/>
         <source>  %1
   (Offset: %2, Len: %3, Type: %4)</source>
         <translation>  %1
@@ -2129,7 +2145,7 @@ Do you want to save changes?
         <translation>поле не найдено в описании пакета!</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+71"/>
         <source>field %1 has incompatible value (%2) for type %3</source>
         <translation>поле %1 содержит значение (%2), несовместимое с типом %3</translation>
     </message>
@@ -2302,7 +2318,7 @@ Do you want to save changes?
 <context>
     <name>ScrollMessageDlg</name>
     <message>
-        <location filename="../app/frame/scrollmessagedlg.cpp" line="+70"/>
+        <location filename="../app/frame/scrollmessagedlg.cpp" line="+73"/>
         <source>Clear</source>
         <translation>Сброс</translation>
     </message>
@@ -2322,7 +2338,7 @@ Do you want to save changes?
         <translation>Отладка</translation>
     </message>
     <message>
-        <location line="+221"/>
+        <location line="+242"/>
         <source> &lt; %1 Message(s) &gt;</source>
         <translation> &lt; сообщений: %1 &gt;</translation>
     </message>
@@ -2363,13 +2379,13 @@ Do you want to save changes?
 <context>
     <name>TADockWidget</name>
     <message>
-        <location filename="../app/frame/TADockWidget.cpp" line="+47"/>
-        <location line="+300"/>
+        <location filename="../app/frame/TADockWidget.cpp" line="+43"/>
+        <location line="+278"/>
         <source>Close</source>
         <translation>Закрыть</translation>
     </message>
     <message>
-        <location line="-300"/>
+        <location line="-278"/>
         <source>Add new dock...</source>
         <translation>Добавить новое окно...</translation>
     </message>
@@ -2462,7 +2478,7 @@ Do you want to save changes?
 <context>
     <name>ToolBar</name>
     <message>
-        <location filename="../app/frame/toolbar.cpp" line="+28"/>
+        <location filename="../app/frame/toolbar.cpp" line="+21"/>
         <source>Order Items in Tool Bar</source>
         <translation>Упорядочить элементы панели инструментов</translation>
     </message>
@@ -2733,7 +2749,7 @@ Do you want to save changes?
 <context>
     <name>TrvFieldView</name>
     <message>
-        <location filename="../racks/trvfieldview.cpp" line="+37"/>
+        <location filename="../racks/trvfieldview.cpp" line="+41"/>
         <source>Invalid parent packet for current record</source>
         <translation>Неверный родительский пакет у текущей записи</translation>
     </message>
@@ -2743,7 +2759,7 @@ Do you want to save changes?
         <translation>Неверный элемент дерева у текущей записи</translation>
     </message>
     <message>
-        <location line="+17"/>
+        <location line="+38"/>
         <source>Set</source>
         <translation>Установлен</translation>
     </message>
@@ -2756,7 +2772,7 @@ Do you want to save changes?
 <context>
     <name>i_DravinTableWidget</name>
     <message>
-        <location filename="../tables/i_dravintable.cpp" line="+326"/>
+        <location filename="../tables/i_dravintable.cpp" line="+335"/>
         <source>Add to rack</source>
         <translation>Добавить на панель</translation>
     </message>

@@ -19,8 +19,14 @@
 #include "app/frame/toolbar.h"
 #include "model/treemodel.h"
 #include "common/widgettestmain.h"
+#include "common/qtmessages.h"
+#include "transport/dcdtcpclient.h"
+#include "transport/dravin_ba.h"
 
 #include <QAction>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QDirIterator>
 #include <QMenu>
 #include <QTextEdit>
@@ -78,6 +84,7 @@ private slots:
     void preparedCommandsFollowTheQueueMode();
     void receivedMessagesReachCountersAndStructuredLog();
     void selectionsShowInFieldsAndHexView();
+    void controlGSendsToTheMessageServer();
     void hexDisplayFormatChangesAtOnce_data();
     void hexDisplayFormatChangesAtOnce();
 };
@@ -296,6 +303,51 @@ void TestRouting::selectionsShowInFieldsAndHexView()
     queue->slotNewCmdPacketEditFromSel(queue->index(0, 0), QModelIndex());
     QVERIFY(!hex->toPlainText().isEmpty());
     QVERIFY(!view->currentIndex().isValid());
+}
+
+void TestRouting::controlGSendsToTheMessageServer()
+{
+    qRegisterMetaType<QSharedPointer<DravinTableRecord>>();
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    SampleStart st({"serverAddress", "127.0.0.1", "serverPort",
+                    QString::number(server.serverPort())});
+    DravinFieldsTADockWidget *fields = st.w->fieldsDock();
+    TreeItem *command = st.s->treeModel()->findDevMsg(kPcu, kSwitchChannel);
+    QVERIFY(command);
+    fields->slotUpdateFromTreeItem(command);
+    QSignalSpy sent(fields, &DravinFieldsTADockWidget::signalCmd2ServerSend);
+
+    // No message server connected: the operator is told, and the command goes nowhere.
+    {
+        QtMessages messages;
+        QTest::keyClick(fields, Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(sent.count(), 1);
+        QCOMPARE(messages.texts(QtWarningMsg),
+                 QStringList{QStringLiteral("No message server is connected; the command \"%1\" "
+                                            "is not sent")
+                                 .arg(command->packet->PacName)});
+    }
+    QCOMPARE(st.w->historyModel()->rowCount(), 0);
+
+    // Connected: the server receives the command's frame.
+    DcdTcpClient *bar = st.s->connectionToolBar();
+    bar->start();
+    QTRY_VERIFY(server.hasPendingConnections());
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    QTRY_COMPARE(bar->client()->socket()->state(), QAbstractSocket::ConnectedState);
+    QByteArray received;
+    connect(peer.get(), &QTcpSocket::readyRead, peer.get(),
+            [&received, &peer] { received += peer->readAll(); });
+
+    QTest::keyClick(fields, Qt::Key_G, Qt::ControlModifier);
+    QCOMPARE(sent.count(), 2);
+    const auto rec = sent.at(1).at(0).value<QSharedPointer<DravinTableRecord>>();
+    QVERIFY(rec && rec->message.length > 0);
+    const QByteArray frame = DravinToByteArrayClient(&rec->message, rec->recId);
+    QVERIFY(!frame.isEmpty());
+    QTRY_VERIFY2(received.contains(frame), received.toHex().constData());
+    QCOMPARE(st.w->historyModel()->rowCount(), 0);
 }
 
 void TestRouting::hexDisplayFormatChangesAtOnce_data()

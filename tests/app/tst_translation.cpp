@@ -17,9 +17,15 @@
 #include "tables/dravinhistorydock.h"
 #include "tables/dravinquedock.h"
 #include "tables/dravintablemodel.h"
+#include "model/dravinconfigdata.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -121,6 +127,9 @@ private slots:
     void standardDocksNamedAndFoundInRussian_data();
     void standardDocksNamedAndFoundInRussian();
     void receivedMessageCountedInHistory();
+    void historyButtonsShowTheirWholeTexts();
+    void treeFilterFieldKeepsRoomForText();
+    void parameterGroupAllInRussian();
     void numberedDockNamedAndClosedInRussian();
     void programWritesRussianDiagnostics();
 
@@ -238,6 +247,53 @@ void TestTranslation::receivedMessageCountedInHistory()
     QCOMPARE(model->data(last).toString(), QStringLiteral("Принято"));
     QCOMPARE(model->data(last.siblingAtColumn(DravinTableModel::COL_DIR)).toString(),
              QStringLiteral("Вх"));
+}
+
+void TestTranslation::historyButtonsShowTheirWholeTexts()
+{
+    DravinHistoryDockWidget *history = m_start->mainWindow()->historyDock();
+    QStringList texts;
+    QStringList clipped;
+    for (QPushButton *button : history->findChildren<QPushButton *>()) {
+        texts << button->text();
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.rect = button->rect();
+        const QRect contents =
+            button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        if (contents.width() < button->fontMetrics().horizontalAdvance(button->text()))
+            clipped << button->text();
+    }
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"Вид", "Выкл", "ОК", "Сброс"}));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
+}
+
+void TestTranslation::treeFilterFieldKeepsRoomForText()
+{
+    MainWindow *w = m_start->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    CmdTreeDockWidget *tree = w->treeDock();
+    QVERIFY(tree->isVisible());
+    auto *filter = tree->findChild<QLineEdit *>();
+    QVERIFY(filter);
+    // The long Russian check-box texts beside it leave it room for ten characters at least.
+    QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
+             qPrintable(QString::number(filter->width())));
+}
+
+void TestTranslation::parameterGroupAllInRussian()
+{
+    QDialog *dialog = m_start->config()->configDialog();
+    QVERIFY(dialog);
+    QTableWidget *groups = nullptr;
+    for (QTableWidget *table : dialog->findChildren<QTableWidget *>()) {
+        if (table->columnCount() == 1)
+            groups = table;
+    }
+    QVERIFY(groups && groups->rowCount() > 1);
+    QCOMPARE(groups->horizontalHeaderItem(0)->text(), QStringLiteral("Группы"));
+    QCOMPARE(groups->item(0, 0)->text(), QStringLiteral("Все"));
 }
 
 void TestTranslation::numberedDockNamedAndClosedInRussian()

@@ -2,8 +2,8 @@
 
 // A small spacecraft for the editor tests: the ground station at base address 0x05 and the
 // unit ED at 0x1A with a command of two editable fields (SetMode), a telemetry packet (Status),
-// a command with one field of every type (AllTypes) and a command whose times are to be set
-// when sending (Later).
+// a command with one field of every type (AllTypes), a command whose times are to be set
+// when sending (Later) and a command of a float and a double (Gains).
 
 #include "model/dravindatamodel.h"
 #include "common/modelrows.h"
@@ -67,6 +67,13 @@ inline QByteArray deviceFile()
            "<Field><FldType>time_t</FldType><FldName>atUs</FldName><FldOffset>32</FldOffset>"
            "<FldLen>64</FldLen><FldEdit>YES</FldEdit><FldValue>111</FldValue></Field>"
            "</Packet>\n"
+           " <Packet><PacType>command</PacType><PacId>0x42</PacId><PacName>Gains</PacName>"
+           "<DataLen>12</DataLen>"
+           "<Field><FldType>float</FldType><FldName>gain</FldName><FldOffset>0</FldOffset>"
+           "<FldLen>32</FldLen><FldEdit>YES</FldEdit><FldValue>1</FldValue></Field>"
+           "<Field><FldType>double</FldType><FldName>ratio</FldName><FldOffset>32</FldOffset>"
+           "<FldLen>64</FldLen><FldEdit>YES</FldEdit><FldValue>1</FldValue></Field>"
+           "</Packet>\n"
            "</Device>\n"
            "</Devices>\n";
 }
@@ -83,7 +90,8 @@ inline QByteArray mapFile()
 struct Spacecraft : testsupport::LoadedSpacecraft {
     bool load()
     {
-        return loadFiles(deviceFile(), mapFile()) && packet(0x2B) && packet(0x10) && packet(0x40) && packet(0x41);
+        return loadFiles(deviceFile(), mapFile()) && packet(0x2B) && packet(0x10)
+            && packet(0x40) && packet(0x41) && packet(0x42);
     }
 
     TreeItem *packet(quint32 id) const { return tree->findDevMsg(0x1A, id); }

@@ -194,6 +194,47 @@ private slots:
         QVERIFY(!t.deviceExpanded());
     }
 
+    // The packet the operator picked stays the one being edited while the filters change
+    // which rows the tree shows; the tree view's move of its selection to a neighbour of a row
+    // that goes away opens nothing.
+    void filterChangesOpenNoPacket_data()
+    {
+        QTest::addColumn<QString>("picked");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("hideTelemetry");
+        QTest::newRow("filter hides the picked packet") << kCommand << "gains" << false;
+        QTest::newRow("filter keeps the picked packet") << kCommand << "setm" << false;
+        QTest::newRow("filter hides everything") << "1A-42 Gains" << "zz" << false;
+        QTest::newRow("telemetry hidden") << kTelemetry << "" << true;
+    }
+
+    void filterChangesOpenNoPacket()
+    {
+        QFETCH(QString, picked);
+        QFETCH(QString, typed);
+        QFETCH(bool, hideTelemetry);
+        TreeDock t;
+        QVERIFY(t.open());
+        t.view()->expandAll();
+        QVERIFY(t.row(picked).isValid());
+        t.view()->setCurrentIndex(t.row(picked));
+        QCOMPARE(t.emitted, QStringList{"edit " + picked});
+        t.emitted.clear();
+
+        QTest::keyClicks(t.filter(), typed);
+        if (hideTelemetry)
+            t.box("Hide telemetry")->click();
+        QTest::keyClick(t.filter(), Qt::Key_Escape);
+        t.filter()->clear();
+        QCOMPARE(t.emitted, QStringList());
+
+        // A packet the operator picks afterwards still opens.
+        t.view()->expandAll();
+        t.view()->setCurrentIndex(t.row(kCommand));
+        emit t.view()->clicked(t.row(kCommand));
+        QVERIFY(t.emitted.contains("edit " + QString(kCommand)));
+    }
+
     void hideTelemetrySwitchesEverythingOn()
     {
         TreeDock t;

@@ -78,6 +78,25 @@ RecordPtr tableRecord(TreeItem *item, quint32 mode = 3)
     return rec;
 }
 
+// Gains (a float, then a double, little-endian) as received from the unit: head and bytes,
+// decoded against the map.
+RecordPtr receivedGains(TreeModel *tree, quint32 gain, quint64 ratio)
+{
+    QByteArray bytes;
+    for (int k = 0; k < 4; ++k)
+        bytes.append(char(gain >> (8 * k)));
+    for (int k = 0; k < 8; ++k)
+        bytes.append(char(ratio >> (8 * k)));
+    RecordPtr rec(new DravinTableRecord);
+    rec->message.msgId = 0x42;
+    rec->message.source = 0x05;
+    rec->message.destination = 0x1A;
+    rec->message.length = quint16(bytes.size());
+    rec->dataBytes = bytes;
+    rec->fillFromDravinMsg(tree, true);
+    return rec;
+}
+
 // Closes the next popup menu once it is open, after handing its entries to `entries`.
 void closeNextPopup(QStringList *entries)
 {
@@ -212,6 +231,66 @@ private slots:
         // The table's own record is not touched.
         QCOMPARE(table->timeShift, 5.0);
         QCOMPARE(table->fieldValues.value(0), QVariant(3u));
+    }
+
+    // A value the operator did not touch goes out with the bits it came with, although its text
+    // shows only six significant digits; a value typed over goes out as typed.
+    void untouchedFloatingValuesGoOutExactly_data()
+    {
+        QTest::addColumn<quint32>("gain");
+        QTest::addColumn<quint64>("ratio");
+        QTest::addColumn<QString>("typedGain");
+        QTest::addColumn<QByteArray>("sent");
+        const QByteArray piRatio = QByteArray::fromHex("182d4454fb210940");
+        QTest::newRow("pi") << 0x40490fdbu << Q_UINT64_C(0x400921fb54442d18) << QString()
+                            << QByteArray::fromHex("db0f4940") + piRatio;
+        QTest::newRow("third") << 0x3eaaaaabu << Q_UINT64_C(0x3fd5555555555555) << QString()
+                               << QByteArray::fromHex("abaaaa3e555555555555d53f");
+        QTest::newRow("seven digits") << 0x4b3c614eu << Q_UINT64_C(0x4132d687e3d70a3d)
+                                      << QString()
+                                      << QByteArray::fromHex("4e613c4b3d0ad7e387d63241");
+        QTest::newRow("exponent form")
+            << 0x34048f8bu << Q_UINT64_C(0x3e8091f1667ed292) << QString()
+            << QByteArray::fromHex("8b8f043492d27e66f191803e");
+        QTest::newRow("nan payload") << 0x7fc00001u << Q_UINT64_C(0x7ff8000000000001) << QString()
+                                     << QByteArray::fromHex("0100c07f010000000000f87f");
+        QTest::newRow("typed gain") << 0x40490fdbu << Q_UINT64_C(0x400921fb54442d18)
+                                    << QStringLiteral("2.5")
+                                    << QByteArray::fromHex("00002040") + piRatio;
+    }
+
+    void untouchedFloatingValuesGoOutExactly()
+    {
+        QFETCH(quint32, gain);
+        QFETCH(quint64, ratio);
+        QFETCH(QString, typedGain);
+        QFETCH(QByteArray, sent);
+        FieldsDock f;
+        QVERIFY(f.open());
+        const RecordPtr received = receivedGains(f.sc.tree.get(), gain, ratio);
+        QCOMPARE(received->status, int(DravinTableRecord::RXOK));
+
+        // From the history (read-only) to the queue and to the message server.
+        f.dock->slotUpdateFromTableRecord(received, false, nullptr);
+        QVERIFY(f.editor(0) && f.editor(1));
+        if (!typedGain.isEmpty())
+            f.editor(0)->setText(typedGain);
+        QTest::keyClick(f.dock.get(), Qt::Key_Return);
+        QTest::keyClick(f.dock.get(), Qt::Key_G, Qt::ControlModifier);
+        QCOMPARE(f.emitted(), (QStringList{"que", "server"}));
+        QCOMPARE(FieldsDock::recordAt(*f.que)->dataBytes.toHex(), sent.toHex());
+        QCOMPARE(FieldsDock::recordAt(*f.server)->dataBytes.toHex(), sent.toHex());
+
+        // A queued copy of it, edited in place.
+        FieldsDock q;
+        QVERIFY(q.open());
+        const RecordPtr queued = receivedGains(q.sc.tree.get(), gain, ratio);
+        q.dock->slotUpdateFromTableRecord(queued, true, nullptr);
+        if (!typedGain.isEmpty())
+            q.editor(0)->setText(typedGain);
+        q.dock->slotUpdateCmdInQue();
+        QCOMPARE(q.emitted(), QStringList{"update"});
+        QCOMPARE(queued->dataBytes.toHex(), sent.toHex());
     }
 
     void addressesAreReadAsSixteenBitNumbers_data()

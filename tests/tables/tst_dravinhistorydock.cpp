@@ -143,11 +143,12 @@ void TestHistoryDock::layout()
     QCOMPARE(dock->m_pInnerWindow->toolBarArea(dock->m_pActionsToolBar), Qt::TopToolBarArea);
     QCOMPARE(dock->m_pInnerWindow->toolBarArea(dock->m_pFiltersToolBar), Qt::TopToolBarArea);
 
-    // Controls.
-    for (QWidget *w : {static_cast<QWidget *>(dock->m_pEnableButton), static_cast<QWidget *>(dock->m_pShowButton),
-                       static_cast<QWidget *>(dock->m_pClearButton), static_cast<QWidget *>(dock->m_pApplyButton)}) {
-        QCOMPARE(w->minimumSize(), QSize(40, 25));
-        QCOMPARE(w->maximumSize(), QSize(40, 25));
+    // Controls: buttons 25 high, 40 wide or as wide as their text needs.
+    for (QPushButton *b : {dock->m_pEnableButton, dock->m_pShowButton, dock->m_pClearButton,
+                           dock->m_pApplyButton}) {
+        QCOMPARE(b->minimumSize(), b->maximumSize());
+        QCOMPARE(b->maximumHeight(), 25);
+        QVERIFY2(b->maximumWidth() >= 40, qPrintable(b->text()));
     }
     // The depth field shows an eight-digit depth whole.
     QCOMPARE(dock->m_pDepthEdit->height(), 25);
@@ -164,7 +165,7 @@ void TestHistoryDock::layout()
     QVERIFY(s.show());
     QCOMPARE(dock->m_pInLabel->text(), QStringLiteral("In: 0"));
     QCOMPARE(dock->m_pOutLabel->text(), QStringLiteral("Out: 0"));
-    QCOMPARE(dock->m_pFreeLabel->text(), QStringLiteral("Free: 0"));
+    QCOMPARE(dock->m_pFreeLabel->text(), QStringLiteral("Free: 7"));
     QCOMPARE(dock->m_pInLabel->parentWidget(), dock->m_pInnerWindow->statusBar());
     QVERIFY(dock->m_pInLabel->x() < dock->m_pOutLabel->x());
     QVERIFY(dock->m_pOutLabel->x() < dock->m_pFreeLabel->x());
@@ -204,21 +205,34 @@ void TestHistoryDock::freeCounter_data()
 {
     QTest::addColumn<uint>("depth");
     QTest::addColumn<int>("rows");
+    QTest::addColumn<QString>("then");
     QTest::addColumn<QString>("free");
-    QTest::newRow("room left") << 10u << 3 << "Free: 7";
-    QTest::newRow("unlimited") << 0u << 6 << "Free: 0";
-    QTest::newRow("over the depth") << 5u << 6 << "Free: 0";
+    QTest::newRow("empty at start") << 10000u << 0 << "" << "Free: 10000";
+    QTest::newRow("rows at start") << 10u << 3 << "" << "Free: 7";
+    QTest::newRow("room left") << 10u << 3 << "count" << "Free: 7";
+    QTest::newRow("unlimited") << 0u << 6 << "count" << "Free: 0";
+    QTest::newRow("over the depth") << 5u << 6 << "count" << "Free: 0";
+    QTest::newRow("cleared") << 10u << 3 << "clear" << "Free: 10";
+    QTest::newRow("depth changed") << 10u << 3 << "depth 20" << "Free: 17";
+    QTest::newRow("row entered") << 10u << 3 << "insert" << "Free: 6";
 }
 
 void TestHistoryDock::freeCounter()
 {
     QFETCH(uint, depth);
     QFETCH(int, rows);
+    QFETCH(QString, then);
     QFETCH(QString, free);
     Station s;
     QVERIFY(s.load(rows, depth));
-    Record rec(new DravinTableRecord);
-    s.dock->slotIncreaseCounters(rec);
+    if (then == QLatin1String("count"))
+        s.dock->slotIncreaseCounters(Record(new DravinTableRecord));
+    else if (then == QLatin1String("clear"))
+        emit s.dock->m_pClearButton->pressed();
+    else if (then == QLatin1String("depth 20"))
+        s.h.model->setMaxDepth(20);
+    else if (then == QLatin1String("insert"))
+        s.h.model->insertPacket(textRecord(QStringLiteral("P"), QString(), QString()));
     QTRY_COMPARE(s.dock->m_pFreeLabel->text(), free);
 }
 

@@ -119,6 +119,8 @@ private slots:
     void delayedRepaint_data();
     void delayedRepaint();
     void delayedRepaintSkipsHiddenAndTabbedAway();
+    void delayedRepaintShowsTheViewBroughtForward_data();
+    void delayedRepaintShowsTheViewBroughtForward();
     void negativeRepaintIntervalIsOff();
     void prepareHistory2Insert_data();
     void prepareHistory2Insert();
@@ -310,6 +312,46 @@ void TestTableDockBase::delayedRepaintSkipsHiddenAndTabbedAway()
     QTRY_VERIFY(dock->dockVisible);
     QTRY_VERIFY(counter.paints > 0);
     QTRY_VERIFY(h.model->m_repainted);
+}
+
+void TestTableDockBase::delayedRepaintShowsTheViewBroughtForward_data()
+{
+    QTest::addColumn<bool>("restoreLayout");
+    QTest::newRow("tab raised") << false;
+    QTest::newRow("layout restored") << true;
+}
+
+// With no traffic at all, a table brought in front of another tab paints its rows over the
+// pixels that tab left, instead of waiting for a row to arrive.
+void TestTableDockBase::delayedRepaintShowsTheViewBroughtForward()
+{
+    QFETCH(bool, restoreLayout);
+    History h;
+    QVERIFY(h.load(20));
+    Window w;
+    TableDock *dock = w.addDock(QStringLiteral("History"), h.model);
+    TableDock *other = w.addDock(QStringLiteral("Other"), QSharedPointer<DravinTableModel>());
+    w.window.tabifyDockWidget(other, dock);
+    QVERIFY(w.show());
+    dock->raise();
+    QTRY_VERIFY(dock->dockVisible);
+    const QByteArray historyInFront = w.window.saveState();
+    dock->setEnableDelayedRepaint(true, 30);
+    dock->repaintVisible(true);
+    QVERIFY(h.model->m_repainted);
+
+    other->raise();
+    QTRY_VERIFY(!dock->dockVisible);
+    QTest::qWait(100);
+    PaintCounter counter(dock->m_pTableView->viewport());
+    if (restoreLayout)
+        QVERIFY(w.window.restoreState(historyInFront));
+    else
+        dock->raise();
+    QTRY_VERIFY(dock->dockVisible);
+    QTRY_VERIFY(counter.paints > 0);
+    QVERIFY(h.model->m_repainted);
+    QVERIFY(!dock->m_pTableView->viewport()->updatesEnabled());
 }
 
 void TestTableDockBase::negativeRepaintIntervalIsOff()
