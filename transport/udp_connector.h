@@ -16,6 +16,7 @@
 // bounded batches (ReceivePacer); the link reads no further datagram while messages wait.
 // The socket work is done by the UDP_PacketSender it owns. The link is ready as soon as it is
 // built: the constructor binds the port and joins the group.
+// Closing hands on, in order, every message that had arrived before the close.
 class UDP_Connector : public AbstractConnector
 {
     Q_OBJECT

@@ -64,6 +64,8 @@ void UDP_PacketSender::Connect(const QString &host, quint16 port)
 
 void UDP_PacketSender::Disconnect()
 {
+    // Datagrams that arrived before the close go on like those read before it.
+    m_readPending(true);
     m_socket->disconnectFromHost();
 }
 
@@ -89,11 +91,22 @@ void UDP_PacketSender::error(QAbstractSocket::SocketError err)
 
 void UDP_PacketSender::OnReadyRead()
 {
+    m_readPending(false);
+}
+
+void UDP_PacketSender::m_readPending(bool whilePaused)
+{
     // Read into one buffer that stays (room for the largest IPv4 datagram), then copied to a
     // datagram of its own size: no fresh pages and no size query for each datagram.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
-    while (!m_readingPaused) {
+    // A close reads what the system holds, which is at most twice the buffer asked for; a
+    // peer that goes on sending meanwhile does not keep it reading.
+    qint64 budget = whilePaused ? 2 * qint64(kReceiveBufferBytes) : -1;
+    // A closed socket has nothing to read (the link may have been closed while a receiver
+    // ran, or before a resume queued earlier comes round).
+    while ((whilePaused || !m_readingPaused) && m_socket->state() == QAbstractSocket::BoundState
+           && budget != 0) {
         // Read until the socket has nothing more: one call a datagram, not a query and a read.
         // The call that finds nothing (also when the datagram announced was read already, by
         // the call that resumed reading in the same pass) is no error of the link; read errors
@@ -102,6 +115,8 @@ void UDP_PacketSender::OnReadyRead()
         const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
+        if (budget > 0)
+            budget = qMax<qint64>(0, budget - qMax<qint64>(read, 1));
         const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printablePeerText(datagram));

@@ -27,6 +27,8 @@ public:
     // group is kept as it is (only Connected is emitted); any other open socket is closed
     // and opened again.
     void Connect(const QString &host, quint16 port);
+    // Reads every datagram the socket holds already (PacketArrived, whether reading is paused
+    // or not), then closes it: what had arrived before the close is handed on, nothing after.
     void Disconnect();
 
     // Logs the socket error and passes it on through Error.
@@ -50,6 +52,10 @@ signals:
 private:
     // An IPv4 datagram carries at most 65 507 bytes of data.
     static constexpr int kLargestDatagram = 65536;
+
+    // Reads datagrams and emits PacketArrived for each until the socket has no more, or (with
+    // `whilePaused` false) reading is paused.
+    void m_readPending(bool whilePaused);
 
     QUdpSocket *m_socket;
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
