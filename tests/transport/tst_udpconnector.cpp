@@ -303,11 +303,16 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
 
     MessageLog log;
     UDP_Connector connector(kLocal, port);
-    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    // Not listening on its port: the link is in error, not ready.
+    QCOMPARE(connector.state(), AbstractConnector::HW_ERROR);
+    QVERIFY(!connector.sender()->listening());
     QCOMPARE(log.count(QtInfoMsg, "Socket error QAbstractSocket::AddressInUseError"), 1);
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPv4 failed. Ready to multicast datagrams to "
                                                  "group 127.0.0.1 on port %1")
                                       .arg(port)),
+             1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("UDP link: cannot listen on port %1 (")
+                                       .arg(port)),
              1);
 
     // Sending still works, from a port the system picks; the holder of the port receives it.
@@ -319,10 +324,17 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
     holder.readDatagram(got.data(), got.size());
     QCOMPARE(got, dravin::toWire(msg));
 
+    // Opening again while the port is still held fails the same way, without saying it again.
+    connector.HW_init();
+    QCOMPARE(connector.state(), AbstractConnector::HW_ERROR);
+    QCOMPARE(log.countStartingWith(QStringLiteral("Socket error")), 1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("UDP link: cannot listen")), 1);
+
     // Opening the link again, once the port is free, binds it: the link receives again.
     holder.close();
     connector.HW_init();
     QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QVERIFY(connector.sender()->listening());
     QCOMPARE(connector.dravin_send_message(&msg), qint64(10));
     QVERIFY(waitForCalls(1));
     QCOMPARE(rxCalls().front().data, data);
