@@ -1,6 +1,7 @@
 #include "transport/DravinTcpServer.h"
 
 #include "transport/dravin_ba.h"
+#include "model/peertext.h"
 
 #include <QPointer>
 #include <QTcpServer>
@@ -12,9 +13,13 @@
 
 namespace {
 
-// At most this much is taken from a socket at a time, so a connection's buffer holds no more
-// than one unfinished frame and one chunk.
+// At most this much is taken from a socket in one pass of the event loop, so a connection's
+// buffer holds no more than one unfinished frame and one chunk, and what a pass relays goes
+// out to the clients before the next pass reads more.
 constexpr qint64 kReadChunk = 65536;
+// Most bytes a socket takes from the system before the server has read them: a client that
+// sends faster than the server relays is held back by the connection, not buffered here.
+constexpr qint64 kReadBufferBytes = 4 * kReadChunk;
 
 uint32_t u32At(const char *p)
 {
@@ -149,9 +154,37 @@ void DravinTCPserver::sendDravinToClient(QTcpSocket *socket, const dravin_messag
 
 void DravinTCPserver::m_write(QTcpSocket *socket, const QByteArray &frame)
 {
-    if (socket->write(frame) != frame.size())
+    // Only the server's open connections are written to: one dropped meanwhile (a second
+    // record of it further on in the list being sent to) gets nothing more.
+    if (!m_connections.contains(socket))
+        return;
+    if (socket->write(frame) != frame.size()) {
         qWarning().noquote() << tr("TCP server: could not write to a client: ") +
                                     socket->errorString();
+        return;
+    }
+    // Handed to the system at once, as far as it takes it: only what a client has not read
+    // stays here (the socket would otherwise hand over one block a pass of the event loop,
+    // less than one read relays).
+    socket->flush();
+    if (socket->bytesToWrite() > kMaxPendingWriteBytes)
+        m_dropSlowReader(socket);
+}
+
+void DravinTCPserver::m_dropSlowReader(QTcpSocket *socket)
+{
+    QString who = socket->peerAddress().toString() + QLatin1Char(':')
+                  + QString::number(socket->peerPort());
+    const int index = m_senderIndex(socket);
+    if (index >= 0)
+        who += QStringLiteral(" (\"%1\")")
+                   .arg(printablePeerText(m_clients.at(index).name.toLatin1()));
+    qWarning().noquote() << tr("TCP server: client %1 does not read what it is sent (%2 bytes "
+                               "waiting); disconnecting it.")
+                                .arg(who)
+                                .arg(socket->bytesToWrite());
+    // Its disconnected signal announces the client gone and releases the socket.
+    socket->abort();
 }
 
 int DravinTCPserver::broadcastMsgWithStatus(const dcd_client_info_t &sender,
@@ -195,6 +228,7 @@ void DravinTCPserver::slotNewConnection()
 {
     while (QTcpSocket *socket = m_listener->nextPendingConnection()) {
         socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+        socket->setReadBufferSize(kReadBufferBytes);
         m_connections.insert(socket, Connection());
         connect(socket, &QTcpSocket::disconnected, this, &DravinTCPserver::slotDisconnected,
                 Qt::UniqueConnection);
@@ -227,17 +261,35 @@ void DravinTCPserver::slotDisconnected()
 
 void DravinTCPserver::slotReadClient()
 {
-    auto *socket = qobject_cast<QTcpSocket *>(sender());
+    m_readChunk(qobject_cast<QTcpSocket *>(sender()));
+}
+
+void DravinTCPserver::m_readChunk(QTcpSocket *socket)
+{
     if (!socket || !m_connections.contains(socket))
         return;
-    for (;;) {
-        const QByteArray chunk = socket->read(kReadChunk);
-        if (chunk.isEmpty())
-            return;
-        m_connections[socket].buffer += chunk;
-        if (!m_processReceived(socket))
-            return;
-    }
+    const QByteArray chunk = socket->read(kReadChunk);
+    if (chunk.isEmpty())
+        return;
+    m_connections[socket].buffer += chunk;
+    if (!m_processReceived(socket))
+        return;
+    // The socket announces nothing more while what it announced is unread.
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end() || it->readPosted || socket->bytesAvailable() <= 0)
+        return;
+    it->readPosted = true;
+    QPointer<QTcpSocket> guarded(socket);
+    QMetaObject::invokeMethod(
+        this,
+        [this, guarded] {
+            auto posted = m_connections.find(guarded.data());
+            if (!guarded || posted == m_connections.end())
+                return;
+            posted->readPosted = false;
+            m_readChunk(guarded.data());
+        },
+        Qt::QueuedConnection);
 }
 
 bool DravinTCPserver::m_processReceived(QTcpSocket *socket)
@@ -322,6 +374,8 @@ void DravinTCPserver::m_handleClientInfo(QTcpSocket *socket, const QByteArray &f
 
     QPointer<DravinTCPserver> self(this);
     sendInfoToClient(socket);
+    if (!m_connections.contains(socket))
+        return;
     addClient(rec);
     if (self && m_connections.contains(socket))
         sendStateToClient(socket);

@@ -79,6 +79,10 @@ public:
     int connectionCount() const { return m_connections.size(); }
     // The port listened at (the one chosen when constructed with 0), 0 while not listening.
     quint16 serverPort() const;
+    // Most bytes one connection may have waiting to be written; a client that lets more pile
+    // up (it does not read) is disconnected, so that it cannot make the server hold
+    // everything sent to it.
+    static constexpr qint64 kMaxPendingWriteBytes = 4 * 1024 * 1024;
     QHostAddress listenAddress() const { return m_address; }
     uint32_t hardwareState() const { return m_hwState; }
     quint64 stampId() const { return m_stampId; }
@@ -105,7 +109,12 @@ private:
         QByteArray buffer;
         SrvRxState state = RxIdle;
         int expectedLength = 0;
+        bool readPosted = false; // a further read of the socket is posted
     };
+
+    // Reads one chunk of the socket and handles the frames it completes; when more waits,
+    // posts the next read, so that what was relayed is written out before more comes in.
+    void m_readChunk(QTcpSocket *socket);
 
     // Handles every complete frame at the front of the socket's buffer; false when the
     // connection or the server went away meanwhile.
@@ -120,6 +129,8 @@ private:
     // flag; a simulator's message stays. False when the server was destroyed meanwhile.
     bool m_handOver2HW(const dcd_client_info_t &sender, const dravin_message &msg);
     void m_write(QTcpSocket *socket, const QByteArray &frame);
+    // Disconnects a client that has more than kMaxPendingWriteBytes waiting, with a warning.
+    void m_dropSlowReader(QTcpSocket *socket);
 
     uint32_t m_hwState = 0;
     uint32_t m_secondStateWord = 0;

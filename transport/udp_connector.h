@@ -15,7 +15,9 @@
 // datagram received is cut into the messages it holds, which go to the exchange interface in
 // bounded batches (ReceivePacer); the link reads no further datagram while messages wait.
 // The socket work is done by the UDP_PacketSender it owns. The link is ready as soon as it is
-// built: the constructor binds the port and joins the group.
+// built: the constructor binds the port and joins the group. While another program holds the
+// port the link is in error (and only sends); it is ready once an opening binds the port.
+// Closing hands on, in order, every message that had arrived before the close.
 class UDP_Connector : public AbstractConnector
 {
     Q_OBJECT

@@ -32,39 +32,83 @@ void UDP_PacketSender::Connect(const QString &host, quint16 port)
     const QHostAddress group(host);
     // Opening a link that is open already (start-up opens it right after building it) keeps
     // its socket: binding a bound socket again only fails and reports an error.
-    if (m_socket->state() == QAbstractSocket::BoundState && m_socket->localPort() == port
-        && m_port == port && m_group == group) {
+    if (listening() && m_port == port && m_group == group) {
+        m_errorLogged = false;
         emit Connected();
         return;
     }
-    // Any other open socket (the send-only fallback, another port or group) starts afresh.
+    // Any other open socket (the send-only one, another port or group) starts afresh.
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
     m_port = port;
     m_group = group;
-    m_socket->bind(QHostAddress::AnyIPv4, m_port, QAbstractSocket::DefaultForPlatform);
-    if (m_socket->state() == QAbstractSocket::BoundState)
-        m_socket->joinMulticastGroup(m_group);
+    // A failed bind reports its error (errorOccurred) before it returns.
+    if (!m_socket->bind(QHostAddress::AnyIPv4, m_port, QAbstractSocket::DefaultForPlatform)) {
+        m_fallBackToSendOnly(m_socket->errorString());
+        return;
+    }
+    m_sendOnly = false;
+    m_errorLogged = false;
+    m_reportedSendOnlyPort = -1;
+    m_socket->joinMulticastGroup(m_group);
+    m_setOptions();
     emit Connected();
-    if (m_socket->state() != QAbstractSocket::BoundState) {
+}
+
+void UDP_PacketSender::m_fallBackToSendOnly(const QString &reason)
+{
+    m_sendOnly = true;
+    // The same port as before where it is still free, so that what the warning said holds.
+    bool bound = m_sendOnlyPort != 0
+                 && m_socket->bind(QHostAddress::AnyIPv4, m_sendOnlyPort,
+                                   QAbstractSocket::DefaultForPlatform);
+    if (!bound)
+        bound = m_socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DefaultForPlatform);
+    if (bound) {
+        m_sendOnlyPort = m_socket->localPort();
+        m_setOptions();
+    }
+    const int shown = bound ? m_sendOnlyPort : 0;
+    if (m_reportedSendOnlyPort == shown)
+        return;
+    if (m_reportedSendOnlyPort < 0)
         qInfo().noquote() << QStringLiteral("IPv4 failed. Ready to multicast datagrams to group "
                                             "%1 on port %2")
                                  .arg(m_group.toString())
                                  .arg(m_port);
-        // Send only, from a port of the system's choosing.
-        m_socket->bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DefaultForPlatform);
-    }
-    // Socket options apply only to a socket that exists, that is once it is bound.
-    if (m_socket->state() == QAbstractSocket::BoundState) {
-        m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
-        m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                  kReceiveBufferBytes);
-    }
+    m_reportedSendOnlyPort = shown;
+    if (bound)
+        qWarning().noquote() << QStringLiteral("UDP link: cannot listen on port %1 (%2): nothing "
+                                               "sent to port %1 arrives. Until it can, the link "
+                                               "listens on port %3 instead and sends from it.")
+                                    .arg(QString::number(m_port), reason,
+                                         QString::number(m_sendOnlyPort));
+    else
+        qWarning().noquote() << QStringLiteral("UDP link: cannot listen on port %1 (%2), and no "
+                                               "other port to send from could be bound: the "
+                                               "link neither receives nor sends.")
+                                    .arg(QString::number(m_port), reason);
+}
+
+void UDP_PacketSender::m_setOptions()
+{
+    m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+}
+
+bool UDP_PacketSender::listening() const
+{
+    return !m_sendOnly && m_socket->state() == QAbstractSocket::BoundState;
 }
 
 void UDP_PacketSender::Disconnect()
 {
+    // Datagrams that arrived before the close go on like those read before it.
+    m_readPending(true);
     m_socket->disconnectFromHost();
+    m_sendOnly = false;
+    m_errorLogged = false;
+    m_reportedSendOnlyPort = -1;
 }
 
 qint64 UDP_PacketSender::send_packet(const QByteArray &bytes)
@@ -83,17 +127,31 @@ void UDP_PacketSender::OnConnected()
 
 void UDP_PacketSender::error(QAbstractSocket::SocketError err)
 {
-    qInfo() << "Socket error" << err;
+    // While the configured port stays taken, every attempt fails the same way.
+    if (!m_errorLogged)
+        qInfo() << "Socket error" << err;
+    m_errorLogged = true;
     emit Error(err);
 }
 
 void UDP_PacketSender::OnReadyRead()
 {
+    m_readPending(false);
+}
+
+void UDP_PacketSender::m_readPending(bool whilePaused)
+{
     // Read into one buffer that stays (room for the largest IPv4 datagram), then copied to a
     // datagram of its own size: no fresh pages and no size query for each datagram.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
-    while (!m_readingPaused) {
+    // A close reads what the system holds, which is at most twice the buffer asked for; a
+    // peer that goes on sending meanwhile does not keep it reading.
+    qint64 budget = whilePaused ? 2 * qint64(kReceiveBufferBytes) : -1;
+    // A closed socket has nothing to read (the link may have been closed while a receiver
+    // ran, or before a resume queued earlier comes round).
+    while ((whilePaused || !m_readingPaused) && m_socket->state() == QAbstractSocket::BoundState
+           && budget != 0) {
         // Read until the socket has nothing more: one call a datagram, not a query and a read.
         // The call that finds nothing (also when the datagram announced was read already, by
         // the call that resumed reading in the same pass) is no error of the link; read errors
@@ -102,6 +160,8 @@ void UDP_PacketSender::OnReadyRead()
         const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
+        if (budget > 0)
+            budget = qMax<qint64>(0, budget - qMax<qint64>(read, 1));
         const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
         qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
                                  .arg(printablePeerText(datagram));

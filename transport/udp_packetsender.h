@@ -21,15 +21,22 @@ public:
     // byte count written, or -1 (also while the link is closed).
     virtual qint64 send_packet(const QByteArray &bytes);
 
-    // Binds the port on every IPv4 address (no address sharing) and joins the group, then
-    // emits Connected whatever the outcome. When the port cannot be bound the link can still
-    // send, from a port of the system's choosing. A socket already bound to this port and
+    // Binds the port on every IPv4 address (no address sharing), joins the group and emits
+    // Connected. When the port cannot be bound (another program holds it) the socket reports
+    // the error (Error) and Connected is not emitted: the link then only sends, from a port
+    // of the system's choosing (kept across attempts), and a warning names that port; the
+    // next Connect tries the configured port again. A socket already bound to this port and
     // group is kept as it is (only Connected is emitted); any other open socket is closed
     // and opened again.
     void Connect(const QString &host, quint16 port);
+    // Reads every datagram the socket holds already (PacketArrived, whether reading is paused
+    // or not), then closes it: what had arrived before the close is handed on, nothing after.
     void Disconnect();
 
-    // Logs the socket error and passes it on through Error.
+    // Whether the configured port is bound (the link receives what is sent to it).
+    bool listening() const;
+
+    // Logs the socket error (once until the link is up again) and passes it on through Error.
     void error(QAbstractSocket::SocketError err);
 
     // While paused, no datagram is read: they wait in the socket's queue, which the system
@@ -51,9 +58,25 @@ private:
     // An IPv4 datagram carries at most 65 507 bytes of data.
     static constexpr int kLargestDatagram = 65536;
 
+    // Reads datagrams and emits PacketArrived for each until the socket has no more, or (with
+    // `whilePaused` false) reading is paused.
+    void m_readPending(bool whilePaused);
+    // The configured port could not be bound: binds the send-only port and reports it.
+    void m_fallBackToSendOnly(const QString &reason);
+    // Multicast TTL and receive buffer size, for a bound socket.
+    void m_setOptions();
+
     QUdpSocket *m_socket;
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
     QByteArray m_readBuffer;
     bool m_readingPaused = false;
+    // Set while the configured port cannot be bound and the socket only sends.
+    bool m_sendOnly = false;
+    // The port sent from meanwhile (0: none yet), kept across attempts.
+    quint16 m_sendOnlyPort = 0;
+    // Reported once a failure episode, until the configured port is bound or the link is
+    // closed: the socket error, and the send-only port (-1: not reported yet).
+    bool m_errorLogged = false;
+    int m_reportedSendOnlyPort = -1;
 };

@@ -33,6 +33,14 @@ public:
             n += m.second.startsWith(prefix) ? 1 : 0;
         return n;
     }
+    // The text of the last message that starts with `prefix`; empty when there is none.
+    QString lastStartingWith(const QString &prefix) const
+    {
+        for (auto it = m_messages.crbegin(); it != m_messages.crend(); ++it)
+            if (it->second.startsWith(prefix))
+                return it->second;
+        return QString();
+    }
 
 private:
     static MessageLog *&instance()

@@ -1,5 +1,6 @@
 #include "transport/dcdtcpclient.h"
 #include "transport/dravin_ba.h"
+#include "transport/udp_connector.h"
 #include "model/dravintablerecord.h"
 #include "messagelog.h"
 #include "rxcapture.h" // the links' receive callback, which the transport library needs
@@ -13,8 +14,10 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 #include <QtTest>
 
 namespace {
@@ -122,6 +125,7 @@ private slots:
     void changeHwStatus();
     void linkConnectedShowsComputerIcon();
     void followsLinkAndReconnectsAfterError();
+    void udpLinkRestoredOnlyOnceItsPortIsBound();
     void button_data();
     void button();
     void parmChanged_data();
@@ -469,6 +473,65 @@ void TestDcdTcpClient::messageServerEnd()
     QVERIFY(peer.waitForConnections(2));
     QVERIFY(peer.waitForBytes(56));
     QCOMPARE(peer.received, InfoToByteArrayClient());
+}
+
+void TestDcdTcpClient::udpLinkRestoredOnlyOnceItsPortIsBound()
+{
+    // Another program holds the UDP link's port (exclusively) when the link starts.
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    const quint16 port = holder.localPort();
+    RxCapture rx;
+    MessageLog log;
+    const QString failed = "Link UDP: connection failed, retrying every second.";
+    const QString restored = "Link UDP: connection restored.";
+
+    // Wired as at start-up: the tool bar follows the link's Connected and its state, then the
+    // link is opened once more.
+    UDP_Connector link("127.0.0.1", port);
+    link.setName("UDP");
+    DcdTcpClient bar("127.0.0.1", 9000);
+    QObject::connect(link.linkObject(), SIGNAL(Connected()), &bar, SLOT(slotConnected()));
+    bar.setConnector(&link);
+    link.HW_init();
+    QSignalSpy states(&link, &AbstractConnector::stateChanges);
+
+    QCOMPARE(link.state(), AbstractConnector::HW_ERROR);
+    QCOMPARE(serverShown(bar), kError);
+    QCOMPARE(log.count(QtWarningMsg, failed), 1);
+    // The warning tells which port the link listens on instead; that port does receive.
+    const QRegularExpressionMatch instead =
+        QRegularExpression(QStringLiteral("^UDP link: cannot listen on port %1 \\(.+\\): nothing "
+                                          "sent to port %1 arrives\\. Until it can, the link "
+                                          "listens on port (\\d+) instead and sends from it\\.$")
+                               .arg(port))
+            .match(log.lastStartingWith(QStringLiteral("UDP link: ")));
+    QVERIFY2(instead.hasMatch(), qPrintable(log.lastStartingWith(QStringLiteral("UDP link: "))));
+    QUdpSocket peer;
+    peer.writeDatagram(QByteArray::fromHex("0700 0100 0200 0000"), QHostAddress::LocalHost,
+                       instead.captured(1).toUShort());
+    QTRY_COMPARE(int(rx.calls.size()), 1);
+    QCOMPARE(int(rx.calls.front().msg.msgId), 7);
+
+    // The tool bar's timer retries; while the port is held, nothing is restored and nothing
+    // is said again.
+    QVERIFY(QTest::qWaitFor([&] { return states.size() >= 2; }, 3500));
+    QCOMPARE(link.state(), AbstractConnector::HW_ERROR);
+    QCOMPARE(serverShown(bar), kError);
+    QCOMPARE(log.count(QtInfoMsg, restored), 0);
+    QCOMPARE(log.count(QtWarningMsg, failed), 1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("UDP link: cannot listen")), 1);
+
+    // Freed, the port is bound at the next retry: restored, and what is sent to it arrives.
+    holder.close();
+    QTRY_COMPARE_WITH_TIMEOUT(log.count(QtInfoMsg, restored), 1, 3000);
+    QCOMPARE(link.state(), AbstractConnector::HW_READY);
+    QCOMPARE(serverShown(bar), kConnected);
+    QVERIFY(link.sender()->listening());
+    peer.writeDatagram(QByteArray::fromHex("0800 0100 0200 0000"), QHostAddress::LocalHost, port);
+    QTRY_COMPARE(int(rx.calls.size()), 2);
+    QCOMPARE(int(rx.calls.back().msg.msgId), 8);
+    QCOMPARE(log.count(QtInfoMsg, restored), 1);
 }
 
 void TestDcdTcpClient::toolBarLeavesWithItsOwner()

@@ -15,6 +15,10 @@
 #include <memory>
 #include <vector>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
 
 const int kWait = 10000;
@@ -61,26 +65,30 @@ struct RawClient {
     {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] {
             buffer += socket.readAll();
+            // Frames are taken from `at` on and removed together: a read may bring thousands.
+            int at = 0;
             for (;;) {
                 dravin_ba::FrameInfo info;
-                const auto front = dravin_ba::checkFront(buffer.constData(), buffer.size(),
+                const auto front = dravin_ba::checkFront(buffer.constData() + at,
+                                                         buffer.size() - at,
                                                          dravin_ba::Reader::Application, &info);
                 if (front != dravin_ba::Front::Complete)
                     break;
-                const auto *rec =
-                    reinterpret_cast<const uint8_t *>(buffer.constData() + dravin_ba::kFrameHeadSize);
+                const auto *rec = reinterpret_cast<const uint8_t *>(buffer.constData() + at +
+                                                                    dravin_ba::kFrameHeadSize);
                 if (info.command == CMD_SRV_INFO) {
                     lines << "info " + dravin_ba::unpackServerInfo(rec).name;
                 } else if (info.command == CMD_SRV_STATE) {
                     lines << QString("state %1").arg(dravin_ba::stateOf(rec));
                 } else {
                     const dcs_dravin_to_app_t d = dravin_ba::unpackServerRecord(rec);
-                    lines << msgLine(d, buffer.mid(dravin_ba::kFrameHeadSize +
+                    lines << msgLine(d, buffer.mid(at + dravin_ba::kFrameHeadSize +
                                                        dravin_ba::kServerRecordSize,
                                                    d.length));
                 }
-                buffer.remove(0, int(info.total));
+                at += int(info.total);
             }
+            buffer.remove(0, at);
         });
         socket.connectToHost(QHostAddress::LocalHost, port);
     }
@@ -205,6 +213,34 @@ struct Server {
 
 const QString kInfo = "info Dravin dedicated server";
 
+// A client that registers and then never reads: a plain socket with the smallest receive
+// buffer the system gives, so that what the server sends it soon waits at the server.
+struct NeverReads {
+    NeverReads(quint16 port, const QByteArray &name)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        int small = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) == 0;
+        sockaddr_in self{};
+        socklen_t len = sizeof self;
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&self), &len);
+        localPort = ntohs(self.sin_port);
+        const QByteArray info = clientInfo(name, false);
+        registered = connected && ::send(fd, info.constData(), size_t(info.size()), 0) == info.size();
+    }
+    ~NeverReads() { ::close(fd); }
+
+    int fd = -1;
+    bool connected = false;
+    bool registered = false;
+    quint16 localPort = 0;
+};
+
 } // namespace
 
 class TestDravinTcpServer : public QObject
@@ -222,6 +258,7 @@ private slots:
     void unregisteredFramesIgnored();
     void rapidConnectsLeaveServerWorking();
     void disconnectReleasesConnection();
+    void clientThatNeverReadsIsDropped();
     void stopAnnouncesEveryClient();
     void loopbackOnlyByDefault();
     void listenFailureReported();
@@ -494,6 +531,42 @@ void TestDravinTcpServer::disconnectReleasesConnection()
     QCOMPARE(log.count(QtInfoMsg, "TCP client disconnected"), 1);
     QTRY_VERIFY_WITH_TIMEOUT(!serverSide, kWait);
     QCOMPARE(s.server.connectionCount(), 0);
+}
+
+void TestDravinTcpServer::clientThatNeverReadsIsDropped()
+{
+    MessageLog log;
+    Server s;
+    RawClient reader(s.port());
+    QVERIFY(reader.registerAs("reader"));
+    NeverReads slow(s.port(), "slow");
+    QVERIFY(slow.registered);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.clientCount(), 2, kWait);
+    reader.lines.clear();
+
+    // 16 MiB of 1 KiB messages, far more than the bound and the system's buffers hold.
+    constexpr int kCount = 16 * 1024;
+    const QByteArray data(1024, '\x5A');
+    QByteArray burst;
+    for (int i = 0; i < kCount; ++i)
+        burst += appMessage(quint32(i), 0x0101, data);
+    reader.send(burst);
+
+    QVERIFY(QTest::qWaitFor([&] { return reader.lines.size() >= kCount; }, 60000));
+    // The client that never read is gone, and said so, by address and name.
+    const QString dropped = QStringLiteral("TCP server: client 127.0.0.1:%1 (\"slow\") does not "
+                                           "read what it is sent (")
+                                .arg(slow.localPort);
+    QCOMPARE(log.countStartingWith(dropped), 1);
+    QCOMPARE(s.gone, QList<int>{1});
+    QCOMPARE(s.server.clientCount(), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), 1, kWait);
+    // The reader got every message, in order, each once.
+    QCOMPARE(reader.lines.size(), kCount);
+    const QString line = "msg dir=1 status=1 stamp=%1 tag=%2 id=0x0101 src=3 dst=4 data=" +
+                         QString(data.toHex());
+    for (int i = 0; i < kCount; ++i)
+        QCOMPARE(reader.lines.at(i), line.arg(i + 1).arg(i));
 }
 
 void TestDravinTcpServer::stopAnnouncesEveryClient()

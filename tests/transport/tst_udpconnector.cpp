@@ -4,11 +4,13 @@
 #include "messagelog.h"
 #include "passcounter.h"
 #include "common/privatenetwork.h"
+#include "common/qtmessages.h"
 #include "rxcapture.h"
 #include "transport/udp_connector.h"
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QtEndian>
 #include <QUdpSocket>
 #include <QtTest>
 
@@ -90,6 +92,7 @@ private slots:
     void floodIsReadOnlyAsDelivered();
     void slowMessagesEndThePassEarly();
     void slowChainReadsOn();
+    void closeDuringBurstHandsOnWhatArrived();
 };
 
 void TestUdpConnector::init()
@@ -300,11 +303,16 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
 
     MessageLog log;
     UDP_Connector connector(kLocal, port);
-    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    // Not listening on its port: the link is in error, not ready.
+    QCOMPARE(connector.state(), AbstractConnector::HW_ERROR);
+    QVERIFY(!connector.sender()->listening());
     QCOMPARE(log.count(QtInfoMsg, "Socket error QAbstractSocket::AddressInUseError"), 1);
     QCOMPARE(log.count(QtInfoMsg, QStringLiteral("IPv4 failed. Ready to multicast datagrams to "
                                                  "group 127.0.0.1 on port %1")
                                       .arg(port)),
+             1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("UDP link: cannot listen on port %1 (")
+                                       .arg(port)),
              1);
 
     // Sending still works, from a port the system picks; the holder of the port receives it.
@@ -316,10 +324,17 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
     holder.readDatagram(got.data(), got.size());
     QCOMPARE(got, dravin::toWire(msg));
 
+    // Opening again while the port is still held fails the same way, without saying it again.
+    connector.HW_init();
+    QCOMPARE(connector.state(), AbstractConnector::HW_ERROR);
+    QCOMPARE(log.countStartingWith(QStringLiteral("Socket error")), 1);
+    QCOMPARE(log.countStartingWith(QStringLiteral("UDP link: cannot listen")), 1);
+
     // Opening the link again, once the port is free, binds it: the link receives again.
     holder.close();
     connector.HW_init();
     QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    QVERIFY(connector.sender()->listening());
     QCOMPARE(connector.dravin_send_message(&msg), qint64(10));
     QVERIFY(waitForCalls(1));
     QCOMPARE(rxCalls().front().data, data);
@@ -449,6 +464,70 @@ void TestUdpConnector::slowChainReadsOn()
     QTRY_COMPARE_WITH_TIMEOUT(delivered, kCount, 30000);
     QVERIFY(drained.size() >= kCount / ReceivePacer::kMessagesPerPass - 1);
     QVERIFY(!connector.sender()->readingPaused());
+}
+
+void TestUdpConnector::closeDuringBurstHandsOnWhatArrived()
+{
+    // 40 datagrams of 2000 numbered messages each, sent at once: the link reads the first and
+    // holds back while its messages go on in batches; the rest wait at the socket. The link is
+    // closed in the middle of it.
+    constexpr int kPerDatagram = 2000;
+    constexpr int kDatagrams = 40;
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+    QSignalSpy drained(connector.pacer(), &ReceivePacer::drained);
+    QVector<quint32> delivered;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message msg, QByteArray data) {
+                         if (msg.msgId == 0x181 && data.size() == 4)
+                             delivered << qFromLittleEndian<quint32>(data.constData());
+                     });
+    QtMessages messages;
+
+    QUdpSocket peer;
+    for (int d = 0; d < kDatagrams; ++d) {
+        QByteArray datagram;
+        for (int i = 0; i < kPerDatagram; ++i) {
+            char seq[4];
+            qToLittleEndian<quint32>(quint32(d * kPerDatagram + i), seq);
+            datagram += QByteArray::fromHex("8101 1000 0100 0400") + QByteArray(seq, 4);
+        }
+        QCOMPARE(peer.writeDatagram(datagram, QHostAddress(kLocal), port),
+                 qint64(datagram.size()));
+    }
+    QVERIFY(QTest::qWaitFor([&] { return connector.pacer()->busy(); }, 3000));
+    QVERIFY(receiveQueueBytes(port) > 0);
+    const int readBeforeClose = arrived.size();
+
+    connector.HW_close();
+    QCOMPARE(connector.state(), AbstractConnector::HW_NOTINIT);
+    // What waited at the socket was read as the link closed, and the socket is gone.
+    const int readAtClose = arrived.size();
+    QVERIFY2(readAtClose > readBeforeClose, qPrintable(QString::number(readAtClose)));
+    QCOMPARE(receiveQueueBytes(port), qint64(-1));
+
+    // Every message read goes on, in the order read; then the link reads nothing more.
+    QTRY_VERIFY_WITH_TIMEOUT(!connector.pacer()->busy() && !drained.isEmpty(), 30000);
+    QCoreApplication::processEvents(); // what the end of the batches posted
+    QCOMPARE(arrived.size(), readAtClose);
+    QVector<quint32> expected;
+    for (const QList<QVariant> &args : arrived) {
+        const QByteArray datagram = args.at(0).toByteArray();
+        for (const tag_dravin_message &m : UDP_Connector::bytearr_to_vec_Dravin(datagram))
+            expected << qFromLittleEndian<quint32>(m.data);
+    }
+    QCOMPARE(expected.size(), readAtClose * kPerDatagram);
+    QCOMPARE(delivered, expected);
+    QCOMPARE(messages.texts(QtWarningMsg), QStringList());
+    QCOMPARE(messages.texts(QtCriticalMsg), QStringList());
+
+    // Opened again, the link reads again.
+    connector.HW_init();
+    QCOMPARE(connector.state(), AbstractConnector::HW_READY);
+    peer.writeDatagram(QByteArray::fromHex("0300 0C00 0D00 0200 2233"), QHostAddress(kLocal), port);
+    QTRY_COMPARE(int(rxCalls().back().msg.msgId), 3);
+    QCOMPARE(messages.texts(QtWarningMsg), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestUdpConnector)
