@@ -22,6 +22,16 @@ constexpr quint16 kCam = 0x20;
 constexpr quint16 kSetMode = 0x2B;
 constexpr quint16 kTelemetry = 0x10;
 
+// Starts the sender's run and waits, under the event loop, until the run has ended.
+bool runToEnd(DravinQueue &sender, int timeoutMs = 15000)
+{
+    QSignalSpy ended(&sender, &DravinQueue::signalRunEnded);
+    if (sender.runQueue() != 0)
+        return false;
+    return QTest::qWaitFor([&] { return ended.count() > 0; }, timeoutMs) && ended.count() == 1
+           && !sender.isRunning();
+}
+
 } // namespace
 
 class TestDravinQueue : public QObject
@@ -34,6 +44,7 @@ private slots:
 
     void entriesFromRows();
     void emptyTableReturnsAtOnce();
+    void runGoesOnUnderTheEventLoop();
     void oneCommandWithoutAcknowledgement();
     void resentUntilAcknowledged();
     void acknowledgementFromAnotherDevice();
@@ -124,11 +135,43 @@ void TestDravinQueue::emptyTableReturnsAtOnce()
 {
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QSignalSpy stopped(sender.get(), &DravinQueue::signalStopQueue);
+    QSignalSpy ended(sender.get(), &DravinQueue::signalRunEnded);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(sender->runQueue(), -1);
     QVERIFY(clock.elapsed() < 100);
     QCOMPARE(stopped.count(), 1);
+    QVERIFY(!sender->isRunning());
+    QCOMPARE(ended.count(), 0);  // no run took place
+}
+
+void TestDravinQueue::runGoesOnUnderTheEventLoop()
+{
+    // An acknowledgement that never comes: the run would last for ever.
+    addRow(kSetMode, 0.1, false, "again");
+    addRow(kTelemetry);
+    m_unit->noAnswer(kSetMode);
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QSignalSpy ended(sender.get(), &DravinQueue::signalRunEnded);
+    // Only a safety net: a run that held the caller would be let go here.
+    QTimer::singleShot(3000, sender.get(), &DravinQueue::stopQueue);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(sender->isRunning());
+    QCOMPARE(ended.count(), 0);
+
+    // The caller's event loop drives the run: the command goes out and is resent.
+    QTRY_VERIFY_WITH_TIMEOUT(m_unit->sentIds.size() >= 3, 2500);
+    QVERIFY(sender->isRunning());
+    sender->stopQueue();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!sender->isRunning());
+    sender->stopQueue();
+    QCOMPARE(ended.count(), 1);  // once per run
+    // Both rows stay: the acknowledgement never came.
+    QCOMPARE(m_queue->getRecordCount(), 2u);
 }
 
 void TestDravinQueue::oneCommandWithoutAcknowledgement()
@@ -137,7 +180,7 @@ void TestDravinQueue::oneCommandWithoutAcknowledgement()
     m_unit->noAnswer(kSetMode);
     const std::unique_ptr<DravinQueue> sender = makeSender();
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     const qint64 end = QDateTime::currentMSecsSinceEpoch();
 
     QCOMPARE(m_unit->sentNotes, QStringList("only"));
@@ -157,7 +200,7 @@ void TestDravinQueue::resentUntilAcknowledged()
     m_unit->dropFirst = 3;
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QCOMPARE(m_unit->sentIds, (QList<quint16>{kSetMode, kSetMode, kSetMode, kSetMode}));
     for (int i = 1; i < 4; ++i) {
@@ -179,7 +222,7 @@ void TestDravinQueue::acknowledgementFromAnotherDevice()
     m_unit->answerFrom = kCam;  // CAM's telemetry has the same message id
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QTimer::singleShot(1300, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     QVERIFY(m_unit->answersSent >= 3);
     QVERIFY(m_unit->sentIds.size() >= 4);
     QCOMPARE(m_queue->getRecordCount(), 2u);
@@ -210,7 +253,7 @@ void TestDravinQueue::acknowledgementFirst()
         in.length = 4;
         m_history->slotNewFromDravin(in, QByteArray(4, '\0'));
     });
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     QCOMPARE(m_unit->sentNotes, QStringList("after"));
     QVERIFY(m_unit->sentAtMs.at(0) - start >= 300);
     QCOMPARE(m_queue->getRecordCount(), 0u);
@@ -236,7 +279,7 @@ void TestDravinQueue::rowsLeaveByTheirIds()
         keysKept = m_queue->itemAtRow(1)->recId == idA;
     });
     QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QVERIFY(keysKept);
     QCOMPARE(m_queue->getRecordCount(), 1u);
@@ -253,7 +296,7 @@ void TestDravinQueue::overdueCalendarEntries()
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QtMessages messages;
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QCOMPARE(m_unit->sentNotes, QStringList({"second", "third"}));
     QVERIFY(m_unit->sentAtMs.at(0) - start < 300);
