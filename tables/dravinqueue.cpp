@@ -268,6 +268,7 @@ void DravinQueue::analyzeMsgForProperACK(const QSharedPointer<DravinTableRecord>
     m_awaitedAck.reset();
     m_repeatTimer.stop();
     popQueue();
+    m_armHead();
 }
 
 void DravinQueue::on_tick()
@@ -326,8 +327,10 @@ void DravinQueue::on_queue_timer()
         return;
     const Entry head = m_queue.first();
     initRepeat(head);
-    if (!m_awaitedAck)
+    if (!m_awaitedAck) {
         popQueue();
+        m_armHead();
+    }
 }
 
 qint64 DravinQueue::m_delayOf(const DravinTableRecord &cmd, qint64 now) const
@@ -335,6 +338,19 @@ qint64 DravinQueue::m_delayOf(const DravinTableRecord &cmd, qint64 now) const
     const qint64 due = cmd.isAbsTime ? truncMs(1000.0 * cmd.absTime)
                                      : truncMs(1000.0 * cmd.timeShift + double(m_lastPopMs));
     return due - now;
+}
+
+void DravinQueue::m_armHead()
+{
+    // An empty queue is left to the next tick, which ends the run.
+    if (!m_running || m_queue.isEmpty() || m_awaitedAck)
+        return;
+    const Entry &head = m_queue.first();
+    if (!head.command)
+        return;
+    const qint64 d = m_delayOf(*head.command, nowMs());
+    if (double(d) < m_tickMs)
+        m_sendTimer.start(int(qMax<qint64>(0, d)));
 }
 
 void DravinQueue::on_repeat_timer()

@@ -88,6 +88,9 @@ private:
     int m_resendMs() const { return qMax(m_minGapMs, m_repeatMs); }
     // Removes the row of the record kept under `id`; false when no row shows it.
     bool m_removeRowById(quint32 id);
+    // After an entry has left: arms the send timer for the new head command when it falls due
+    // within the tick interval (at once when overdue), so it need not wait for the next tick.
+    void m_armHead();
     // Milliseconds from now to the send time of `cmd`.
     qint64 m_delayOf(const DravinTableRecord &cmd, qint64 now) const;
 

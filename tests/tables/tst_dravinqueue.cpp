@@ -45,6 +45,8 @@ private slots:
     void entriesFromRows();
     void emptyTableReturnsAtOnce();
     void runGoesOnUnderTheEventLoop();
+    void nextEntryArmedWhenTheHeadLeaves_data();
+    void nextEntryArmedWhenTheHeadLeaves();
     void oneCommandWithoutAcknowledgement();
     void resentUntilAcknowledged();
     void acknowledgementFromAnotherDevice();
@@ -172,6 +174,52 @@ void TestDravinQueue::runGoesOnUnderTheEventLoop()
     QCOMPARE(ended.count(), 1);  // once per run
     // Both rows stay: the acknowledgement never came.
     QCOMPARE(m_queue->getRecordCount(), 2u);
+}
+
+void TestDravinQueue::nextEntryArmedWhenTheHeadLeaves_data()
+{
+    QTest::addColumn<bool>("acknowledged");
+    QTest::addColumn<double>("nextShift");
+
+    // The head leaves with its acknowledgement, which comes just after a tick.
+    QTest::newRow("after an acknowledgement") << true << 0.2;
+    // The head leaves as it is sent.
+    QTest::newRow("after a command without acknowledgement") << false << 0.3;
+}
+
+void TestDravinQueue::nextEntryArmedWhenTheHeadLeaves()
+{
+    QFETCH(bool, acknowledged);
+    QFETCH(double, nextShift);
+
+    addRow(kSetMode, 0.1, false, "head");
+    if (acknowledged) {
+        addRow(kTelemetry);
+        m_unit->delayMs = 1050;
+    } else {
+        m_unit->noAnswer(kSetMode);
+    }
+    addRow(kSetMode, nextShift, false, "next");
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    qint64 leftAt = 0;  // when the head left the queue
+    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, sender.get(),
+            [&leftAt] {
+                if (leftAt == 0)
+                    leftAt = QDateTime::currentMSecsSinceEpoch();
+            });
+    QVERIFY(runToEnd(*sender));
+
+    QCOMPARE(m_unit->sentNotes.filter("next").size(), 1);
+    if (!acknowledged)
+        leftAt = m_unit->sentAtMs.at(0);
+    QVERIFY(leftAt > 0);
+    // Due nextShift after the head left, by the precise send timer: the next tick, up to a
+    // second later, would be far later.
+    const qint64 after = m_unit->sentAtMs.last() - leftAt;
+    const qint64 due = qint64(1000 * nextShift);
+    QVERIFY2(after >= due - 2 && after < due + 250,
+             qPrintable(QStringLiteral("%1 ms, due after %2 ms").arg(after).arg(due)));
+    QCOMPARE(m_queue->getRecordCount(), 0u);
 }
 
 void TestDravinQueue::oneCommandWithoutAcknowledgement()
