@@ -248,6 +248,9 @@ protected:
     // Rows put aside and not yet applied (cheap test for the const readers).
     bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
     void m_applyPending() const;
+    // A received command (read from a table file, say) becomes the command to send back:
+    // direction out, sender and receiver, source and destination exchanged.
+    static void m_turnReceivedCommand(DravinTableRecord &rec);
     // The insert-and-announce path shared by the send slots.
     void m_insertAndSend(const QSharedPointer<DravinTableRecord> &cmd_ptr, const char *who);
 
