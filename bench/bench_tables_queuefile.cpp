@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMainWindow>
 #include <QTemporaryDir>
 
@@ -116,10 +115,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
-    // The sample satellite of the source tree (this file lives in its bench folder).
-    const QString resources = QFileInfo(QStringLiteral(__FILE__))
-                                  .absoluteDir()
-                                  .absoluteFilePath(QStringLiteral("../resources"));
+    // The sample satellite of the source tree.
+    const QString resources = QStringLiteral(DRAVIN_SOURCE_DIR "/resources");
     QTemporaryDir work;
     workDir = work.path();
     DravinDataModel devices;
