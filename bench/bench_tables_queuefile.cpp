@@ -1,6 +1,6 @@
 // Opening a queue file (".que") in a shown queue dock, as the Open menu does: the file is read,
 // its rows enter the queue model and the table is validated and shown. Reported per file size:
-// the time to open it. Then the growth check: the best of three openings of 20 000 rows against
+// the time to open it, and the time the queue model alone takes to load it. Then the growth check: the best of three openings of 20 000 rows against
 // the best of three of 2 000 rows. Work that grows linearly gives a ratio near 10, work that
 // grows with the square of the rows near 100; the program fails (exit code 1) at 25 or more.
 //
@@ -98,8 +98,29 @@ void BM_OpenQueueFile(benchmark::State &state)
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_LoadIntoModel(benchmark::State &state)
+{
+    const int rows = int(state.range(0));
+    const QString path = queueFile(rows);
+    for (auto _ : state) {
+        EditableTableModel model(tree);
+        QElapsedTimer clock;
+        clock.start();
+        const bool loaded = model.loadFromFile(path);
+        state.SetIterationTime(clock.nsecsElapsed() / 1e9);
+        if (!loaded || model.getRecordCount() != quint32(rows))
+            std::abort();
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_LoadIntoModel)
+    ->ArgName("rows")
+    ->Arg(65535)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenQueueFile)
     ->ArgName("rows")
     ->Arg(2000)

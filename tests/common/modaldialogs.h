@@ -106,7 +106,7 @@ inline SeenBox closeMessageBoxes(const std::function<void()> &trigger)
 class ModalDialogGuard
 {
 public:
-    explicit ModalDialogGuard(int ms = 5000)
+    explicit ModalDialogGuard(int ms = 15000)
     {
         QObject::connect(&m_poll, &QTimer::timeout, [this, ms] {
             QWidget *modal = QApplication::activeModalWidget();

@@ -138,7 +138,7 @@ void TestEditableTable::cleanup()
 {
     m_dock.reset();
     m_model.reset();
-    const QStringList unanswered = m_dialogGuard->closed();
+    const QStringList unanswered = m_dialogGuard ? m_dialogGuard->closed() : QStringList();
     m_dialogGuard.reset();
     m_workDir.reset();
     QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QStringLiteral("; "))));
@@ -519,9 +519,10 @@ void TestEditableTable::openFromFile()
     QVERIFY(testsupport::writeFile("elsewhere/x.que",
                                    (sendTimeLine(1) + '\n' + sendTimeLine(2) + '\n').toUtf8()));
     add(kSetMode);
-    // The dialog starts in the dock's folder, here the test's own.
-    m_dock->setDefaultQuePath(QDir::currentPath());
-    testsupport::answerFileDialogOnceLoaded(QDir::current().absoluteFilePath("elsewhere/x.que"));
+    // The dialog starts in the dock's folder, which holds the file: a listing that comes in
+    // after the answer cannot turn it into another name.
+    m_dock->setDefaultQuePath(QDir::current().absoluteFilePath("elsewhere"));
+    answerFileDialog(QDir::current().absoluteFilePath("elsewhere/x.que"));
     m_dock->m_pOpenMenu->actions().at(0)->trigger();
     QCOMPARE(m_model->getRecordCount(), 3u);
     QCOMPARE(m_model->itemAtRow(2)->timeShift, 2.0);
