@@ -28,10 +28,17 @@ bool DravinTableRecord::fromStr(QString &notesRead, double &time, QString line, 
         status = WAITSEND;
 
     if (time > 0) {
-        // Times before one year after the epoch (local time) are shifts.
-        const qint64 reference =
-            QDateTime(QDate(1971, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
-        if (time * 1000 < double(reference)) {
+        // Times before one year after the epoch (local time) are shifts. The local time zone
+        // is consulted only near that boundary: it is read from the system for every call.
+        constexpr double kYearMs = 365.0 * 86400.0 * 1000.0;  // 1971-01-01 00:00 UTC
+        constexpr double kZoneMs = 15.0 * 3600.0 * 1000.0;     // beyond any zone's offset
+        bool shift = time * 1000 < kYearMs - kZoneMs;
+        if (!shift && time * 1000 <= kYearMs + kZoneMs) {
+            const qint64 reference =
+                QDateTime(QDate(1971, 1, 1), QTime(0, 0), Qt::LocalTime).toMSecsSinceEpoch();
+            shift = time * 1000 < double(reference);
+        }
+        if (shift) {
             isAbsTime = false;
             timeShift = time;
         } else {

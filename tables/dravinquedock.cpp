@@ -12,7 +12,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QEvent>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QIcon>
@@ -20,10 +19,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
-#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -82,8 +79,10 @@ DravinQueDockWidget::DravinQueDockWidget(const QString &name,
 
 DravinQueDockWidget::~DravinQueDockWidget()
 {
-    if (m_pQueue)
+    if (m_pQueue) {
+        m_pQueue->disconnect(this);
         m_pQueue->stopQueue();
+    }
 }
 
 void DravinQueDockWidget::setModel()
@@ -200,8 +199,6 @@ bool DravinQueDockWidget::slotBtnAutoSendPressed()
         slotPauseAutoSend();
         return false;
     }
-    if (m_inRun)
-        return false;
     m_paused = false;
 
     bool ackOrderValid = true;
@@ -219,35 +216,39 @@ bool DravinQueDockWidget::slotBtnAutoSendPressed()
     disconnect(m_updateConnection);
     slotUpdateButtons(QModelIndex());
 
-    // Kept here as well: the sender lives until its run has returned.
-    const QSharedPointer<DravinQueue> queue(
-        new DravinQueue(m_pTableView, m_model.data(), m_minTimeGapMs, m_repeatMs));
-    queue->setTickMs(m_senderTickMs);
-    m_pQueue = queue;
-    const QMetaObject::Connection redirect =
-        connect(queue.data(), &DravinQueue::signalSendFromQueue, this,
-                &DravinQueDockWidget::slotRedirectFromAutosend);
+    // The previous sender goes here.
+    if (m_pQueue)
+        m_pQueue->disconnect(this);
+    m_pQueue.reset(new DravinQueue(m_pTableView, m_model.data(), m_minTimeGapMs, m_repeatMs));
+    m_pQueue->setTickMs(m_senderTickMs);
+    const quint64 run = ++m_runNumber;
+    connect(m_pQueue.data(), &DravinQueue::signalSendFromQueue, this,
+            &DravinQueDockWidget::slotRedirectFromAutosend);
+    // Queued: the end is handled once the slot that stopped the run has returned, so a Stop
+    // finishes its own work first.
+    connect(m_pQueue.data(), &DravinQueue::signalRunEnded, this,
+            [this, run] { m_runEnded(run); }, Qt::QueuedConnection);
 
-    m_inRun = true;
-    const int result = queue->runQueue();
-    m_inRun = false;
-
-    if (result != 0) {
+    if (m_pQueue->runQueue() != 0) {
+        m_pQueue->disconnect(this);
         slotPauseAutoSend();
         emit signalQueueCompleted(false);
-    } else if (!m_paused) {
-        emit signalQueueCompleted(true);
+        return false;
+    }
+    return true;
+}
+
+void DravinQueDockWidget::m_runEnded(quint64 run)
+{
+    if (run != m_runNumber || !m_pQueue)
+        return;
+    m_pQueue->disconnect(this);
+    if (m_paused)
+        return;
+    emit signalQueueCompleted(true);
+    if (m_model)
         m_model->clearTable();
-        slotStopAutoSend();
-    }
-    disconnect(redirect);
-    if (m_deleteAfterRun) {
-        // Not deleteLater() again: the first request is still marked on the object, so Qt may
-        // drop a second one. The dock goes once control is back in an event loop.
-        QPointer<DravinQueDockWidget> self(this);
-        QTimer::singleShot(0, [self] { delete self.data(); });
-    }
-    return result == 0;
+    slotStopAutoSend();
 }
 
 void DravinQueDockWidget::slotAnalyzeForProperACK(const QSharedPointer<DravinTableRecord> &msg_ptr)
@@ -303,14 +304,4 @@ void DravinQueDockWidget::slotStopAutoSend()
     m_pTableView->reset();
     update();
     m_showAutoSendIdle();
-}
-
-bool DravinQueDockWidget::event(QEvent *event)
-{
-    if (event->type() == QEvent::DeferredDelete && m_inRun) {
-        m_deleteAfterRun = true;
-        slotStopAutoSend();
-        return true;
-    }
-    return i_EditableTable::event(event);
 }

@@ -3,8 +3,10 @@
 // The dock of a command queue: the editable table of commands and expected acknowledgements
 // with the editing panel of i_EditableTable, and the ways to send from it: Send (also Return
 // or Enter) sends the selected command at once and removes it, Ctrl+T sends a copy of the
-// selected row, AutoSend validates the table and runs it through a timed sender (DravinQueue)
-// until it is empty; while the run lasts the button reads Pause and Stop aborts the run.
+// selected row, AutoSend validates the table and starts a run of a timed sender (DravinQueue)
+// that lasts until the table is empty; while the run lasts the button reads Pause and Stop
+// aborts the run. The run goes on under the application's event loop: closing or deleting the
+// dock, or quitting the program, ends it.
 
 #include "tables/i_editableTable.h"
 
@@ -42,7 +44,8 @@ signals:
 
 public slots:
     void slotBtnSendPressed();
-    // Starts a timed run (returns when it has ended) or, while one runs, pauses it.
+    // Starts a timed run or, while one runs, pauses it. True when a run has started; its end
+    // is told by signalQueueCompleted (not after a pause).
     bool slotBtnAutoSendPressed();
     void slotAnalyzeForProperACK(const QSharedPointer<DravinTableRecord> &msg_ptr);
     void slotBtnSendCopyPressed();
@@ -53,14 +56,13 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // A deletion asked for while a run waits inside slotBtnAutoSendPressed stops the run and
-    // is carried out once that slot has returned.
-    bool event(QEvent *event) override;
     bool m_rowsLocked() const override { return m_running; }
 
 private:
     void m_reconnectPressed();
     void m_showAutoSendIdle();
+    // The run numbered `run` has ended: a run that was not paused completes.
+    void m_runEnded(quint64 run);
 
     QPushButton *m_pBtnSend = nullptr;
     QPushButton *m_pBtnAutoSend = nullptr;
@@ -70,6 +72,5 @@ private:
     QSharedPointer<DravinQueue> m_pQueue;
     bool m_running = false;
     bool m_paused = false;
-    bool m_inRun = false;          // slotBtnAutoSendPressed waits in the sender's run
-    bool m_deleteAfterRun = false;
+    quint64 m_runNumber = 0;  // of the last run started; an older run's end is not this run's
 };

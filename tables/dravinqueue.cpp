@@ -4,8 +4,8 @@
 #include "tables/dravintablemodel.h"
 
 #include <QDebug>
-#include <QEventLoop>
 #include <QItemSelectionModel>
+#include <QPointer>
 #include <QTableView>
 
 #include <cmath>
@@ -147,16 +147,11 @@ int DravinQueue::runQueue()
         stopQueue();
         return -1;
     }
+    m_running = true;
     m_lastPopMs = nowMs();
-    on_tick();
     m_tickTimer.start(qMax(1, int(m_tickMs)));
-    while (!m_queue.isEmpty()) {
-        QEventLoop loop;
-        const QMetaObject::Connection stop =
-            connect(this, &DravinQueue::signalStopQueue, &loop, [&loop] { loop.exit(0); });
-        loop.exec();
-        disconnect(stop);
-    }
+    // The first tick may already end the run (everything overdue and sent).
+    on_tick();
     return 0;
 }
 
@@ -170,6 +165,10 @@ bool DravinQueue::stopQueue()
         m_queue.clear();
         m_awaitedAck.reset();
         m_repeatCmd.reset();
+    }
+    if (m_running) {
+        m_running = false;
+        emit signalRunEnded();
     }
     return true;
 }
@@ -269,6 +268,7 @@ void DravinQueue::analyzeMsgForProperACK(const QSharedPointer<DravinTableRecord>
     m_awaitedAck.reset();
     m_repeatTimer.stop();
     popQueue();
+    m_armHead();
 }
 
 void DravinQueue::on_tick()
@@ -303,10 +303,7 @@ void DravinQueue::on_tick()
             m_awaitedAck = head.ack;
         return;
     }
-    const qint64 due = head.command->isAbsTime
-                           ? truncMs(1000.0 * head.command->absTime)
-                           : truncMs(1000.0 * head.command->timeShift + double(m_lastPopMs));
-    const qint64 d = due - now;
+    const qint64 d = m_delayOf(*head.command, now);
     if (d > 0 && double(d) < m_tickMs) {
         if (!m_sendTimer.isActive())
             m_sendTimer.start(int(d));
@@ -323,14 +320,37 @@ void DravinQueue::on_queue_timer()
     }
     if (m_awaitedAck)
         return;
+    const QPointer<DravinQueue> self(this);
     sendCommand(0);
     // A receiver of the announcement may have stopped the run.
-    if (m_queue.isEmpty())
+    if (!self || m_queue.isEmpty())
         return;
     const Entry head = m_queue.first();
     initRepeat(head);
-    if (!m_awaitedAck)
+    if (!m_awaitedAck) {
         popQueue();
+        m_armHead();
+    }
+}
+
+qint64 DravinQueue::m_delayOf(const DravinTableRecord &cmd, qint64 now) const
+{
+    const qint64 due = cmd.isAbsTime ? truncMs(1000.0 * cmd.absTime)
+                                     : truncMs(1000.0 * cmd.timeShift + double(m_lastPopMs));
+    return due - now;
+}
+
+void DravinQueue::m_armHead()
+{
+    // An empty queue is left to the next tick, which ends the run.
+    if (!m_running || m_queue.isEmpty() || m_awaitedAck)
+        return;
+    const Entry &head = m_queue.first();
+    if (!head.command)
+        return;
+    const qint64 d = m_delayOf(*head.command, nowMs());
+    if (double(d) < m_tickMs)
+        m_sendTimer.start(int(qMax<qint64>(0, d)));
 }
 
 void DravinQueue::on_repeat_timer()
@@ -339,8 +359,9 @@ void DravinQueue::on_repeat_timer()
         stopQueue();
         return;
     }
+    const QPointer<DravinQueue> self(this);
     if (m_repeatCmd)
         sendCommand(m_repeatCmd);
-    if (m_awaitedAck)
+    if (self && m_awaitedAck)
         m_repeatTimer.start(m_resendMs());
 }

@@ -3,8 +3,9 @@
 // The timed sender of a command queue: sends the commands of a queue table one after the other
 // at their send times, waits for the acknowledgement each command expects and resends the
 // command at a fixed interval until it arrives. Each handled entry's rows leave the table, so
-// the table always shows what is still to be sent. runQueue() returns only when the queue is
-// empty or stopped; it waits in nested event loops, so the program stays responsive.
+// the table always shows what is still to be sent. runQueue() starts a run and returns at once:
+// the run goes on under the application's event loop, driven by the sender's timers and the
+// received records, and signalRunEnded tells when it is over (queue emptied or stopped).
 
 #include "tables/sendtiming.h"
 
@@ -45,10 +46,13 @@ public:
     // Builds the entries from the table's rows; false when a row has no record (the entries
     // before it stay). A sender keeps the first model it is given.
     bool makeQueue(DravinTableModel *model);
-    // Runs the queue; -1 when it was empty at the call, 0 when the run ended.
+    // Starts the run; -1 when the queue was empty at the call (nothing runs), 0 when the run
+    // has started. It ends with signalRunEnded.
     int runQueue();
-    // Ends the run: timers stopped, queue emptied, signalStopQueue. Always true.
+    // Ends the run: timers stopped, queue emptied, signalStopQueue, and signalRunEnded when a
+    // run was going. Always true.
     bool stopQueue();
+    bool isRunning() const { return m_running; }
     bool pauseQueue();
     // Removes the head entry and its rows; false on an empty queue.
     bool popQueue();
@@ -72,6 +76,8 @@ public:
 signals:
     void signalSendFromQueue(const QSharedPointer<DravinTableRecord> &rec_ptr);
     void signalStopQueue();
+    // A run started by runQueue() is over; emitted once per run.
+    void signalRunEnded();
 
 private slots:
     void on_tick();
@@ -82,6 +88,11 @@ private:
     int m_resendMs() const { return qMax(m_minGapMs, m_repeatMs); }
     // Removes the row of the record kept under `id`; false when no row shows it.
     bool m_removeRowById(quint32 id);
+    // After an entry has left: arms the send timer for the new head command when it falls due
+    // within the tick interval (at once when overdue), so it need not wait for the next tick.
+    void m_armHead();
+    // Milliseconds from now to the send time of `cmd`.
+    qint64 m_delayOf(const DravinTableRecord &cmd, qint64 now) const;
 
     QTableView *m_pView = nullptr;
     DravinTableModel *m_pModel = nullptr;
@@ -96,6 +107,7 @@ private:
     QTimer m_tickTimer;
     double m_tickMs = 1000.0;
     Clock m_clock;
+    bool m_running = false;
 };
 
 // Milliseconds from now to `t` (negative when t has passed).

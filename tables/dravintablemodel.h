@@ -248,6 +248,9 @@ protected:
     // Rows put aside and not yet applied (cheap test for the const readers).
     bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
     void m_applyPending() const;
+    // A received command (read from a table file, say) becomes the command to send back:
+    // direction out, sender and receiver, source and destination exchanged.
+    static void m_turnReceivedCommand(DravinTableRecord &rec);
     // The insert-and-announce path shared by the send slots. The History stores a copy of the
     // record, so its row keeps the status the sender gave it (WAITSEND) while the send result
     // lands in the sender's own record, which the announcement hands to the link.

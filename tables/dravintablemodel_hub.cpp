@@ -104,14 +104,18 @@ void DravinTableModel::slotUpdateFromCmdEditor(const QSharedPointer<DravinTableR
         qCritical().nospace() << "DravinTableModel::slotUpdateFromCmdEditor, rec = " << rec;
         return;
     }
-    // A received command (read from a table file, say) is stored as the command to send back.
-    if (rec->direction == DravinTableRecord::DIR_IN && rec->packet
-        && rec->packet->PacType == DravinPacketRecord::COMMAND) {
-        rec->direction = DravinTableRecord::DIR_OUT;
-        std::swap(rec->sender, rec->receiver);
-        std::swap(rec->message.source, rec->message.destination);
-    }
+    m_turnReceivedCommand(*rec);
     insertPacket(rec);
+}
+
+void DravinTableModel::m_turnReceivedCommand(DravinTableRecord &rec)
+{
+    if (rec.direction == DravinTableRecord::DIR_IN && rec.packet
+        && rec.packet->PacType == DravinPacketRecord::COMMAND) {
+        rec.direction = DravinTableRecord::DIR_OUT;
+        std::swap(rec.sender, rec.receiver);
+        std::swap(rec.message.source, rec.message.destination);
+    }
 }
 
 void DravinTableModel::slotNewFromDravin(const dravin_message &msg, const QByteArray &data)

@@ -4,6 +4,7 @@
 
 #include "tables/dravintablemodel.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QLocale>
@@ -73,16 +74,25 @@ bool DravinTableModel::loadFromFile(QString fname)
     if (fname.isEmpty())
         return false;
     QFile file(fname);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // Binary: the text mode would drop a lone carriage return, joining its two lines.
+    if (!file.open(QIODevice::ReadOnly)) {
         qCritical().noquote() << tr("Can't open file %1").arg(fname);
         return false;
     }
     QTextStream in(&file);
     in.setCodec("UTF-8");
+    const QString text = in.readAll();
 
     // The whole file is read first, so a bad line leaves the table as it was.
     QVector<QSharedPointer<DravinTableRecord>> records;
-    for (QString line = in.readLine(); !line.isEmpty(); line = in.readLine()) {
+    for (int pos = 0; pos < text.size();) {
+        int end = pos;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n')
+               && text.at(end) != QLatin1Char('\r'))
+            ++end;
+        if (end == pos)
+            break;  // an empty line ends the table
+        const QString line = text.mid(pos, end - pos);
         QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
         QString notes;
         double time = 0;
@@ -92,9 +102,22 @@ bool DravinTableModel::loadFromFile(QString fname)
             return false;
         }
         rec->timeValid = true;
+        m_turnReceivedCommand(*rec);
+        if (!rec->created.isValid())
+            rec->created = QDateTime::currentDateTimeUtc();
         records.append(rec);
+        // A line ends with LF, CR LF or a lone CR.
+        pos = end;
+        if (pos < text.size()) {
+            const bool crlf = text.at(pos) == QLatin1Char('\r') && pos + 1 < text.size()
+                              && text.at(pos + 1) == QLatin1Char('\n');
+            pos += crlf ? 2 : 1;
+        }
     }
-    for (const QSharedPointer<DravinTableRecord> &rec : qAsConst(records))
-        slotUpdateFromCmdEditor(rec);
+    if (!m_enableHistory || records.isEmpty())
+        return true;
+    // Rows put aside came first. Then all rows in one block, validated once.
+    applyPendingRows();
+    m_insertBlock(records);
     return true;
 }

@@ -76,6 +76,40 @@ bool EditableTableModel::insertRows(int, int count, const QModelIndex &)
     return true;
 }
 
+void EditableTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records)
+{
+    if (m_maxDepth != 0) {
+        DravinTableModel::m_insertBlock(records);
+        return;
+    }
+    ChangeGuard guard(this);
+    // Numbered in order; a record that gets no id is not stored, nor any after it.
+    int numbered = 0;
+    for (const QSharedPointer<DravinTableRecord> &rec : records) {
+        quint32 id = 0;
+        if (!m_takeId(id))
+            break;
+        rec->recId = id;
+        ++numbered;
+    }
+    if (numbered == 0)
+        return;
+    const int first = int(m_recordCount);
+    beginInsertRows(QModelIndex(), first, first + numbered - 1);
+    m_rowIds.reserve(m_rowIds.size() + numbered);
+    for (int i = 0; i < numbered; ++i) {
+        const QSharedPointer<DravinTableRecord> &rec = records.at(i);
+        m_rowIds.append(rec->recId);
+        m_records.insert(rec->recId, rec);
+    }
+    m_recordCount += quint32(numbered);
+    endInsertRows();
+    m_lastRecord = records.at(numbered - 1);
+    m_scrolled = false;
+    m_repainted = false;
+    invalidate();
+}
+
 bool EditableTableModel::removeRows(int row, int count, const QModelIndex &parent)
 {
     if (count <= 0 || row < 0 || parent.isValid() || quint64(row) + quint64(count) > m_recordCount)

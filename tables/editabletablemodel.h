@@ -53,6 +53,10 @@ public slots:
     void clearTable() override;
     void slotNewCmdPacketEditFromSel(const QModelIndex &current, const QModelIndex &previous) override;
 
+protected:
+    // All rows in one insertion, validated once (row by row when a depth is set).
+    void m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records) override;
+
 private:
     using RecordMap = QMap<quint32, QSharedPointer<DravinTableRecord>>;
 

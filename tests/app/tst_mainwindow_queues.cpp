@@ -160,7 +160,7 @@ void TestMainWindowQueues::closeDuringARun()
             });
         }
     });
-    QVERIFY(QMetaObject::invokeMethod(dock, "slotBtnAutoSendPressed"));  // returns with the run
+    QVERIFY(QMetaObject::invokeMethod(dock, "slotBtnAutoSendPressed"));  // starts the run
 
     QTRY_VERIFY(dock.isNull());
     // Nothing more went out once the dock was closed, and the last row never did.

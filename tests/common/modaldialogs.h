@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
@@ -93,5 +96,51 @@ inline SeenBox closeMessageBoxes(const std::function<void()> &trigger)
     trigger();
     return seen;
 }
+
+// While it lives, no modal dialog can hold a test for ever. A dialog answered by the helpers
+// above may refuse the answer and stay open (a file dialog whose chosen name turned into a
+// folder, or that shows a "File not found" box of its own), and an unexpected box has nobody to
+// answer it: either would keep the test in the dialog's event loop. A modal dialog still open
+// `ms` milliseconds after it came up is rejected, and its title and text are noted; the test
+// checks closed() (empty) at its end.
+class ModalDialogGuard
+{
+public:
+    explicit ModalDialogGuard(int ms = 15000)
+    {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, ms] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (modal != m_current) {
+                m_current = modal;
+                m_since.start();
+                return;
+            }
+            if (!modal || m_since.elapsed() < ms)
+                return;
+            QString what = QString::fromLatin1(modal->metaObject()->className())
+                           + QStringLiteral(" \"") + modal->windowTitle() + QLatin1Char('"');
+            if (auto *box = qobject_cast<QMessageBox *>(modal))
+                what += QStringLiteral(": ") + box->text();
+            m_closed << what;
+            m_current = nullptr;
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        m_poll.start(50);
+    }
+    ModalDialogGuard(const ModalDialogGuard &) = delete;
+    ModalDialogGuard &operator=(const ModalDialogGuard &) = delete;
+
+    // The dialogs that had to be closed, in order.
+    QStringList closed() const { return m_closed; }
+
+private:
+    QTimer m_poll;
+    QPointer<QWidget> m_current;
+    QElapsedTimer m_since;
+    QStringList m_closed;
+};
 
 } // namespace testsupport

@@ -1,7 +1,7 @@
 #pragma once
 
-// A small spacecraft for tests: a device description file and a satellite map, written into the
-// current directory and loaded into a device data model and a map tree.
+// A small spacecraft for tests: a device description file and a satellite map, written into a
+// temporary directory of the fixture's own and loaded into a device data model and a map tree.
 
 #include "model/dravindatamodel.h"
 #include "common/testsupport.h"
@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -31,6 +32,7 @@ inline QByteArray busMapFile(const QByteArray &devices)
 }
 
 struct LoadedSpacecraft {
+    QTemporaryDir files;  // the two files, kept as long as the models
     std::unique_ptr<DravinDataModel> data;
     std::unique_ptr<TreeModel> tree;
 
@@ -38,14 +40,15 @@ struct LoadedSpacecraft {
     // the device file does not read cleanly.
     bool loadFiles(const QByteArray &deviceXml, const QByteArray &mapXml)
     {
-        if (!writeFile(QStringLiteral("devices.xml"), deviceXml)
-            || !writeFile(QStringLiteral("map.xml"), mapXml))
+        const QString devices = files.filePath(QStringLiteral("devices.xml"));
+        const QString map = files.filePath(QStringLiteral("map.xml"));
+        if (!files.isValid() || !writeFile(devices, deviceXml) || !writeFile(map, mapXml))
             return false;
         data.reset(new DravinDataModel);
-        QString path = QStringLiteral("devices.xml");
+        QString path = devices;
         if (data->fromXMLFile(&path) != 0)
             return false;
-        tree.reset(new TreeModel(data.get(), {QStringLiteral("map.xml")}));
+        tree.reset(new TreeModel(data.get(), {map}));
         return true;
     }
 };

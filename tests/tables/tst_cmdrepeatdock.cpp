@@ -10,6 +10,7 @@
 #include "tables/readonlytablemodel.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "common/scopedworkdir.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -63,6 +64,7 @@ private:
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     recordfixtures::Spacecraft m_craft;
+    std::unique_ptr<testsupport::ScopedWorkDir> m_workDir;  // each test's own
     QSharedPointer<DravinTableModel> m_model;
     std::unique_ptr<RepeatDock> m_dock;
 };
@@ -75,6 +77,8 @@ void TestCmdRepeatDock::initTestCase()
 
 void TestCmdRepeatDock::init()
 {
+    m_workDir.reset(new testsupport::ScopedWorkDir);
+    QVERIFY(m_workDir->isValid());
     m_model.reset(new ReadOnlyTableModel(m_craft.tree.get()));
     m_dock.reset(new RepeatDock(QStringLiteral("Repeat command"), m_model));
 }
@@ -83,6 +87,7 @@ void TestCmdRepeatDock::cleanup()
 {
     m_dock.reset();
     m_model.reset();
+    m_workDir.reset();
 }
 
 Record TestCmdRepeatDock::addRow(quint32 device, quint32 msgId, const QString &notes)

@@ -5,6 +5,7 @@
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "common/scopedworkdir.h"
 
 #include "model/dravinconfigdata.h"
 #include "model/dravintablerecord.h"
@@ -84,6 +85,7 @@ private:
     Record send();
 
     testsupport::LoadedSpacecraft m_craft;
+    std::unique_ptr<testsupport::ScopedWorkDir> m_workDir;  // each test's own
     QSharedPointer<DravinTableModel> m_model;
     std::unique_ptr<Schedule> m_dock;
 };
@@ -97,6 +99,8 @@ void TestCommandSchedule::initTestCase()
 
 void TestCommandSchedule::init()
 {
+    m_workDir.reset(new testsupport::ScopedWorkDir);
+    QVERIFY(m_workDir->isValid());
     m_model.reset(new EditableTableModel(m_craft.tree.get()));
     m_dock.reset(new Schedule(QStringLiteral("Command Schedule.2"), m_model));
 }
@@ -105,6 +109,7 @@ void TestCommandSchedule::cleanup()
 {
     m_dock.reset();
     m_model.reset();
+    m_workDir.reset();
 }
 
 Record TestCommandSchedule::addRow()

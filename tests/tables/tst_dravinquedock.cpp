@@ -65,7 +65,7 @@ private slots:
     void pauseKeepsTheRest();
     void stopEmptiesTheTable();
     void rowsLockedDuringARun();
-    void deletionWaitsForTheRun();
+    void deletionEndsTheRun();
     void closeStopsTheRun();
 
 private:
@@ -217,8 +217,10 @@ void TestQueueDock::completedRun()
     m_unit->dropFirst = 1;
     QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
     QVERIFY(m_dock->slotBtnAutoSendPressed());
-    QCOMPARE(completed.count(), 1);
+    QVERIFY(m_dock->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
     QCOMPARE(completed.at(0).at(0).toBool(), true);
+    QVERIFY(!m_dock->isRunning());
     QCOMPARE(m_queue->getRecordCount(), 0u);
     QCOMPARE(m_unit->sentNotes, QStringList({"a", "a", "b"}));
     QCOMPARE(m_dock->button("AutoSend")->toolTip(),
@@ -240,16 +242,23 @@ void TestQueueDock::pauseKeepsTheRest()
 
     QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
     QString pauseText;
-    QTimer::singleShot(1500, m_dock.data(), [this, &pauseText] {
+    bool pausePressed = false;
+    QTimer::singleShot(1500, m_dock.data(), [this, &pauseText, &pausePressed] {
         pauseText = m_dock->button("Pause") ? QStringLiteral("Pause") : QString();
-        m_dock->slotBtnAutoSendPressed();  // the button, pressed while it reads Pause
+        pausePressed = !m_dock->slotBtnAutoSendPressed();  // pressed while it reads Pause
     });
     bool result = false;
-    const testsupport::SeenBox box =
-        closeMessageBoxes([&] { result = m_dock->slotBtnAutoSendPressed(); });
+    const testsupport::SeenBox box = closeMessageBoxes([&] {
+        result = m_dock->slotBtnAutoSendPressed();
+        // The end of a run is told after the slot that ended it: give it its turn.
+        if (QTest::qWaitFor([&] { return pausePressed; }, 10000))
+            QTest::qWait(0);
+    });
     QVERIFY(result);
+    QVERIFY(pausePressed);
     QCOMPARE(pauseText, QStringLiteral("Pause"));
     QCOMPARE(box.count, 0);
+    QVERIFY(!m_dock->isRunning());
     QCOMPARE(completed.count(), 0);
     QCOMPARE(notes(), QStringList({"a", "", "later"}));
     QVERIFY(m_unit->sentIds.size() >= 4);
@@ -271,9 +280,10 @@ void TestQueueDock::stopEmptiesTheTable()
         emit m_dock->button("Stop")->pressed();
     });
     QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
     QCOMPARE(m_queue->getRecordCount(), 0u);
-    QCOMPARE(completed.count(), 1);
     QCOMPARE(completed.at(0).at(0).toBool(), true);
+    QVERIFY(!m_dock->isRunning());
 }
 
 void TestQueueDock::rowsLockedDuringARun()
@@ -292,24 +302,29 @@ void TestQueueDock::rowsLockedDuringARun()
         during = notes();
         m_dock->slotStopAutoSend();
     });
-    m_dock->slotBtnAutoSendPressed();
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QTRY_VERIFY_WITH_TIMEOUT(!during.isEmpty() && !m_dock->isRunning(), 10000);
     QCOMPARE(during, QStringList({"a", "", "b", "c"}));
     QCOMPARE(QSet<QString>(m_unit->sentNotes.begin(), m_unit->sentNotes.end()),
              QSet<QString>{"a"});
 }
 
-void TestQueueDock::deletionWaitsForTheRun()
+void TestQueueDock::deletionEndsTheRun()
 {
     addRow(kSetMode, 0.1);
     addRow(kTelemetry);
     m_unit->noAnswer(kSetMode);
     QPointer<QueueDock> dock = m_dock;
+    QSignalSpy completed(dock.data(), &DravinQueDockWidget::signalQueueCompleted);
     QTimer::singleShot(400, dock.data(), [dock] { dock->deleteLater(); });
     QVERIFY(dock->slotBtnAutoSendPressed());
-    // The run ended as Stop ends it; the dock goes only now.
-    QVERIFY(dock);
-    QCOMPARE(m_queue->getRecordCount(), 0u);
-    QTRY_VERIFY(!dock);
+    // Kept beyond the dock to see it stopped.
+    const QSharedPointer<DravinQueue> sender = dock->queue();
+    QVERIFY(sender && sender->isRunning());
+    QTRY_VERIFY_WITH_TIMEOUT(!dock, 10000);
+    QVERIFY(!sender->isRunning());
+    QVERIFY(!m_unit->sentIds.isEmpty());
+    QCOMPARE(completed.count(), 0);
 }
 
 void TestQueueDock::closeStopsTheRun()
@@ -323,8 +338,9 @@ void TestQueueDock::closeStopsTheRun()
         m_dock->actionAdd->trigger();
     });
     QVERIFY(m_dock->slotBtnAutoSendPressed());
-    QCOMPARE(closing.count(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(closing.count() == 1, 10000);
     QVERIFY(!m_dock->isRunning());
+    QVERIFY(!m_dock->queue()->isRunning());
     QCOMPARE(m_queue->getRecordCount(), 0u);
 }
 

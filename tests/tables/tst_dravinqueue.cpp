@@ -22,6 +22,16 @@ constexpr quint16 kCam = 0x20;
 constexpr quint16 kSetMode = 0x2B;
 constexpr quint16 kTelemetry = 0x10;
 
+// Starts the sender's run and waits, under the event loop, until the run has ended.
+bool runToEnd(DravinQueue &sender, int timeoutMs = 15000)
+{
+    QSignalSpy ended(&sender, &DravinQueue::signalRunEnded);
+    if (sender.runQueue() != 0)
+        return false;
+    return QTest::qWaitFor([&] { return ended.count() > 0; }, timeoutMs) && ended.count() == 1
+           && !sender.isRunning();
+}
+
 } // namespace
 
 class TestDravinQueue : public QObject
@@ -34,6 +44,9 @@ private slots:
 
     void entriesFromRows();
     void emptyTableReturnsAtOnce();
+    void runGoesOnUnderTheEventLoop();
+    void nextEntryArmedWhenTheHeadLeaves_data();
+    void nextEntryArmedWhenTheHeadLeaves();
     void oneCommandWithoutAcknowledgement();
     void resentUntilAcknowledged();
     void acknowledgementFromAnotherDevice();
@@ -124,11 +137,89 @@ void TestDravinQueue::emptyTableReturnsAtOnce()
 {
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QSignalSpy stopped(sender.get(), &DravinQueue::signalStopQueue);
+    QSignalSpy ended(sender.get(), &DravinQueue::signalRunEnded);
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(sender->runQueue(), -1);
     QVERIFY(clock.elapsed() < 100);
     QCOMPARE(stopped.count(), 1);
+    QVERIFY(!sender->isRunning());
+    QCOMPARE(ended.count(), 0);  // no run took place
+}
+
+void TestDravinQueue::runGoesOnUnderTheEventLoop()
+{
+    // An acknowledgement that never comes: the run would last for ever.
+    addRow(kSetMode, 0.1, false, "again");
+    addRow(kTelemetry);
+    m_unit->noAnswer(kSetMode);
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    QSignalSpy ended(sender.get(), &DravinQueue::signalRunEnded);
+    // Only a safety net: a run that held the caller would be let go here.
+    QTimer::singleShot(3000, sender.get(), &DravinQueue::stopQueue);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY2(clock.elapsed() < 500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(sender->isRunning());
+    QCOMPARE(ended.count(), 0);
+
+    // The caller's event loop drives the run: the command goes out and is resent.
+    QTRY_VERIFY_WITH_TIMEOUT(m_unit->sentIds.size() >= 3, 2500);
+    QVERIFY(sender->isRunning());
+    sender->stopQueue();
+    QCOMPARE(ended.count(), 1);
+    QVERIFY(!sender->isRunning());
+    sender->stopQueue();
+    QCOMPARE(ended.count(), 1);  // once per run
+    // Both rows stay: the acknowledgement never came.
+    QCOMPARE(m_queue->getRecordCount(), 2u);
+}
+
+void TestDravinQueue::nextEntryArmedWhenTheHeadLeaves_data()
+{
+    QTest::addColumn<bool>("acknowledged");
+    QTest::addColumn<double>("nextShift");
+
+    // The head leaves with its acknowledgement, which comes just after a tick.
+    QTest::newRow("after an acknowledgement") << true << 0.2;
+    // The head leaves as it is sent.
+    QTest::newRow("after a command without acknowledgement") << false << 0.3;
+}
+
+void TestDravinQueue::nextEntryArmedWhenTheHeadLeaves()
+{
+    QFETCH(bool, acknowledged);
+    QFETCH(double, nextShift);
+
+    addRow(kSetMode, 0.1, false, "head");
+    if (acknowledged) {
+        addRow(kTelemetry);
+        m_unit->delayMs = 1050;
+    } else {
+        m_unit->noAnswer(kSetMode);
+    }
+    addRow(kSetMode, nextShift, false, "next");
+    const std::unique_ptr<DravinQueue> sender = makeSender();
+    qint64 leftAt = 0;  // when the head left the queue
+    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, sender.get(),
+            [&leftAt] {
+                if (leftAt == 0)
+                    leftAt = QDateTime::currentMSecsSinceEpoch();
+            });
+    QVERIFY(runToEnd(*sender));
+
+    QCOMPARE(m_unit->sentNotes.filter("next").size(), 1);
+    if (!acknowledged)
+        leftAt = m_unit->sentAtMs.at(0);
+    QVERIFY(leftAt > 0);
+    // Due nextShift after the head left, by the precise send timer: the next tick, up to a
+    // second later, would be far later.
+    const qint64 after = m_unit->sentAtMs.last() - leftAt;
+    const qint64 due = qint64(1000 * nextShift);
+    QVERIFY2(after >= due - 2 && after < due + 250,
+             qPrintable(QStringLiteral("%1 ms, due after %2 ms").arg(after).arg(due)));
+    QCOMPARE(m_queue->getRecordCount(), 0u);
 }
 
 void TestDravinQueue::oneCommandWithoutAcknowledgement()
@@ -137,7 +228,7 @@ void TestDravinQueue::oneCommandWithoutAcknowledgement()
     m_unit->noAnswer(kSetMode);
     const std::unique_ptr<DravinQueue> sender = makeSender();
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     const qint64 end = QDateTime::currentMSecsSinceEpoch();
 
     QCOMPARE(m_unit->sentNotes, QStringList("only"));
@@ -157,7 +248,7 @@ void TestDravinQueue::resentUntilAcknowledged()
     m_unit->dropFirst = 3;
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QCOMPARE(m_unit->sentIds, (QList<quint16>{kSetMode, kSetMode, kSetMode, kSetMode}));
     for (int i = 1; i < 4; ++i) {
@@ -179,7 +270,7 @@ void TestDravinQueue::acknowledgementFromAnotherDevice()
     m_unit->answerFrom = kCam;  // CAM's telemetry has the same message id
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QTimer::singleShot(1300, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     QVERIFY(m_unit->answersSent >= 3);
     QVERIFY(m_unit->sentIds.size() >= 4);
     QCOMPARE(m_queue->getRecordCount(), 2u);
@@ -210,7 +301,7 @@ void TestDravinQueue::acknowledgementFirst()
         in.length = 4;
         m_history->slotNewFromDravin(in, QByteArray(4, '\0'));
     });
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
     QCOMPARE(m_unit->sentNotes, QStringList("after"));
     QVERIFY(m_unit->sentAtMs.at(0) - start >= 300);
     QCOMPARE(m_queue->getRecordCount(), 0u);
@@ -236,7 +327,7 @@ void TestDravinQueue::rowsLeaveByTheirIds()
         keysKept = m_queue->itemAtRow(1)->recId == idA;
     });
     QTimer::singleShot(1500, sender.get(), &DravinQueue::stopQueue);
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QVERIFY(keysKept);
     QCOMPARE(m_queue->getRecordCount(), 1u);
@@ -253,7 +344,7 @@ void TestDravinQueue::overdueCalendarEntries()
     const std::unique_ptr<DravinQueue> sender = makeSender();
     QtMessages messages;
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
-    QCOMPARE(sender->runQueue(), 0);
+    QVERIFY(runToEnd(*sender));
 
     QCOMPARE(m_unit->sentNotes, QStringList({"second", "third"}));
     QVERIFY(m_unit->sentAtMs.at(0) - start < 300);

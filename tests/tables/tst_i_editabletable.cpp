@@ -9,6 +9,7 @@
 #include "tables/editabletablemodel.h"
 #include "tables/i_editableTable.h"
 #include "common/modaldialogs.h"
+#include "common/scopedworkdir.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -112,6 +113,9 @@ private:
     QList<quint32> ids() const;
 
     recordfixtures::Spacecraft m_craft;
+    // Each test works in a fresh directory of its own, and no dialog can hold it.
+    std::unique_ptr<testsupport::ScopedWorkDir> m_workDir;
+    std::unique_ptr<testsupport::ModalDialogGuard> m_dialogGuard;
     QSharedPointer<DravinTableModel> m_model;
     std::unique_ptr<EditDock> m_dock;
 };
@@ -123,6 +127,9 @@ void TestEditableTable::initTestCase()
 
 void TestEditableTable::init()
 {
+    m_workDir.reset(new testsupport::ScopedWorkDir);
+    QVERIFY(m_workDir->isValid());
+    m_dialogGuard.reset(new testsupport::ModalDialogGuard);
     m_model.reset(new EditableTableModel(m_craft.tree.get()));
     m_dock.reset(new EditDock(m_model, DEFAULT_MIN_TIMEGAP));
 }
@@ -131,6 +138,10 @@ void TestEditableTable::cleanup()
 {
     m_dock.reset();
     m_model.reset();
+    const QStringList unanswered = m_dialogGuard ? m_dialogGuard->closed() : QStringList();
+    m_dialogGuard.reset();
+    m_workDir.reset();
+    QVERIFY2(unanswered.isEmpty(), qPrintable(unanswered.join(QStringLiteral("; "))));
 }
 
 Record TestEditableTable::add(quint32 msgId)
@@ -508,7 +519,9 @@ void TestEditableTable::openFromFile()
     QVERIFY(testsupport::writeFile("elsewhere/x.que",
                                    (sendTimeLine(1) + '\n' + sendTimeLine(2) + '\n').toUtf8()));
     add(kSetMode);
-    m_dock->updateOpenMenu();
+    // The dialog starts in the dock's folder, which holds the file: a listing that comes in
+    // after the answer cannot turn it into another name.
+    m_dock->setDefaultQuePath(QDir::current().absoluteFilePath("elsewhere"));
     answerFileDialog(QDir::current().absoluteFilePath("elsewhere/x.que"));
     m_dock->m_pOpenMenu->actions().at(0)->trigger();
     QCOMPARE(m_model->getRecordCount(), 3u);

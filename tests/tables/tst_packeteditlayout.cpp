@@ -7,6 +7,7 @@
 #include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "common/scopedworkdir.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -81,6 +82,7 @@ class TestPacketEditLayout : public QObject
 
 private:
     editorfixtures::Spacecraft sc;
+    std::unique_ptr<testsupport::ScopedWorkDir> workDir;  // each test's own
 
 private slots:
     void initTestCase()
@@ -88,6 +90,14 @@ private slots:
         qRegisterMetaType<TreeItem *>();
         QVERIFY(sc.load());
     }
+
+    void init()
+    {
+        workDir.reset(new testsupport::ScopedWorkDir);
+        QVERIFY(workDir->isValid());
+    }
+
+    void cleanup() { workDir.reset(); }
 
     void rowsShowNameEditorAndCaption_data()
     {

@@ -7,9 +7,11 @@
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
 #include "common/testsupport.h"
+#include "common/scopedworkdir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QtTest>
 
 #include <cstdlib>
@@ -72,6 +74,7 @@ class TestTableFiles : public QObject
 private slots:
     void initTestCase();
     void init();
+    void cleanup();
 
     void savedLine_data();
     void savedLine();
@@ -79,6 +82,9 @@ private slots:
     void loadAppendsEveryLine();
     void rejectedLineAddsNothing();
     void blankLineEndsTheFile();
+    void lineEnds_data();
+    void lineEnds();
+    void loadInsertsOneBlockValidatedOnce();
     void loadWithFillingOffStoresNothing();
     void unreadableOrUnwritableFile();
     void rowWithoutRecord();
@@ -99,6 +105,7 @@ private:
     EditableTableModel *table(const QStringList &lines);
 
     recordfixtures::Spacecraft m_craft;
+    std::unique_ptr<testsupport::ScopedWorkDir> m_workDir;  // each test's own
     std::unique_ptr<EditableTableModel> m_model;
 };
 
@@ -109,7 +116,15 @@ void TestTableFiles::initTestCase()
 
 void TestTableFiles::init()
 {
+    m_workDir.reset(new testsupport::ScopedWorkDir);
+    QVERIFY(m_workDir->isValid());
     m_model.reset(new EditableTableModel(m_craft.tree.get()));
+}
+
+void TestTableFiles::cleanup()
+{
+    m_model.reset();
+    m_workDir.reset();
 }
 
 EditableTableModel *TestTableFiles::table(const QStringList &lines)
@@ -228,6 +243,80 @@ void TestTableFiles::blankLineEndsTheFile()
     QCOMPARE(m_model->getRecordCount(), 1u);
     QCOMPARE(m_model->itemAtRow(0)->timeShift, 1.0);
     QCOMPARE(m_model->itemAtRow(0)->notes, QString());
+}
+
+void TestTableFiles::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QStringList>("notes");  // of the rows read, in order
+
+    const QByteArray a = (kEcho + ", time:1, notes:a").toUtf8();
+    const QByteArray b = (kEcho + ", time:2, notes:b").toUtf8();
+    const QByteArray c = (kEcho + ", time:3, notes:c").toUtf8();
+    const QStringList abc{"a", "b", "c"};
+    QTest::newRow("LF") << a + '\n' + b + '\n' + c + '\n' << abc;
+    QTest::newRow("CR LF") << a + "\r\n" + b + "\r\n" + c + "\r\n" << abc;
+    QTest::newRow("CR") << a + '\r' + b + '\r' + c + '\r' << abc;
+    QTest::newRow("mixed, no end after the last line") << a + "\r\n" + b + '\r' + c << abc;
+    QTest::newRow("mixed, LF then CR") << a + '\r' + b + '\n' + c + "\r\n" << abc;
+    // A blank line ends the table, whatever ends the lines.
+    QTest::newRow("CR CR: blank line") << a + "\r\r" + b + '\r' << QStringList{"a"};
+    QTest::newRow("LF CR: blank line") << a + "\n\r" + b + '\n' << QStringList{"a"};
+    QTest::newRow("CR LF CR LF: blank line") << a + "\r\n\r\n" + b << QStringList{"a"};
+}
+
+void TestTableFiles::lineEnds()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QStringList, notes);
+
+    QVERIFY(testsupport::writeFile("in.que", file));
+    QtMessages messages;
+    QVERIFY(m_model->loadFromFile("in.que"));
+    QStringList read;
+    for (quint32 row = 0; row < m_model->getRecordCount(); ++row) {
+        read << m_model->itemAtRow(row)->notes;
+        QCOMPARE(m_model->itemAtRow(row)->timeShift, double(row + 1));
+    }
+    QCOMPARE(read, notes);
+    QVERIFY(messages.texts(QtCriticalMsg).isEmpty());
+}
+
+void TestTableFiles::loadInsertsOneBlockValidatedOnce()
+{
+    // Counts the validations of the whole table.
+    class CountingModel : public EditableTableModel
+    {
+    public:
+        using EditableTableModel::EditableTableModel;
+        using DravinTableModel::invalidate;
+        bool invalidate(bool &ackOrderValid, bool &timeValid) override
+        {
+            ++validations;
+            return EditableTableModel::invalidate(ackOrderValid, timeValid);
+        }
+        int validations = 0;
+    };
+    const int rows = 300;
+    QByteArray text;
+    for (int i = 0; i < rows; ++i)
+        text += (kEcho + QStringLiteral(", time:0.5, notes:%1\n").arg(i)).toUtf8();
+    QVERIFY(testsupport::writeFile("in.que", text));
+
+    CountingModel model(m_craft.tree.get());
+    model.insertPacket(lineRecord(m_craft.tree.get(), kEcho));
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.validations = 0;
+    QVERIFY(model.loadFromFile("in.que"));
+    QCOMPARE(model.getRecordCount(), quint32(rows + 1));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 1);
+    QCOMPARE(inserted.at(0).at(2).toInt(), rows);
+    QCOMPARE(model.validations, 1);
+    // Validated: each row follows the one before by its shift; ids in row order.
+    QCOMPARE(model.itemAtRow(rows)->sendTime, model.itemAtRow(1)->sendTime + 0.5 * (rows - 1));
+    QCOMPARE(model.itemAtRow(rows)->notes, QString::number(rows - 1));
+    QVERIFY(model.idAtRow(rows) > model.idAtRow(1));
 }
 
 void TestTableFiles::loadWithFillingOffStoresNothing()
