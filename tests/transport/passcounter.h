@@ -1,9 +1,8 @@
 #pragma once
 
 // Counts what is handed on in each pass of the event loop: a zero-time timer starts a new
-// count whenever the loop comes round, and the largest count is kept, with the longest time
-// from a pass's first message to the start of a later one. The receiver under observation
-// calls count() for every message, as it starts.
+// count whenever the loop comes round, and the largest count is kept. The receiver under
+// observation calls count() for every message, as it starts.
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -21,20 +20,14 @@ public:
 
     void count()
     {
-        if (m_inPass == 0)
-            m_passClock.start();
         most = qMax(most, ++m_inPass);
-        longestMs = qMax(longestMs, m_passClock.elapsed());
     }
 
-    // The largest count of one pass so far, and the longest time into a pass (ms) at which a
-    // message started.
+    // The largest count of one pass so far.
     int most = 0;
-    qint64 longestMs = 0;
 
 private:
     QTimer m_tick;
-    QElapsedTimer m_passClock;
     int m_inPass = 0;
 };
 

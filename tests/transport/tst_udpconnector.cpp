@@ -431,11 +431,11 @@ void TestUdpConnector::slowMessagesEndThePassEarly()
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 3 * kPerDatagram, 30000);
     for (int i = 0; i < order.size(); ++i)
         QCOMPARE(order.at(i), i % kPerDatagram);
-    // 64 messages (16 ms) go on before the clock may end a pass; a busy machine may let two
-    // passes go by without the tick: a margin, far below the 125 ms of a pass of the whole
-    // count.
-    QVERIFY2(passes.longestMs < 60,
-             qPrintable(QString::number(passes.longestMs)));
+    // The first 64 messages of a pass take 16 ms, past the pass's time, so every pass ends at
+    // its 64th message: counted, not timed, since a loaded machine stretches any time. A busy
+    // machine may let a few passes go by without the counter's tick; a pass of the whole count
+    // would hold a datagram's 250 or more.
+    QVERIFY2(passes.most < kPerDatagram, qPrintable(QString::number(passes.most)));
 }
 
 void TestUdpConnector::slowChainReadsOn()
