@@ -104,12 +104,10 @@ Startup::Startup(QApplication &app, int argc, char **argv)
 
     startLink();
 
-    auto *treeDock = window->findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE));
-    auto *historyDock =
-        window->findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
-    auto *fieldsDock =
-        window->findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *outputDock = window->findChild<OutputDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_OUTPUT));
+    CmdTreeDockWidget *treeDock = window->treeDock();
+    DravinHistoryDockWidget *historyDock = window->historyDock();
+    DravinFieldsTADockWidget *fieldsDock = window->fieldsDock();
+    OutputDockWidget *outputDock = window->outputDock();
     // The main window always builds all four.
     Q_ASSERT(treeDock && historyDock && fieldsDock && outputDock);
 
