@@ -189,6 +189,31 @@ void MainWindow::setupDockWidgets()
     m_windowMenu->addMenu(m_destroyDockWidgetMenu);
 }
 
+CmdTreeDockWidget *MainWindow::treeDock() const
+{
+    return m_treeDock;
+}
+
+DravinHexDockWidget *MainWindow::hexDock() const
+{
+    return m_hexDock;
+}
+
+DravinHistoryDockWidget *MainWindow::historyDock() const
+{
+    return m_historyDock;
+}
+
+DravinFieldsTADockWidget *MainWindow::fieldsDock() const
+{
+    return m_fieldsDock;
+}
+
+OutputDockWidget *MainWindow::outputDock() const
+{
+    return m_outputDock;
+}
+
 void MainWindow::setConfigDialog(QDialog *dialog)
 {
     if (m_configDialog)

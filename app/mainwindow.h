@@ -90,11 +90,12 @@ public:
     QSharedPointer<DravinConfigData> config() const { return m_config; }
     QSharedPointer<DravinLog> log() const { return m_log; }
 
-    CmdTreeDockWidget *treeDock() const { return m_treeDock; }
-    DravinHexDockWidget *hexDock() const { return m_hexDock; }
-    DravinHistoryDockWidget *historyDock() const { return m_historyDock; }
-    DravinFieldsTADockWidget *fieldsDock() const { return m_fieldsDock; }
-    OutputDockWidget *outputDock() const { return m_outputDock; }
+    // The standard docks this window built; each is null once it has been deleted.
+    CmdTreeDockWidget *treeDock() const;
+    DravinHexDockWidget *hexDock() const;
+    DravinHistoryDockWidget *historyDock() const;
+    DravinFieldsTADockWidget *fieldsDock() const;
+    OutputDockWidget *outputDock() const;
 
     ToolBar *viewsToolBar() const { return m_viewsToolBar; }
     QMenu *viewMenu() const { return m_viewMenu; }
@@ -230,11 +231,12 @@ private:
     QMenu *m_destroyDockWidgetMenu = nullptr;
     QList<InstrumentRackDockWidget *> m_racks;
 
-    CmdTreeDockWidget *m_treeDock = nullptr;
-    DravinHexDockWidget *m_hexDock = nullptr;
-    DravinHistoryDockWidget *m_historyDock = nullptr;
-    DravinFieldsTADockWidget *m_fieldsDock = nullptr;
-    OutputDockWidget *m_outputDock = nullptr;
+    // The standard docks, guarded: a dock deleted by anyone leaves a null pointer here.
+    QPointer<CmdTreeDockWidget> m_treeDock;
+    QPointer<DravinHexDockWidget> m_hexDock;
+    QPointer<DravinHistoryDockWidget> m_historyDock;
+    QPointer<DravinFieldsTADockWidget> m_fieldsDock;
+    QPointer<OutputDockWidget> m_outputDock;
     // The main queue and schedule docks and one more dock; nothing creates them.
     QDockWidget *m_mainQueueDock = nullptr;
     QDockWidget *m_mainScheduleDock = nullptr;

@@ -100,10 +100,8 @@ int MainWindow::openLogFrom(const QString &path)
     const receptionlog::Kind kind = receptionlog::kindOf(path);
     if (kind == receptionlog::Kind::Unknown)
         return 0;
-    // Looked up once for the whole log.
-    auto *historyDock =
-        findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
-    if (!historyDock)
+    DravinHistoryDockWidget *history = historyDock();
+    if (!history)
         return 0;
     QVector<ReceptionLogEntry> entries = receptionlog::read(file, kind);
 
@@ -134,7 +132,7 @@ int MainWindow::openLogFrom(const QString &path)
             record.destination = head.destination;
             record.length = head.length;
             record.reserved = 0;
-            historyDock->slotNewFromDDS(head, data, record);
+            history->slotNewFromDDS(head, data, record);
         }
     }
 

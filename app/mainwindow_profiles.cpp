@@ -6,7 +6,6 @@
 #include "model/tarserial.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
-#include "tables/cmdtreedock.h"
 
 #include <QDebug>
 #include <QDir>
@@ -93,7 +92,7 @@ bool putMapBack()
 bool MainWindow::saveProfileToFile(const QString &archivePath)
 {
     QList<QString> members{kMapPath};
-    if (!findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE)) || !m_treeModel)
+    if (!treeDock() || !m_treeModel)
         return false;
 
     // Devices selected for reception, fully or partly. Their files are collected before the

@@ -32,7 +32,7 @@ void MainWindow::slotUpdateFieldsFromPacketDef(TreeItem *pktDef)
 {
     if (!pktDef)
         return;
-    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
+    DravinFieldsTADockWidget *fields = fieldsDock();
     if (fields) {
         fields->slotUpdateFromTreeItem(pktDef);
         fields->update();
@@ -42,8 +42,8 @@ void MainWindow::slotUpdateFieldsFromPacketDef(TreeItem *pktDef)
 
 void MainWindow::slotUpdateFieldsFromTable(QSharedPointer<DravinTableRecord> rec_ptr)
 {
-    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
+    DravinFieldsTADockWidget *fields = fieldsDock();
+    DravinHexDockWidget *hex = hexDock();
 
     QObject *origin = sender();
     // Records of the history (and of the fourth read-only model) are shown read-only; those
@@ -118,8 +118,8 @@ void MainWindow::slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec)
 
 void MainWindow::enableQueue(bool on)
 {
-    auto *fields = findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *history = findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
+    DravinFieldsTADockWidget *fields = fieldsDock();
+    DravinHistoryDockWidget *history = historyDock();
     if (!fields)
         return;
     fields->enableQueue(on);
@@ -166,7 +166,7 @@ void MainWindow::slotParmChanged(QString name, QString value)
     } else if (name == QLatin1String("EnableQueue")) {
         enableQueue(value.toInt(nullptr, 10) != 0);
     } else if (name == QLatin1String("HexDisplayFormat")) {
-        auto *hex = findChild<DravinHexDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HEXVIEW));
+        DravinHexDockWidget *hex = hexDock();
         if (hex)
             hex->m_hexDisplayFormat = value.toInt(nullptr, 10);
     }

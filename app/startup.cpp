@@ -32,7 +32,7 @@ QString Startup::translationFile()
     return QStringLiteral("translations/tervane_app_ru.qm");
 }
 
-int Startup::intParameter(const QString &name) const
+int Startup::m_intParameter(const QString &name) const
 {
     if (!m_config->existParameter(name))
         return 0;
@@ -42,14 +42,51 @@ int Startup::intParameter(const QString &name) const
 Startup::Startup(QApplication &app, int argc, char **argv)
     : m_app(app)
 {
+    m_prepareApplication();
+    m_loadConfiguration(argc, argv);
+    m_loadTranslation();
+    // The Parameters dialog, in the language just loaded.
+    m_config->populateConfigDialog();
+    m_openDiagnostics();
+
+    m_loadModels();
+    m_createLog();
+    m_createMainWindow();
+    m_connectLogToWindow();
+
+    m_createLink();
+    m_createConnectionToolBar();
+    m_openLink();
+
+    m_fillStandardDocks();
+    m_connectEditors();
+    m_connectSentToLogs();
+    m_setHistoryRepaint();
+    m_connectReceivedToWindowAndLog();
+    m_connectLinkToHistory();
+    m_connectWindow();
+
+    m_createRacks();
+    m_prepareWindow();
+    m_restoreLayout();
+    m_addToolBars();
+    m_showWindow();
+    m_applyStartSettings();
+}
+
+void Startup::m_prepareApplication()
+{
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
 
     m_keyFilter = std::make_unique<KeyPressEater>();
     m_app.installEventFilter(m_keyFilter.get());
 
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/resources/icons/tervane_app.ico")));
+}
 
-    // Configuration: resources/config.xml, then the NAME VALUE pairs of the command line.
+void Startup::m_loadConfiguration(int argc, char **argv)
+{
+    // resources/config.xml, then the NAME VALUE pairs of the command line.
     const QString configPath = QDir::cleanPath(QStringLiteral("resources") + QDir::separator()
                                                + QStringLiteral("config.xml"));
     m_config = QSharedPointer<DravinConfigData>(new DravinConfigData(configPath));
@@ -57,7 +94,10 @@ Startup::Startup(QApplication &app, int argc, char **argv)
 
     if (m_config->existParameter(QStringLiteral("ErrorLogFile")))
         m_errLogName = m_config->getParameter(QStringLiteral("ErrorLogFile"));
+}
 
+void Startup::m_loadTranslation()
+{
     if (m_config->getParameter(QStringLiteral("Language"))
             .compare(QLatin1String("ru"), Qt::CaseInsensitive)
         == 0) {
@@ -65,61 +105,109 @@ Startup::Startup(QApplication &app, int argc, char **argv)
         if (m_translationLoaded)
             QCoreApplication::installTranslator(&m_translator);
     }
+}
 
-    m_config->populateConfigDialog();
-
-    // Diagnostics: from here on every message reaches the message window and the error log.
+void Startup::m_openDiagnostics()
+{
+    // From here on every message reaches the message window and the error log.
     m_messageBox = new ScrollMessageDlg(
         nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
     installMessageOutput(m_messageBox);
     openErrorLog(m_errLogName);
+}
 
+void Startup::m_loadModels()
+{
     m_dataModel = QSharedPointer<DravinDataModel>::create();
     m_dataModel->loadDevXMLs();
 
     m_treeModel = QSharedPointer<TreeModel>(
         new TreeModel(m_dataModel.data(), m_config->getKorvelMapList()));
+}
 
+void Startup::m_createLog()
+{
     // The message log writes sequentially (no worker threads).
     const bool structured =
         m_config->getParameter(QStringLiteral("EnableStructuredLog")).toUShort(nullptr, 10) != 0;
     const QString historyDir = m_config->getParameter(QStringLiteral("HistoryLog"));
     m_log = QSharedPointer<DravinLog>(
         new DravinLog(m_treeModel.data(), historyDir, structured, true, 0));
+}
 
+void Startup::m_createMainWindow()
+{
     // Headless mode is known before anything may want to show a box.
-    m_headless = intParameter(QStringLiteral("DisableGUI")) >= 1;
+    m_headless = m_intParameter(QStringLiteral("DisableGUI")) >= 1;
 
     m_mainWindow = std::make_unique<MainWindow>(MainWindow::CustomSizeHintMap(), m_config,
                                                 m_treeModel, m_log);
     m_mainWindow->setHeadless(m_headless);
     m_mainWindow->centerAndResize();
-    MainWindow *window = m_mainWindow.get();
+}
 
+void Startup::m_connectLogToWindow()
+{
+    MainWindow *window = m_mainWindow.get();
     QObject::connect(m_log.data(), &DravinLog::current_regular_history_log_file_changed, window,
                      &MainWindow::slot_current_regular_history_log_file_changed);
     QObject::connect(m_log.data(), &DravinLog::signalLogSaveAs, window, &MainWindow::saveLog);
     // The log announced its first file while it was built, before anything could listen.
     window->setRegularLogPath(m_log->regularLogPath);
+}
 
-    startLink();
+void Startup::m_createLink()
+{
+    m_linkParms = std::make_unique<AbstractConnectorParms>();
+    read_connector_parms(*m_config, m_linkParms.get());
+    m_connector.reset(connectors_factory(m_linkParms.get()));
+    // The factory has logged the failure already; without a link the program runs on.
+    if (!m_connector)
+        showNoticeBox(nullptr, QMessageBox::Warning,
+                      QCoreApplication::translate("MainWindow", "Warning"),
+                      QStringLiteral("Incorrect HW interface selected!"), m_headless);
+}
 
-    auto *treeDock = window->findChild<CmdTreeDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_TREE));
-    auto *historyDock =
-        window->findChild<DravinHistoryDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_HISTORY));
-    auto *fieldsDock =
-        window->findChild<DravinFieldsTADockWidget *>(dockName(TA_DOCK_WIDGET_NAME_FIELDS));
-    auto *outputDock = window->findChild<OutputDockWidget *>(dockName(TA_DOCK_WIDGET_NAME_OUTPUT));
-    // The main window always builds all four.
-    Q_ASSERT(treeDock && historyDock && fieldsDock && outputDock);
+void Startup::m_createConnectionToolBar()
+{
+    m_connectionToolBar = std::make_unique<DcdTcpClient>(
+        m_config->getParameter(QStringLiteral("serverAddress")),
+        m_config->getParameter(QStringLiteral("serverPort")).toUShort(nullptr, 10));
+}
 
-    outputDock->setWidget(m_messageBox);
-    treeDock->setTreeModel(m_treeModel.data());
+void Startup::m_openLink()
+{
+    if (!m_connector)
+        return;
+    m_exchange = std::make_unique<DravinExchangeInterface>(m_connector.get());
+    dravinIF = m_exchange.get();
+    m_mainWindow->setConnector(m_connector.get());
+    m_connectionToolBar->setConnector(m_connector.get());
+    if (QObject *link = m_connector->linkObject())
+        QObject::connect(link, SIGNAL(Connected()), m_connectionToolBar.get(),
+                         SLOT(slotConnected()));
+    // Opens the link; the tool bar sees its Connected().
+    m_exchange->dravin_init();
+}
 
-    DravinTableModel *history = window->historyModel().data();
+void Startup::m_fillStandardDocks()
+{
+    MainWindow *window = m_mainWindow.get();
+    // The main window always builds all four docks that start-up wires.
+    Q_ASSERT(window->treeDock() && window->historyDock() && window->fieldsDock()
+             && window->outputDock());
+
+    window->outputDock()->setWidget(m_messageBox);
+    window->treeDock()->setTreeModel(m_treeModel.data());
+}
+
+void Startup::m_connectEditors()
+{
+    MainWindow *window = m_mainWindow.get();
+    CmdTreeDockWidget *treeDock = window->treeDock();
+    DravinFieldsTADockWidget *fieldsDock = window->fieldsDock();
     DravinTableModel *queue = window->queueModel().data();
     DravinTableModel *schedule = window->scheduleModel().data();
-    DravinLog *log = m_log.data();
 
     QObject::connect(m_treeModel.data(), &TreeModel::signalNewCmdPacketTreeItemEdit, window,
                      &MainWindow::slotUpdateFieldsFromPacketDef);
@@ -143,89 +231,41 @@ Startup::Startup(QApplication &app, int argc, char **argv)
                      &MainWindow::slotCreateGraphFromField);
     QObject::connect(fieldsDock, &DravinFieldsTADockWidget::signalAddCommand2Button, window,
                      &MainWindow::slotCreateButtonFromQue);
+}
+
+void Startup::m_connectSentToLogs()
+{
+    DravinTableModel *history = m_mainWindow->historyModel().data();
+    DravinLog *log = m_log.data();
     // Both logs see a record before the link sets its transmit status.
     QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
                      &DravinLog::slotAddDravinToRegularLog);
     QObject::connect(history, &DravinTableModel::signalSendFromHistory, log,
                      &DravinLog::slotAddDravinToStructuredLog);
+}
 
+void Startup::m_setHistoryRepaint()
+{
+    DravinHistoryDockWidget *historyDock = m_mainWindow->historyDock();
     if (m_config->existParameter(QStringLiteral("TableRepaintTimer"))
-        && intParameter(QStringLiteral("TableRepaintTimer")) != 0)
+        && m_intParameter(QStringLiteral("TableRepaintTimer")) != 0)
         historyDock->setEnableDelayedRepaint(
-            true, intParameter(QStringLiteral("TableRepaintTimer")));
+            true, m_intParameter(QStringLiteral("TableRepaintTimer")));
     else
         historyDock->setEnableDelayedRepaint(false, 0);
+}
 
+void Startup::m_connectReceivedToWindowAndLog()
+{
+    MainWindow *window = m_mainWindow.get();
+    DravinTableModel *history = window->historyModel().data();
     QObject::connect(history, &DravinTableModel::signalIncomingMsg, window,
                      &MainWindow::slotIncomingMsgHandle);
-    QObject::connect(history, &DravinTableModel::signalIncomingMsg, log,
+    QObject::connect(history, &DravinTableModel::signalIncomingMsg, m_log.data(),
                      &DravinLog::slotAddDravinToStructuredLog);
-
-    connectLinkToHistory();
-
-    QObject::connect(history, &DravinTableModel::signalNewCmdPacketEdit, window,
-                     &MainWindow::slotUpdateFieldsFromTable);
-    QObject::connect(m_config.data(), &DravinConfigData::parmChanged, m_mainWindow.get(),
-                     &MainWindow::slotParmChanged);
-    QObject::connect(&m_app, &QCoreApplication::aboutToQuit, m_mainWindow.get(),
-                     &MainWindow::slotOnClose);
-
-    // One rack per rack file, before the layout is restored, so the layout can place them.
-    m_mainWindow->setDefaultRackPath(
-        m_config->existParameter(QStringLiteral("InstrumentRackDir"))
-            ? m_config->getParameter(QStringLiteral("InstrumentRackDir"))
-            : QStringLiteral("resources/racks/"));
-    m_mainWindow->createAllDocksFromDir();
-
-    m_mainWindow->setConfigDialog(m_config->configDialog());
-    m_mainWindow->resize(1024, 768);
-
-    restoreLayout();
-
-    m_mainWindow->addToolBar(m_connectionToolBar->toolBar());
-    m_mainWindow->addToolBar(m_log->logToolBar);
-
-    m_mainWindow->changeWindowTitle(m_connectionToolBar->serverAddress(),
-                                    m_connectionToolBar->serverPort());
-
-    if (!m_headless)
-        m_mainWindow->show();
-
-    if (intParameter(QStringLiteral("UseLocalTime")) != 0)
-        historyDock->m_useLocalTime = true;
-
-    m_mainWindow->enableQueue(intParameter(QStringLiteral("EnableQueue")) != 0);
 }
 
-void Startup::startLink()
-{
-    m_linkParms = std::make_unique<AbstractConnectorParms>();
-    read_connector_parms(*m_config, m_linkParms.get());
-    m_connector.reset(connectors_factory(m_linkParms.get()));
-    // The factory has logged the failure already; without a link the program runs on.
-    if (!m_connector)
-        showNoticeBox(nullptr, QMessageBox::Warning,
-                      QCoreApplication::translate("MainWindow", "Warning"),
-                      QStringLiteral("Incorrect HW interface selected!"), m_headless);
-
-    m_connectionToolBar = std::make_unique<DcdTcpClient>(
-        m_config->getParameter(QStringLiteral("serverAddress")),
-        m_config->getParameter(QStringLiteral("serverPort")).toUShort(nullptr, 10));
-
-    if (!m_connector)
-        return;
-    m_exchange = std::make_unique<DravinExchangeInterface>(m_connector.get());
-    dravinIF = m_exchange.get();
-    m_mainWindow->setConnector(m_connector.get());
-    m_connectionToolBar->setConnector(m_connector.get());
-    if (QObject *link = m_connector->linkObject())
-        QObject::connect(link, SIGNAL(Connected()), m_connectionToolBar.get(),
-                         SLOT(slotConnected()));
-    // Opens the link; the tool bar sees its Connected().
-    m_exchange->dravin_init();
-}
-
-void Startup::connectLinkToHistory()
+void Startup::m_connectLinkToHistory()
 {
     if (!m_exchange)
         return;
@@ -237,7 +277,33 @@ void Startup::connectLinkToHistory()
                      history, SLOT(slotNewFromDravin(dravin_message,QByteArray)));
 }
 
-void Startup::restoreLayout()
+void Startup::m_connectWindow()
+{
+    MainWindow *window = m_mainWindow.get();
+    QObject::connect(window->historyModel().data(), &DravinTableModel::signalNewCmdPacketEdit,
+                     window, &MainWindow::slotUpdateFieldsFromTable);
+    QObject::connect(m_config.data(), &DravinConfigData::parmChanged, window,
+                     &MainWindow::slotParmChanged);
+    QObject::connect(&m_app, &QCoreApplication::aboutToQuit, window, &MainWindow::slotOnClose);
+}
+
+void Startup::m_createRacks()
+{
+    // One rack per rack file, before the layout is restored, so the layout can place them.
+    m_mainWindow->setDefaultRackPath(
+        m_config->existParameter(QStringLiteral("InstrumentRackDir"))
+            ? m_config->getParameter(QStringLiteral("InstrumentRackDir"))
+            : QStringLiteral("resources/racks/"));
+    m_mainWindow->createAllDocksFromDir();
+}
+
+void Startup::m_prepareWindow()
+{
+    m_mainWindow->setConfigDialog(m_config->configDialog());
+    m_mainWindow->resize(1024, 768);
+}
+
+void Startup::m_restoreLayout()
 {
     const QString startLayout = m_config->getParameter(QStringLiteral("StartLayout"));
     m_mainWindow->setStartLayoutFile(startLayout);
@@ -252,6 +318,29 @@ void Startup::restoreLayout()
             return;
         }
     }
+}
+
+void Startup::m_addToolBars()
+{
+    m_mainWindow->addToolBar(m_connectionToolBar->toolBar());
+    m_mainWindow->addToolBar(m_log->logToolBar);
+}
+
+void Startup::m_showWindow()
+{
+    m_mainWindow->changeWindowTitle(m_connectionToolBar->serverAddress(),
+                                    m_connectionToolBar->serverPort());
+
+    if (!m_headless)
+        m_mainWindow->show();
+}
+
+void Startup::m_applyStartSettings()
+{
+    if (m_intParameter(QStringLiteral("UseLocalTime")) != 0)
+        m_mainWindow->historyDock()->m_useLocalTime = true;
+
+    m_mainWindow->enableQueue(m_intParameter(QStringLiteral("EnableQueue")) != 0);
 }
 
 int Startup::exec()

@@ -61,10 +61,58 @@ public:
     static QString translationFile();
 
 private:
-    int intParameter(const QString &name) const;
-    void restoreLayout();
-    void startLink();
-    void connectLinkToHistory();
+    // A number parameter (decimal), 0 when absent or not a number.
+    int m_intParameter(const QString &name) const;
+
+    // The start-up steps, in the order the constructor runs them.
+    // The application: UTF-8 locale code page, the key filter, the window icon.
+    void m_prepareApplication();
+    // The configuration file and the command-line pairs; the error-log name.
+    void m_loadConfiguration(int argc, char **argv);
+    // The translation, when Language is "ru".
+    void m_loadTranslation();
+    // The message window, the message handler and the error log.
+    void m_openDiagnostics();
+    // The device model with every device description, and the map tree on it.
+    void m_loadModels();
+    void m_createLog();
+    // Headless or not, then the main window, centred.
+    void m_createMainWindow();
+    // The log's current file and its save request reach the window.
+    void m_connectLogToWindow();
+    // The link settings and the connector (a warning box when no known link is set).
+    void m_createLink();
+    void m_createConnectionToolBar();
+    // With a connector: the exchange interface, known to the receive callbacks, the window and
+    // the connection tool bar, and the link opened.
+    void m_openLink();
+    // The message window into the Output dock, the map tree into the Tree dock.
+    void m_fillStandardDocks();
+    // Selections and prepared commands between the tree, the Fields dock, the tables and the
+    // window.
+    void m_connectEditors();
+    // A sent record reaches the regular, then the structured log.
+    void m_connectSentToLogs();
+    // The History dock's delayed repaint (TableRepaintTimer).
+    void m_setHistoryRepaint();
+    // A received record reaches the racks, then the structured log.
+    void m_connectReceivedToWindowAndLog();
+    // With the exchange interface: sent records to the link, received messages to the history.
+    void m_connectLinkToHistory();
+    // Table selections, parameter changes and the quit reach the window.
+    void m_connectWindow();
+    // One rack per rack file of the rack directory.
+    void m_createRacks();
+    // The Parameters dialog behind its menu entry, and the start size.
+    void m_prepareWindow();
+    // StartLayout, else the first AltLayout1..9 that loads (then saved as the start layout).
+    void m_restoreLayout();
+    // The connection tool bar, then the log tool bar.
+    void m_addToolBars();
+    // The title, then the window shown unless headless.
+    void m_showWindow();
+    // UseLocalTime for the History dock and the queue mode (EnableQueue).
+    void m_applyStartSettings();
 
     QApplication &m_app;
     std::unique_ptr<KeyPressEater> m_keyFilter;

@@ -3,7 +3,11 @@
 #include "app/frame/outputdock.h"
 #include "common/testsupport.h"
 #include "app/frame/toolbar.h"
+#include "tables/cmdtreedock.h"
+#include "tables/dravinfieldsdock.h"
+#include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"
+#include "tables/dravintablemodel.h"
 #include "tables/dravintableview.h"
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
@@ -63,6 +67,22 @@ struct PaintCounter : QObject {
     int paints = 0;
 };
 
+// The standard dock of that name, as the window hands it out.
+QDockWidget *standardDock(const MainWindow &w, const QString &name)
+{
+    if (name == QLatin1String("Tree"))
+        return w.treeDock();
+    if (name == QLatin1String("Hex View"))
+        return w.hexDock();
+    if (name == QLatin1String("History"))
+        return w.historyDock();
+    if (name == QLatin1String("Fields"))
+        return w.fieldsDock();
+    if (name == QLatin1String("Output"))
+        return w.outputDock();
+    return nullptr;
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -79,6 +99,8 @@ private slots:
     void aboutBox();
     void activatedHistoryTabIsRepainted();
     void layoutDirectionAndCentering();
+    void deletedStandardDockIsNoLongerHandedOut_data();
+    void deletedStandardDockIsNoLongerHandedOut();
 };
 
 void TestMainWindow::initTestCase()
@@ -269,6 +291,54 @@ void TestMainWindow::layoutDirectionAndCentering()
     QCOMPARE(w.geometry().size(), QSize(free.width() * 9 / 10, free.height() * 9 / 10));
     QVERIFY(qAbs(w.geometry().center().x() - free.center().x()) <= 1);
     QVERIFY(qAbs(w.geometry().center().y() - free.center().y()) <= 1);
+}
+
+void TestMainWindow::deletedStandardDockIsNoLongerHandedOut_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char *name : {"Tree", "Hex View", "History", "Fields", "Output"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestMainWindow::deletedStandardDockIsNoLongerHandedOut()
+{
+    QFETCH(QString, name);
+    const QStringList all{"Tree", "Hex View", "History", "Fields", "Output"};
+    WindowFixture f;
+    MainWindow &w = *f.window;
+
+    // A record in the history, sent from the Fields dock: the PCU's "Switch power channel".
+    TreeItem *packet = f.treeModel->findDevMsg(0x10, 0x0102);
+    QVERIFY(packet);
+    w.enableQueue(false);
+    w.fieldsDock()->slotUpdateFromTreeItem(packet);
+    w.fieldsDock()->slotPrepareCmd2Que();
+    QCOMPARE(w.historyModel()->rowCount(), 1);
+    const QSharedPointer<DravinTableRecord> record = w.historyModel()->recordPtrAtRow(0);
+
+    QDockWidget *dock = standardDock(w, name);
+    QVERIFY(dock);
+    QCOMPARE(dock->objectName(), name);
+    delete dock;
+    QVERIFY(!standardDock(w, name));
+    for (const QString &other : all) {
+        if (other != name)
+            QVERIFY2(standardDock(w, other), qPrintable(other));
+    }
+
+    // The window's routing and layout go on with the docks that are left.
+    w.slotUpdateFieldsFromPacketDef(packet);
+    w.slotUpdateFieldsFromTable(record);
+    w.enableQueue(true);
+    w.enableQueue(false);
+    w.slotParmChanged(QStringLiteral("HexDisplayFormat"), QStringLiteral("1"));
+    w.setDefaultLayout();
+    if (name == QLatin1String("Tree"))
+        QVERIFY(!w.saveProfileToFile(QStringLiteral("profile.tar")));
+    if (name != QLatin1String("Fields")) {
+        w.fieldsDock()->slotPrepareCmd2Que();
+        QCOMPARE(w.historyModel()->rowCount(), 2);
+    }
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)
