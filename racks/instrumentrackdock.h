@@ -163,6 +163,8 @@ protected:
 
 private:
     void m_unbindPlotGraphs(TrvCustomPlot *plot);
+    // The content of an InstrumentRack element, from its start tag to its end tag.
+    void m_readRackElement(QXmlStreamReader *reader, const QString &path);
 
     int m_nextReplot = 0;  // index in plotList where the next replot tick starts
 };

@@ -24,6 +24,8 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+
 namespace {
 
 const QString kSuffix = QStringLiteral(".tir");
@@ -42,6 +44,14 @@ void skipUnknown(QXmlStreamReader *reader, const QString &where)
     qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
                                 .arg(reader->name().toString(), where);
     reader->skipCurrentElement();
+}
+
+// A floating-point number; 0 for text that is no finite number ("1e400", "inf", "nan", "abc").
+double finiteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace
@@ -159,26 +169,11 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     ui->groupWatch->hide();
 
     QXmlStreamReader reader(&file);
-    // Only a document whose root is InstrumentRack holds a rack.
-    if (reader.readNextStartElement() && reader.name() == QLatin1String("InstrumentRack")) {
-        while (reader.readNextStartElement()) {
-            const QStringRef name = reader.name();
-            if (name == QLatin1String("RackName")) {
-                const QString rackName = reader.readElementText();
-                setObjectName(rackName);
-                setWindowTitle(rackName);
-                actionShow->setText(rackName);
-                contextMenu->setTitle(rackName);
-            } else if (name == QLatin1String("CustomPlot")) {
-                ReadPlotSettingsElement(&reader);
-            } else if (name == QLatin1String("CommandButton")) {
-                readButtonSettingsElement(&reader);
-            } else if (name == QLatin1String("FieldView")) {
-                readWatchSettingsElement(&reader);
-            } else {
-                skipUnknown(&reader, QStringLiteral("InstrumentRack"));
-            }
-        }
+    // Everything up to an InstrumentRack element is passed over, whatever encloses it.
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement
+            && reader.name() == QLatin1String("InstrumentRack"))
+            m_readRackElement(&reader, fName);
     }
     if (reader.hasError()) {
         qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + fName
@@ -189,6 +184,36 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     }
     file.close();
     setWindowModified(false);
+}
+
+void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *reader, const QString &path)
+{
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("RackName")) {
+            const QString rackName = reader->readElementText();
+            // A blank name would make a blank tab, tool-bar button and menu entries, and a
+            // dock that a layout cannot name: the rack keeps the name it has.
+            if (rackName.trimmed().isEmpty()) {
+                qWarning().noquote() << tr("Rack file %1: the rack name is empty; the rack "
+                                           "keeps the name %2")
+                                            .arg(path, objectName());
+                continue;
+            }
+            setObjectName(rackName);
+            setWindowTitle(rackName);
+            actionShow->setText(rackName);
+            contextMenu->setTitle(rackName);
+        } else if (name == QLatin1String("CustomPlot")) {
+            ReadPlotSettingsElement(reader);
+        } else if (name == QLatin1String("CommandButton")) {
+            readButtonSettingsElement(reader);
+        } else if (name == QLatin1String("FieldView")) {
+            readWatchSettingsElement(reader);
+        } else {
+            skipUnknown(reader, QStringLiteral("InstrumentRack"));
+        }
+    }
 }
 
 void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
@@ -212,9 +237,9 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
         } else if (name == QLatin1String("YMax")) {
             settings.yMax = reader->readElementText().toLongLong();
         } else if (name == QLatin1String("MaxPoints")) {
-            settings.maxPoints = reader->readElementText().toDouble();
+            settings.maxPoints = finiteNumber(reader->readElementText());
         } else if (name == QLatin1String("MaxVisible")) {
-            settings.maxVisible = reader->readElementText().toDouble();
+            settings.maxVisible = finiteNumber(reader->readElementText());
         } else if (name == QLatin1String("CPGraph")) {
             CPGraphSettings binding;
             if (readGraphSettingsElement(reader, &binding))

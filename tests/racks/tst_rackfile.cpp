@@ -45,6 +45,10 @@ private slots:
     void failedSaveKeepsTheMark();
     void reading_data();
     void reading();
+    void pointNumbers_data();
+    void pointNumbers();
+    void blankRackNameIsRefused_data();
+    void blankRackNameIsRefused();
     void unknownCommandIsSkipped();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -253,6 +257,14 @@ void TestRackFile::reading_data()
     QTest::newRow("another root loads nothing")
         << QByteArray("<?xml version=\"1.0\"?>\n<Other>") + plotElement("A") + "</Other>"
         << QStringList() << 0 << 0 << QStringList();
+    QTest::newRow("a rack inside another root loads")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Other><Note>x</Note><InstrumentRack>")
+               + plotElement("A") + "</InstrumentRack>" + plotElement("B") + "</Other>"
+        << QStringList{"A+"} << 0 << 0 << QStringList();
+    QTest::newRow("every rack element of the document loads")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Racks><InstrumentRack>") + plotElement("A")
+               + "</InstrumentRack><InstrumentRack>" + plotElement("B") + "</InstrumentRack></Racks>"
+        << QStringList{"A+", "B+"} << 0 << 0 << QStringList();
     QTest::newRow("unknown element skipped whole, the rest loads")
         << kHead + plotElement("A") + "<Gauge><CustomPlot><Title>X</Title></CustomPlot></Gauge>"
                + plotElement("B") + "</InstrumentRack>"
@@ -302,6 +314,67 @@ void TestRackFile::reading()
             QCOMPARE(critical.at(i), criticals.at(i));
     }
     QVERIFY(!r.rack->isWindowModified());
+}
+
+void TestRackFile::pointNumbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("integer") << QByteArray("3000") << 3000.0;
+    QTest::newRow("exponent") << QByteArray("1e+07") << 1e7;
+    QTest::newRow("fraction") << QByteArray("0.333333") << 0.333333;
+    QTest::newRow("not a number") << QByteArray("abc") << 0.0;
+    QTest::newRow("beyond a double") << QByteArray("1e400") << 0.0;
+    QTest::newRow("beyond a double, negative") << QByteArray("-1e400") << 0.0;
+    QTest::newRow("infinity") << QByteArray("inf") << 0.0;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0;
+}
+
+// MaxPoints and MaxVisible: text that is no finite number gives 0 (no point limit).
+void TestRackFile::pointNumbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, value);
+    const QByteArray plot =
+        "<CustomPlot><Title>N</Title><MaxPoints>" + text + "</MaxPoints><MaxVisible>" + text
+        + "</MaxVisible><CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+          "<CPGFieldRecId>0</CPGFieldRecId></CPGraph></CustomPlot>";
+    QVERIFY(testsupport::writeFile(QStringLiteral("n.tir"), kHead + plot + "</InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->importRackFromFile(QStringLiteral("n.tir"));
+    QCOMPARE(r.rack->plotList.size(), 1);
+    const TrvCustomPlot *loaded = r.rack->plotList.first();
+    QCOMPARE(loaded->settings.maxPoints, value);
+    QCOMPARE(loaded->settings.maxVisible, value);
+    QCOMPARE(loaded->limitedGraph(0)->dataMaxSize(), value);
+}
+
+void TestRackFile::blankRackNameIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("blank") << QByteArray("  ");
+}
+
+// A rack without a name would be a blank tab and menu entry: it keeps the name it had.
+void TestRackFile::blankRackNameIsRefused()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(testsupport::writeFile(QStringLiteral("blank.tir"),
+                                   kHead + "<RackName>" + name + "</RackName>"
+                                       + plotElement("A") + "</InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("rack")));
+    QtMessages messages;
+    r.rack->importRackFromFile(QStringLiteral("blank.tir"));
+    QCOMPARE(r.rack->objectName(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->actionShow->text(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->contextMenu->title(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->plotList.size(), 1);
+    QCOMPARE(messages.texts(QtWarningMsg),
+             QStringList{"Rack file blank.tir: the rack name is empty; the rack keeps the name "
+                         "rack"});
 }
 
 void TestRackFile::unknownCommandIsSkipped()
