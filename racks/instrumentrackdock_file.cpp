@@ -19,8 +19,10 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -90,6 +92,13 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
     xml.writeTextElement(QStringLiteral("RackName"), objectName());
 
     auto decimal = [](double value) { return QString::number(value, 'g', 6); };
+    // The binding of every graph: the key of the graph's first entry.
+    QHash<const LimitedGraph *, CPGraphSettings> bindingOf;
+    bindingOf.reserve(settingsGraphMap.size());
+    for (auto it = settingsGraphMap.cbegin(); it != settingsGraphMap.cend(); ++it) {
+        if (!bindingOf.contains(it.value()))
+            bindingOf.insert(it.value(), it.key());
+    }
     for (TrvCustomPlot *plot : qAsConst(plotList)) {
         const CustomPlotSettings &s = plot->settings;
         xml.writeStartElement(QStringLiteral("CustomPlot"));
@@ -105,17 +114,11 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
         xml.writeTextElement(QStringLiteral("MaxPoints"), decimal(s.maxPoints));
         xml.writeTextElement(QStringLiteral("MaxVisible"), decimal(s.maxVisible));
         for (int i = 0; i < plot->graphCount(); ++i) {
-            LimitedGraph *graph = plot->limitedGraph(i);
-            // Only bound graphs are written; the key of a graph's first entry is its binding.
-            const CPGraphSettings *binding = nullptr;
-            for (auto it = settingsGraphMap.cbegin(); it != settingsGraphMap.cend(); ++it) {
-                if (it.value() == graph) {
-                    binding = &it.key();
-                    break;
-                }
-            }
-            if (!binding)
+            // Only bound graphs are written.
+            const auto found = bindingOf.constFind(plot->limitedGraph(i));
+            if (found == bindingOf.constEnd())
                 continue;
+            const CPGraphSettings *binding = &found.value();
             xml.writeStartElement(QStringLiteral("CPGraph"));
             xml.writeTextElement(QStringLiteral("CPGDevAddr"), QString::number(binding->devAddr));
             xml.writeTextElement(QStringLiteral("CPGMsgId"), QString::number(binding->msgId));
@@ -168,6 +171,7 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     }
     ui->groupWatch->hide();
 
+    const QScopedValueRollback<bool> loading(m_loadingFile, true);
     QXmlStreamReader reader(&file);
     // Everything up to an InstrumentRack element is passed over, whatever encloses it.
     while (!reader.atEnd()) {

@@ -99,11 +99,40 @@ TrvCustomPlot::TrvCustomPlot(CustomPlotSettings plotSettings, InstrumentRackDock
 TrvCustomPlot::~TrvCustomPlot()
 {
     tracers.clear();
+    // The library removes the graphs one by one, each re-arranging the whole legend.
+    m_dropLegendItems();
 }
 
+// The library's own way to give a new graph its legend item looks through the whole legend for
+// an item of that graph and for the first free cell, which makes building a plot of n graphs
+// take n * n steps. A new graph has no item, and in a legend filled row by row in one column
+// its item goes below the last one.
 LimitedGraph *TrvCustomPlot::addLimitedGraph()
 {
-    return new LimitedGraph(xAxis, yAxis);
+    const bool toLegend = autoAddPlottableToLegend();
+    setAutoAddPlottableToLegend(false);
+    auto *graph = new LimitedGraph(xAxis, yAxis);
+    setAutoAddPlottableToLegend(toLegend);
+    if (!toLegend)
+        return graph;
+    const int rows = legend->rowCount();
+    if (legend->fillOrder() == QCPLayoutGrid::foRowsFirst && legend->wrap() == 0
+        && legend->columnCount() <= 1 && (rows == 0 || legend->hasElement(rows - 1, 0)))
+        legend->addElement(rows, 0, new QCPPlottableLegendItem(legend, graph));
+    else
+        graph->addToLegend();
+    return graph;
+}
+
+// Empties the legend in one pass: QCPLegend::removeItem re-arranges all remaining items after
+// each removal, so removing the items of n graphs one by one takes n * n * n steps.
+void TrvCustomPlot::m_dropLegendItems()
+{
+    if (!legend)
+        return;
+    for (int i = legend->elementCount() - 1; i >= 0; --i)
+        delete legend->takeAt(i);
+    legend->simplify();
 }
 
 LimitedGraph *TrvCustomPlot::limitedGraph(int index) const
@@ -361,11 +390,14 @@ void TrvCustomPlot::removeSelectedGraph()
 
 void TrvCustomPlot::removeAllGraphs()
 {
+    QVector<LimitedGraph *> bound;
     for (int i = 0; i < graphCount(); ++i) {
         if (LimitedGraph *g = limitedGraph(i))
-            m_rack->unbindGraph(g);
+            bound.append(g);
         removeTracers(graph(i));
     }
+    m_rack->unbindGraphs(bound);
+    m_dropLegendItems();
     clearGraphs();
     replot();
 }
