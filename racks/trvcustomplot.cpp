@@ -4,11 +4,12 @@
 #include "racks/limitedgraph.h"
 #include "racks/msdatetimeticker.h"
 
+#include "app/frame/titlefit.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -19,8 +20,6 @@
 
 namespace {
 
-const char *const kDialogTitle = QT_TRANSLATE_NOOP("TrvCustomPlot", "TrvCustomPlot example");
-
 QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -29,12 +28,7 @@ QString shortest(double value)
 // A single-line text dialog preset with `text`; false (and `text` unchanged) when cancelled.
 bool askText(QWidget *parent, const QString &title, const QString &label, QString &text)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    if (ok)
-        text = answer;
-    return ok;
+    return titlefit::askText(parent, title, label, &text);
 }
 
 // A random number in [from, to] from the C library's generator.
@@ -216,7 +210,7 @@ void TrvCustomPlot::titleDoubleClick(QMouseEvent *, QCPTextElement *title)
     if (!title)
         return;
     QString text = title->text();
-    if (!askText(this, tr(kDialogTitle), tr("New plot title:"), text))
+    if (!askText(this, tr("Plot title"), tr("New plot title:"), text))
         return;
     title->setText(text);
     settings.title = text;
@@ -230,7 +224,7 @@ void TrvCustomPlot::axisLabelDoubleClick(QCPAxis *axis, QCPAxis::SelectablePart 
     if (!axis || part != QCPAxis::spAxisLabel)
         return;
     QString text = axis->label();
-    if (!askText(this, tr(kDialogTitle), tr("New axis label:"), text))
+    if (!askText(this, tr("Axis label"), tr("New axis label:"), text))
         return;
     axis->setLabel(text);
     replot();
@@ -243,7 +237,7 @@ void TrvCustomPlot::legendDoubleClick(QCPLegend *, QCPAbstractLegendItem *item)
         return;
     QCPAbstractPlottable *plottable = graphItem->plottable();
     QString text = plottable->name();
-    if (!askText(this, tr(kDialogTitle), tr("New graph name:"), text))
+    if (!askText(this, tr("Graph name"), tr("New graph name:"), text))
         return;
     plottable->setName(text);
     replot();

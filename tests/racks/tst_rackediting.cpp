@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -50,6 +51,7 @@ private slots:
     void buttonSendsThroughTheHistory();
     void buttonFromRecords();
     void cancelledButtonNameMakesNothing();
+    void buttonNameDialogShowsItsTitleWhole();
 };
 
 void TestRackEditing::addPlotDialog_data()
@@ -256,6 +258,25 @@ void TestRackEditing::cancelledButtonNameMakesNothing()
     QVERIFY(r.rack->buttonList.isEmpty());
     QVERIFY(!r.rack->isWindowModified());
     QVERIFY(r.rack->ui->groupActions->isHidden());
+}
+
+// A window manager elides a title wider than its window ("New c...button").
+void TestRackEditing::buttonNameDialogShowsItsTitleWhole()
+{
+    Rack r;
+    QVERIFY(r.load());
+    const auto reset = command(r.craft.tree.get(), kReset);
+    r.rack->slotCreateButtonFromQueueSubmenu(nullptr, {reset.data()});
+    QString title;
+    bool whole = false;
+    testsupport::answerDialog<QInputDialog>([&](QInputDialog *dialog) {
+        title = dialog->windowTitle();
+        whole = testsupport::titleShowsWhole(dialog);
+        dialog->reject();
+    });
+    r.rack->slotCreateButtonFromQueue();
+    QCOMPARE(title, QStringLiteral("New command button"));
+    QVERIFY(whole);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRackEditing)

@@ -134,6 +134,8 @@ private slots:
     void pdfShowsWhatThePngShows_data();
     void pdfShowsWhatThePngShows();
     void pictureExportThroughTheDialog();
+    void editDialogsAreTitled_data();
+    void editDialogsAreTitled();
     void dataDepthMarksTheRack_data();
     void dataDepthMarksTheRack();
     void titleEditMarksTheRack();
@@ -501,6 +503,41 @@ void TestTrvCustomPlot::pictureExportThroughTheDialog()
     answerFileDialog(QString());
     plot->savePlotToFile();
     QCOMPARE(QDir::current().entryList({"chosen*"}, QDir::Files), QStringList{"chosen.png"});
+}
+
+void TestTrvCustomPlot::editDialogsAreTitled_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plot title") << "title" << "Plot title";
+    QTest::newRow("axis label") << "axis" << "Axis label";
+    QTest::newRow("graph name") << "legend" << "Graph name";
+}
+
+// The dialogs of a double click say what they edit, and show their titles whole.
+void TestTrvCustomPlot::editDialogsAreTitled()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, title);
+    Rack r;
+    QVERIFY(r.load());
+    TrvCustomPlot *plot = r.plot();
+    LimitedGraph *graph = r.graph(plot);
+    QString seen;
+    bool whole = false;
+    testsupport::answerDialog<QInputDialog>([&](QInputDialog *dialog) {
+        seen = dialog->windowTitle();
+        whole = testsupport::titleShowsWhole(dialog);
+        dialog->reject();
+    });
+    if (what == QLatin1String("title"))
+        plot->titleDoubleClick(nullptr, plot->titleElement());
+    else if (what == QLatin1String("axis"))
+        plot->axisLabelDoubleClick(plot->xAxis, QCPAxis::spAxisLabel);
+    else
+        plot->legendDoubleClick(plot->legend, plot->legend->itemWithPlottable(graph));
+    QCOMPARE(seen, title);
+    QVERIFY(whole);
 }
 
 void TestTrvCustomPlot::dataDepthMarksTheRack_data()
