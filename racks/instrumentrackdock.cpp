@@ -34,6 +34,9 @@ InstrumentRackDockWidget::InstrumentRackDockWidget(const QString &title, QWidget
 InstrumentRackDockWidget::~InstrumentRackDockWidget()
 {
     replotTimer->stop();
+    // An add-plot dialog still open (or closed and not yet deleted) goes first: its end resets
+    // members of this rack.
+    delete plotDialog;
     plotList.clear();
     graphPlotMap.clear();
     settingsGraphMap.clear();

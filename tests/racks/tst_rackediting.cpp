@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -51,6 +52,7 @@ private slots:
     void buttonSendsThroughTheHistory();
     void buttonFromRecords();
     void cancelledButtonNameMakesNothing();
+    void rackGoesWithItsOpenPlotDialog();
     void buttonNameDialogShowsItsTitleWhole();
 };
 
@@ -258,6 +260,19 @@ void TestRackEditing::cancelledButtonNameMakesNothing()
     QVERIFY(r.rack->buttonList.isEmpty());
     QVERIFY(!r.rack->isWindowModified());
     QVERIFY(r.rack->ui->groupActions->isHidden());
+}
+
+// The dialog goes with the rack, without touching what is left of it.
+void TestRackEditing::rackGoesWithItsOpenPlotDialog()
+{
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->ui->actionCustomPlot->trigger();
+    QPointer<QDialog> dialog = r.rack->plotDialog;
+    QVERIFY(dialog);
+    delete r.rack;
+    r.rack = nullptr;
+    QVERIFY(dialog.isNull());
 }
 
 // A window manager elides a title wider than its window ("New c...button").
