@@ -60,6 +60,8 @@ private slots:
     void newPanelFromTheDialog();
     void trafficReachesEveryRack();
     void closeAsksAboutUnsavedRacks();
+    void blankPanelNameIsRefused_data();
+    void blankPanelNameIsRefused();
 };
 
 void TestRacks::initTestCase()
@@ -215,6 +217,35 @@ void TestRacks::closeAsksAboutUnsavedRacks()
 
     answerBox(QMessageBox::Discard);
     QVERIFY(f.window->close());
+}
+
+void TestRacks::blankPanelNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+}
+
+// A rack without a name would be a blank tab, tool-bar button and menu entries, and a dock that
+// a layout cannot name.
+void TestRacks::blankPanelNameIsRefused()
+{
+    QFETCH(QString, name);
+    WindowFixture f;
+    const int views = f.window->viewsToolBar()->actions().size();
+    const int window = f.window->windowMenu()->actions().size();
+    testsupport::answerDialog<CreateDockWidgetDialog>([name](CreateDockWidgetDialog *dialog) {
+        dialog->nameEdit()->setText(name);
+        dialog->accept();
+    });
+    QtMessages messages;
+    f.window->createDockWidget();
+    QVERIFY(f.window->racks().isEmpty());
+    QVERIFY(f.window->findChildren<InstrumentRackDockWidget *>().isEmpty());
+    QCOMPARE(f.window->viewsToolBar()->actions().size(), views);
+    QCOMPARE(f.window->windowMenu()->actions().size(), window);
+    QVERIFY(!f.window->destroyDockWidgetMenu()->isEnabled());
+    QVERIFY(messages.texts(QtWarningMsg).contains("A panel needs a name: no panel was made"));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRacks)
