@@ -14,6 +14,7 @@
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "startupfixture.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -62,6 +64,7 @@ private slots:
     void closeAsksAboutUnsavedRacks();
     void blankPanelNameIsRefused_data();
     void blankPanelNameIsRefused();
+    void floatingRackComesBackFloating();
 };
 
 void TestRacks::initTestCase()
@@ -246,6 +249,43 @@ void TestRacks::blankPanelNameIsRefused()
     QCOMPARE(f.window->windowMenu()->actions().size(), window);
     QVERIFY(!f.window->destroyDockWidgetMenu()->isEnabled());
     QVERIFY(messages.texts(QtWarningMsg).contains("A panel needs a name: no panel was made"));
+}
+
+// A rack left floating when the program quits comes back floating and shown at the next start.
+void TestRacks::floatingRackComesBackFloating()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    QRect placed;
+    {
+        Args args({"DisableGUI", "0"});
+        std::unique_ptr<Startup> s = start(args);
+        MainWindow *w = s->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->racks().size(), 1);
+        InstrumentRackDockWidget *rack = w->racks().first();
+        rack->setFloating(true);
+        rack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rack));
+        rack->setGeometry(120, 140, 500, 400);
+        QTRY_COMPARE(rack->geometry(), QRect(120, 140, 500, 400));
+        placed = rack->geometry();
+        // As the operator quits: the window closes, the start layout is written.
+        QTimer::singleShot(0, w, &QWidget::close);
+        QCOMPARE(s->exec(), 0);
+    }
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    MainWindow *w = s->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->racks().size(), 1);
+    InstrumentRackDockWidget *rack = w->racks().first();
+    QCOMPARE(rack->objectName(), QStringLiteral("Power"));
+    QTRY_VERIFY(rack->isVisible());
+    QVERIFY(rack->isFloating());
+    QCOMPARE(rack->geometry(), placed);
+    QVERIFY(rack->actionShow->isChecked());
+    QCOMPARE(runAndQuit(*s), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRacks)
