@@ -323,11 +323,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // The arrangement the quit writes (slotOnClose), taken while the floating docks are open.
+    m_closedGeometry = saveGeometry();
+    m_closedState = saveState(0);
     event->accept();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
 {
+    m_closedGeometry.clear();
+    m_closedState.clear();
     QMainWindow::showEvent(event);
 }
 

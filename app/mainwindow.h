@@ -212,6 +212,8 @@ private:
     void addStandardDock(TADockWidget *dock, Qt::DockWidgetArea area);
     void m_addRackEntries(InstrumentRackDockWidget *rack);
     void m_registerRack(InstrumentRackDockWidget *rack);
+    void m_writeLayout(const QString &fileName, const QByteArray &geometry,
+                       const QByteArray &state);
 
     QSharedPointer<DravinLog> m_log;
     QSharedPointer<TreeModel> m_treeModel;
@@ -255,6 +257,10 @@ private:
 
     QString m_rackPath;
     QString m_startLayoutFile;
+    // The arrangement as the window last closed, written at quit (see closeEvent); empty while
+    // the window is open.
+    QByteArray m_closedGeometry;
+    QByteArray m_closedState;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

@@ -17,7 +17,12 @@ void MainWindow::saveLayoutToFile(const QString &fileName)
 {
     if (fileName.isEmpty())
         return;
+    m_writeLayout(fileName, saveGeometry(), saveState(0));
+}
 
+void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geometry,
+                               const QByteArray &state)
+{
     // Written through a temporary file that replaces the old one only when complete, so a
     // failed or interrupted save keeps the previous layout.
     QSaveFile file(fileName);
@@ -27,8 +32,6 @@ void MainWindow::saveLayoutToFile(const QString &fileName)
         return;
     }
 
-    const QByteArray geometry = saveGeometry();
-    const QByteArray state = saveState(0);
     QByteArray bytes;
     if (!layoutfile::compose(geometry, state, &bytes)) {
         file.cancelWriting();
@@ -114,7 +117,15 @@ void MainWindow::saveLayout()
     checkRacksUnsaved(QString());
 }
 
+// The application's quit closes every window still open before it announces the quit, floating
+// racks and docks among them: at that point they would be written as hidden. The layout the
+// window had when it closed is written instead.
 void MainWindow::slotOnClose()
 {
-    saveLayoutToFile(m_startLayoutFile);
+    if (m_startLayoutFile.isEmpty())
+        return;
+    if (m_closedState.isEmpty())
+        saveLayoutToFile(m_startLayoutFile);
+    else
+        m_writeLayout(m_startLayoutFile, m_closedGeometry, m_closedState);
 }

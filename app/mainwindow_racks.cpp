@@ -50,6 +50,12 @@ void MainWindow::createDockWidget()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString name = dialog.objectName();
+    // A rack without a name would be a blank tab, tool-bar button and menu entry, and a dock
+    // that no layout can name.
+    if (name.trimmed().isEmpty()) {
+        qWarning().noquote() << tr("A panel needs a name: no panel was made");
+        return;
+    }
     auto *rack = new InstrumentRackDockWidget(name, this);
     rack->setTreeModel(m_treeModel.data());
     m_addRackEntries(rack);

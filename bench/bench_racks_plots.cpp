@@ -5,12 +5,16 @@
 // - Replot: one 800 x 300 plot of 8 graphs in the racks' style (lines and size-6 scatter
 //   markers) holding 3 000, 30 000 or 300 000 points each, one point per 100 ms; drawn with the
 //   key axis showing the last minute ("window") and the whole data ("all").
+// - Load: InstrumentRackDockWidget::importRackFromFile of a rack file holding one plot of 500,
+//   2 000 or 10 000 graphs (bound round robin to the unit's 64 fields), up to the plot drawn
+//   from the event loop; reports the draws per load ("replots", one per plot).
 // - Soak (after the benchmarks; skipped with --no-soak, length in seconds with --soak=N): a
 //   shown rack of 6 plots of 8 graphs, each graph full at its 3000-point limit, fed 100 records
 //   a second; reports the replot tick's period and how late a 10 ms heartbeat timer fires.
 
 #include "racks/instrumentrackdock.h"
 #include "racks/limitedgraph.h"
+#include "racks/mainwindowrack.h"
 #include "racks/trvcustomplot.h"
 
 #include "model/dravindatamodel.h"
@@ -19,10 +23,12 @@
 #include "model/treemodel.h"
 
 #include <QApplication>
+#include <QChildEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -214,6 +220,79 @@ BENCHMARK(BM_Replot)
     ->ArgsProduct({{3000, 30000, 300000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
+
+// A rack file of one plot with `graphs` bindings, round robin over the unit's fields.
+QByteArray rackFileOfOnePlot(int graphs)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<InstrumentRack>\n"
+                     "<RackName>Load</RackName>\n<CustomPlot><Title>Many</Title>"
+                     "<Legend>1</Legend><XName>t</XName><XMin>0</XMin><XMax>60000</XMax>"
+                     "<YName>v</YName><YMin>0</YMin><YMax>1000</YMax>"
+                     "<MaxPoints>3000</MaxPoints><MaxVisible>500</MaxVisible>\n";
+    for (int g = 0; g < graphs; ++g) {
+        const int p = (g / kFields) % kPackets;
+        const int f = g % kFields;
+        xml += "<CPGraph><CPGDevAddr>" + QByteArray::number(kUnit) + "</CPGDevAddr><CPGMsgId>"
+               + QByteArray::number(kFirstId + quint32(p)) + "</CPGMsgId><CPGFieldRecId>"
+               + QByteArray::number(f) + "</CPGFieldRecId></CPGraph>\n";
+    }
+    return xml + "</CustomPlot>\n</InstrumentRack>";
+}
+
+// Counts the draws of every plot put into the rack's plot box from the moment it is put there,
+// before its graphs are added.
+class ReplotCounter : public QObject
+{
+public:
+    int replots = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            auto *plot = qobject_cast<QCustomPlot *>(static_cast<QChildEvent *>(event)->child());
+            if (plot)
+                connect(plot, &QCustomPlot::afterReplot, this, [this] { ++replots; });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+void BM_LoadRack(benchmark::State &state)
+{
+    const int graphs = int(state.range(0));
+    const QString path = unit().dir.filePath(QStringLiteral("load%1.tir").arg(graphs));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(rackFileOfOnePlot(graphs)) < 0) {
+        state.SkipWithError("cannot write the rack file");
+        return;
+    }
+    file.close();
+
+    int replots = 0;
+    int loaded = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto rack = std::make_unique<InstrumentRackDockWidget>(QStringLiteral("Bench"));
+        rack->setTreeModel(unit().tree.get());
+        ReplotCounter counter;
+        rack->ui->groupPlots->installEventFilter(&counter);
+        state.ResumeTiming();
+
+        rack->importRackFromFile(path);
+        // A plot is drawn from the event loop once its graphs are in.
+        QApplication::processEvents();
+
+        state.PauseTiming();
+        loaded = rack->graphPlotMap.size();
+        replots = counter.replots;
+        rack.reset();
+        state.ResumeTiming();
+    }
+    state.counters["graphs"] = loaded;
+    state.counters["replots"] = replots;
+}
+BENCHMARK(BM_LoadRack)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
 double percentile(std::vector<double> v, double p)
 {

@@ -15,7 +15,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSet>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -32,8 +34,9 @@ InstrumentRackDockWidget::InstrumentRackDockWidget(const QString &title, QWidget
 InstrumentRackDockWidget::~InstrumentRackDockWidget()
 {
     replotTimer->stop();
-    for (TrvCustomPlot *plot : qAsConst(plotList))
-        m_unbindPlotGraphs(plot);
+    // An add-plot dialog still open (or closed and not yet deleted) goes first: its end resets
+    // members of this rack.
+    delete plotDialog;
     plotList.clear();
     graphPlotMap.clear();
     settingsGraphMap.clear();
@@ -92,10 +95,13 @@ TrvCustomPlot *InstrumentRackDockWidget::addCustomPlot(CustomPlotSettings settin
 
 void InstrumentRackDockWidget::m_unbindPlotGraphs(TrvCustomPlot *plot)
 {
+    QVector<LimitedGraph *> graphs;
+    graphs.reserve(plot->graphCount());
     for (int i = 0; i < plot->graphCount(); ++i) {
         if (LimitedGraph *graph = plot->limitedGraph(i))
-            unbindGraph(graph);
+            graphs.append(graph);
     }
+    unbindGraphs(graphs);
 }
 
 void InstrumentRackDockWidget::removeCustomPlot(TrvCustomPlot *plot)
@@ -159,7 +165,9 @@ LimitedGraph *InstrumentRackDockWidget::addGraphFromField(TrvCustomPlot *plot, T
         QCPScatterStyle(QCPScatterStyle::ScatterShape(n % 14 + 1), 6));
     graph->setPen(QPen(QColor(Qt::GlobalColor(n % 11 + 7)), 1));
     graph->setDataMaxSize(plot->settings.maxPoints);
-    plot->replot(QCustomPlot::rpRefreshHint);
+    // Drawing a plot takes time in proportion to its graphs and legend: while a file loads,
+    // the plot is drawn once, after its last graph, from the event loop.
+    plot->replot(m_loadingFile ? QCustomPlot::rpQueuedReplot : QCustomPlot::rpRefreshHint);
 
     const CPGraphSettings binding{item->mapTag.DevAddress, packet.PacId, fieldNum};
     graphPlotMap.insert(graph, plot);
@@ -207,6 +215,41 @@ void InstrumentRackDockWidget::unbindGraph(LimitedGraph *graph)
     }
 }
 
+// One pass over the bindings for all the graphs, where unbinding them one by one would search
+// the bindings once per graph.
+void InstrumentRackDockWidget::unbindGraphs(const QVector<LimitedGraph *> &graphs)
+{
+    if (graphs.isEmpty())
+        return;
+    QSet<LimitedGraph *> gone;
+    gone.reserve(graphs.size());
+    for (LimitedGraph *graph : graphs) {
+        graphPlotMap.remove(graph);
+        gone.insert(graph);
+    }
+    bool erased = false;
+    QVector<CPGraphSettings> touched;
+    for (auto it = settingsGraphMap.begin(); it != settingsGraphMap.end();) {
+        if (!gone.contains(it.value())) {
+            ++it;
+            continue;
+        }
+        const CPGraphSettings binding = it.key();
+        it = settingsGraphMap.erase(it);
+        erased = true;
+        // The entries of one binding stand together: each binding is noted once, at the last
+        // entry erased from its run.
+        if (it == settingsGraphMap.end() || !(it.key() == binding))
+            touched.append(binding);
+    }
+    for (const CPGraphSettings &binding : qAsConst(touched)) {
+        if (!settingsGraphMap.contains(binding))
+            msgSettingsMap.remove(binding.msgId, binding);
+    }
+    if (erased)
+        setWindowModified(true);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Binding received records
 
@@ -217,13 +260,16 @@ void InstrumentRackDockWidget::slotNewData(const QSharedPointer<DravinTableRecor
     const uint msgId = rec->header.PacId;
     const quint32 device = rec->treeItem->mapTag.DevAddress;
 
-    // A binding shared by several graphs stands here once per graph: handle each once.
-    const auto first = msgSettingsMap.constFind(msgId);
-    for (auto at = first; at != msgSettingsMap.constEnd() && at.key() == msgId; ++at) {
+    // A binding shared by several graphs stands here once per graph: handle each once. The
+    // bindings handled are those of one packet's fields, a few, however many graphs share them.
+    QVarLengthArray<CPGraphSettings, 16> handled;
+    for (auto at = msgSettingsMap.constFind(msgId);
+         at != msgSettingsMap.constEnd() && at.key() == msgId; ++at) {
         const CPGraphSettings &binding = at.value();
         if (binding.devAddr != device
-            || std::any_of(first, at, [&binding](const CPGraphSettings &b) { return b == binding; }))
+            || std::find(handled.cbegin(), handled.cend(), binding) != handled.cend())
             continue;
+        handled.append(binding);
         const auto value = rec->fieldValues.constFind(binding.fieldRecId);
         if (value == rec->fieldValues.constEnd())
             continue;

@@ -16,6 +16,7 @@
 #include <QPoint>
 #include <QSharedPointer>
 #include <QString>
+#include <QVector>
 
 class LimitedGraph;
 class QCheckBox;
@@ -65,6 +66,8 @@ public:
     // The rack forgets the graph (and, with its last graph, the binding); marks the rack when
     // the graph was bound.
     void unbindGraph(LimitedGraph *graph);
+    // unbindGraph for each of the graphs, in one pass over the bindings.
+    void unbindGraphs(const QVector<LimitedGraph *> &graphs);
 
     // A watch of field `fieldNum` of the item's packet with its caption, above the others'
     // stretch; null when the item's packet lacks the field. Does not mark the rack.
@@ -163,6 +166,9 @@ protected:
 
 private:
     void m_unbindPlotGraphs(TrvCustomPlot *plot);
+    // The content of an InstrumentRack element, from its start tag to its end tag.
+    void m_readRackElement(QXmlStreamReader *reader, const QString &path);
 
     int m_nextReplot = 0;  // index in plotList where the next replot tick starts
+    bool m_loadingFile = false;  // importRackFromFile is building the rack
 };

@@ -9,6 +9,8 @@
 #include "racks/trvcustomplot.h"
 #include "racks/trvfieldview.h"
 
+#include "app/frame/titlefit.h"
+
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "tables/dravinhistorydock.h"
@@ -22,7 +24,6 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,11 +255,9 @@ void InstrumentRackDockWidget::slotCreateButtonFromQueue()
         description += records.size() == 1 ? tr("%1").arg(rec->header.PacName)
                                             : tr("%1\n").arg(rec->header.PacName);
     }
-    bool ok = false;
-    const QString name =
-        QInputDialog::getText(this, tr("New command button"), tr("Command name:"),
-                              QLineEdit::Normal, records.first()->header.PacName, &ok);
-    if (!ok || name.isEmpty())
+    QString name = records.first()->header.PacName;
+    if (!titlefit::askText(this, tr("New command button"), tr("Command name:"), &name)
+        || name.isEmpty())
         return;
     TrvCommandButton *button = addCommandButton(CommandButtonSettings{name, description, QString()});
     button->setCommandQueue(records);

@@ -19,10 +19,14 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QHash>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScopedValueRollback>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
+
+#include <cmath>
 
 namespace {
 
@@ -42,6 +46,14 @@ void skipUnknown(QXmlStreamReader *reader, const QString &where)
     qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
                                 .arg(reader->name().toString(), where);
     reader->skipCurrentElement();
+}
+
+// A floating-point number; 0 for text that is no finite number ("1e400", "inf", "nan", "abc").
+double finiteNumber(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
 }
 
 } // namespace
@@ -80,6 +92,13 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
     xml.writeTextElement(QStringLiteral("RackName"), objectName());
 
     auto decimal = [](double value) { return QString::number(value, 'g', 6); };
+    // The binding of every graph: the key of the graph's first entry.
+    QHash<const LimitedGraph *, CPGraphSettings> bindingOf;
+    bindingOf.reserve(settingsGraphMap.size());
+    for (auto it = settingsGraphMap.cbegin(); it != settingsGraphMap.cend(); ++it) {
+        if (!bindingOf.contains(it.value()))
+            bindingOf.insert(it.value(), it.key());
+    }
     for (TrvCustomPlot *plot : qAsConst(plotList)) {
         const CustomPlotSettings &s = plot->settings;
         xml.writeStartElement(QStringLiteral("CustomPlot"));
@@ -95,17 +114,11 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
         xml.writeTextElement(QStringLiteral("MaxPoints"), decimal(s.maxPoints));
         xml.writeTextElement(QStringLiteral("MaxVisible"), decimal(s.maxVisible));
         for (int i = 0; i < plot->graphCount(); ++i) {
-            LimitedGraph *graph = plot->limitedGraph(i);
-            // Only bound graphs are written; the key of a graph's first entry is its binding.
-            const CPGraphSettings *binding = nullptr;
-            for (auto it = settingsGraphMap.cbegin(); it != settingsGraphMap.cend(); ++it) {
-                if (it.value() == graph) {
-                    binding = &it.key();
-                    break;
-                }
-            }
-            if (!binding)
+            // Only bound graphs are written.
+            const auto found = bindingOf.constFind(plot->limitedGraph(i));
+            if (found == bindingOf.constEnd())
                 continue;
+            const CPGraphSettings *binding = &found.value();
             xml.writeStartElement(QStringLiteral("CPGraph"));
             xml.writeTextElement(QStringLiteral("CPGDevAddr"), QString::number(binding->devAddr));
             xml.writeTextElement(QStringLiteral("CPGMsgId"), QString::number(binding->msgId));
@@ -158,27 +171,13 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     }
     ui->groupWatch->hide();
 
+    const QScopedValueRollback<bool> loading(m_loadingFile, true);
     QXmlStreamReader reader(&file);
-    // Only a document whose root is InstrumentRack holds a rack.
-    if (reader.readNextStartElement() && reader.name() == QLatin1String("InstrumentRack")) {
-        while (reader.readNextStartElement()) {
-            const QStringRef name = reader.name();
-            if (name == QLatin1String("RackName")) {
-                const QString rackName = reader.readElementText();
-                setObjectName(rackName);
-                setWindowTitle(rackName);
-                actionShow->setText(rackName);
-                contextMenu->setTitle(rackName);
-            } else if (name == QLatin1String("CustomPlot")) {
-                ReadPlotSettingsElement(&reader);
-            } else if (name == QLatin1String("CommandButton")) {
-                readButtonSettingsElement(&reader);
-            } else if (name == QLatin1String("FieldView")) {
-                readWatchSettingsElement(&reader);
-            } else {
-                skipUnknown(&reader, QStringLiteral("InstrumentRack"));
-            }
-        }
+    // Everything up to an InstrumentRack element is passed over, whatever encloses it.
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement
+            && reader.name() == QLatin1String("InstrumentRack"))
+            m_readRackElement(&reader, fName);
     }
     if (reader.hasError()) {
         qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + fName
@@ -189,6 +188,36 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     }
     file.close();
     setWindowModified(false);
+}
+
+void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *reader, const QString &path)
+{
+    while (reader->readNextStartElement()) {
+        const QStringRef name = reader->name();
+        if (name == QLatin1String("RackName")) {
+            const QString rackName = reader->readElementText();
+            // A blank name would make a blank tab, tool-bar button and menu entries, and a
+            // dock that a layout cannot name: the rack keeps the name it has.
+            if (rackName.trimmed().isEmpty()) {
+                qWarning().noquote() << tr("Rack file %1: the rack name is empty; the rack "
+                                           "keeps the name %2")
+                                            .arg(path, objectName());
+                continue;
+            }
+            setObjectName(rackName);
+            setWindowTitle(rackName);
+            actionShow->setText(rackName);
+            contextMenu->setTitle(rackName);
+        } else if (name == QLatin1String("CustomPlot")) {
+            ReadPlotSettingsElement(reader);
+        } else if (name == QLatin1String("CommandButton")) {
+            readButtonSettingsElement(reader);
+        } else if (name == QLatin1String("FieldView")) {
+            readWatchSettingsElement(reader);
+        } else {
+            skipUnknown(reader, QStringLiteral("InstrumentRack"));
+        }
+    }
 }
 
 void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
@@ -212,9 +241,9 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
         } else if (name == QLatin1String("YMax")) {
             settings.yMax = reader->readElementText().toLongLong();
         } else if (name == QLatin1String("MaxPoints")) {
-            settings.maxPoints = reader->readElementText().toDouble();
+            settings.maxPoints = finiteNumber(reader->readElementText());
         } else if (name == QLatin1String("MaxVisible")) {
-            settings.maxVisible = reader->readElementText().toDouble();
+            settings.maxVisible = finiteNumber(reader->readElementText());
         } else if (name == QLatin1String("CPGraph")) {
             CPGraphSettings binding;
             if (readGraphSettingsElement(reader, &binding))

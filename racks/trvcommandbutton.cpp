@@ -2,6 +2,7 @@
 
 #include "racks/instrumentrackdock.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr int kLineChars = 12;
 constexpr int kLineHeight = 24;
+constexpr int kMinWidth = 100;
+constexpr int kSlack = 4;
 
 } // namespace
 
@@ -59,12 +62,26 @@ void TrvCommandButton::setTextMultiline(const QString &text)
     }
     m_label->setText(broken);
     setText(QString());
-    setFixedSize(width(), kLineHeight * lines);
+    setFixedSize(m_widthForLabel(), kLineHeight * lines);
 }
 
 void TrvCommandButton::setHotKey(Qt::Key key)
 {
     m_label->setText(m_label->text() + QStringLiteral("(%1)").arg(QChar(int(key))));
+    setFixedWidth(m_widthForLabel());
+}
+
+// The width a new child widget has (100 pixels), or more when a line of the label needs it: the
+// widest line, the layout's margins and a little room for the label's own rounding.
+int TrvCommandButton::m_widthForLabel() const
+{
+    const QFontMetrics metrics(m_label->font());
+    int widest = 0;
+    const QStringList lines = m_label->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        widest = qMax(widest, metrics.horizontalAdvance(line));
+    const QMargins margins = layout()->contentsMargins();
+    return qMax(kMinWidth, widest + margins.left() + margins.right() + kSlack);
 }
 
 void TrvCommandButton::slotButtonPressed()

@@ -28,9 +28,11 @@ public:
     void setCommandQueue(const QList<DravinTableRecord *> &records);
     const QList<QSharedPointer<DravinTableRecord>> &commandQueue() const { return m_queue; }
 
-    // Breaks the text every 12 characters onto a label and sizes the button to 24 pixels a line.
+    // Breaks the text every 12 characters onto a label and sizes the button to 24 pixels a line,
+    // 100 pixels wide or as wide as its longest line needs.
     void setTextMultiline(const QString &text);
-    // Appends "(<key>)" to the label: the digit key that clicks the button.
+    // Appends "(<key>)" to the label, the digit key that clicks the button, and widens the
+    // button when the label's last line needs it.
     void setHotKey(Qt::Key key);
 
     QLabel *label() const { return m_label; }
@@ -44,6 +46,8 @@ public slots:
     void slotTimeoutSend();
 
 private:
+    int m_widthForLabel() const;
+
     QList<QSharedPointer<DravinTableRecord>> m_queue;
     QTimer *m_timer;
     int m_index = 0;

@@ -4,11 +4,12 @@
 #include "racks/limitedgraph.h"
 #include "racks/msdatetimeticker.h"
 
+#include "app/frame/titlefit.h"
+
 #include <QAction>
 #include <QDateTime>
 #include <QDebug>
 #include <QFileDialog>
-#include <QInputDialog>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
@@ -19,8 +20,6 @@
 
 namespace {
 
-const char *const kDialogTitle = QT_TRANSLATE_NOOP("TrvCustomPlot", "TrvCustomPlot example");
-
 QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
@@ -29,12 +28,7 @@ QString shortest(double value)
 // A single-line text dialog preset with `text`; false (and `text` unchanged) when cancelled.
 bool askText(QWidget *parent, const QString &title, const QString &label, QString &text)
 {
-    bool ok = false;
-    const QString answer =
-        QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-    if (ok)
-        text = answer;
-    return ok;
+    return titlefit::askText(parent, title, label, &text);
 }
 
 // A random number in [from, to] from the C library's generator.
@@ -99,11 +93,40 @@ TrvCustomPlot::TrvCustomPlot(CustomPlotSettings plotSettings, InstrumentRackDock
 TrvCustomPlot::~TrvCustomPlot()
 {
     tracers.clear();
+    // The library removes the graphs one by one, each re-arranging the whole legend.
+    m_dropLegendItems();
 }
 
+// The library's own way to give a new graph its legend item looks through the whole legend for
+// an item of that graph and for the first free cell, which makes building a plot of n graphs
+// take n * n steps. A new graph has no item, and in a legend filled row by row in one column
+// its item goes below the last one.
 LimitedGraph *TrvCustomPlot::addLimitedGraph()
 {
-    return new LimitedGraph(xAxis, yAxis);
+    const bool toLegend = autoAddPlottableToLegend();
+    setAutoAddPlottableToLegend(false);
+    auto *graph = new LimitedGraph(xAxis, yAxis);
+    setAutoAddPlottableToLegend(toLegend);
+    if (!toLegend)
+        return graph;
+    const int rows = legend->rowCount();
+    if (legend->fillOrder() == QCPLayoutGrid::foRowsFirst && legend->wrap() == 0
+        && legend->columnCount() <= 1 && (rows == 0 || legend->hasElement(rows - 1, 0)))
+        legend->addElement(rows, 0, new QCPPlottableLegendItem(legend, graph));
+    else
+        graph->addToLegend();
+    return graph;
+}
+
+// Empties the legend in one pass: QCPLegend::removeItem re-arranges all remaining items after
+// each removal, so removing the items of n graphs one by one takes n * n * n steps.
+void TrvCustomPlot::m_dropLegendItems()
+{
+    if (!legend)
+        return;
+    for (int i = legend->elementCount() - 1; i >= 0; --i)
+        delete legend->takeAt(i);
+    legend->simplify();
 }
 
 LimitedGraph *TrvCustomPlot::limitedGraph(int index) const
@@ -187,7 +210,7 @@ void TrvCustomPlot::titleDoubleClick(QMouseEvent *, QCPTextElement *title)
     if (!title)
         return;
     QString text = title->text();
-    if (!askText(this, tr(kDialogTitle), tr("New plot title:"), text))
+    if (!askText(this, tr("Plot title"), tr("New plot title:"), text))
         return;
     title->setText(text);
     settings.title = text;
@@ -201,7 +224,7 @@ void TrvCustomPlot::axisLabelDoubleClick(QCPAxis *axis, QCPAxis::SelectablePart 
     if (!axis || part != QCPAxis::spAxisLabel)
         return;
     QString text = axis->label();
-    if (!askText(this, tr(kDialogTitle), tr("New axis label:"), text))
+    if (!askText(this, tr("Axis label"), tr("New axis label:"), text))
         return;
     axis->setLabel(text);
     replot();
@@ -214,7 +237,7 @@ void TrvCustomPlot::legendDoubleClick(QCPLegend *, QCPAbstractLegendItem *item)
         return;
     QCPAbstractPlottable *plottable = graphItem->plottable();
     QString text = plottable->name();
-    if (!askText(this, tr(kDialogTitle), tr("New graph name:"), text))
+    if (!askText(this, tr("Graph name"), tr("New graph name:"), text))
         return;
     plottable->setName(text);
     replot();
@@ -361,11 +384,14 @@ void TrvCustomPlot::removeSelectedGraph()
 
 void TrvCustomPlot::removeAllGraphs()
 {
+    QVector<LimitedGraph *> bound;
     for (int i = 0; i < graphCount(); ++i) {
         if (LimitedGraph *g = limitedGraph(i))
-            m_rack->unbindGraph(g);
+            bound.append(g);
         removeTracers(graph(i));
     }
+    m_rack->unbindGraphs(bound);
+    m_dropLegendItems();
     clearGraphs();
     replot();
 }

@@ -76,6 +76,7 @@ public slots:
 
 private:
     bool m_savePdf(QIODevice *device);
+    void m_dropLegendItems();
 
     InstrumentRackDockWidget *m_rack;
     QCPTextElement *m_title = nullptr;

@@ -71,11 +71,17 @@ QString TrvCustomPlot::savePlotImage(const QString &fileName)
 }
 
 // A vector picture of the plot at its current size with cosmetic pens, empty creator and title.
+// The page has as many points as the widget has pixels, and the plot is laid out for the
+// widget's size as the raster export lays it out. The writer works at the widget's resolution,
+// so a font of n points takes as many of the plot's units as it takes pixels on the screen and
+// the page shows what the widget shows; at the writer's own 1200 dpi every text came out
+// 1200/dpi times too large against the rest.
 bool TrvCustomPlot::m_savePdf(QIODevice *device)
 {
     QPdfWriter pdf(device);
     pdf.setCreator(QString());
     pdf.setTitle(QString());
+    pdf.setResolution(logicalDpiY());
     const QRect area(0, 0, width(), height());
     QPageLayout layout;
     layout.setMode(QPageLayout::FullPageMode);
@@ -87,14 +93,17 @@ bool TrvCustomPlot::m_savePdf(QIODevice *device)
     QCPPainter painter;
     if (!painter.begin(&pdf))
         return false;
+    const QRect shown = viewport();
+    setViewport(area);
     painter.setMode(QCPPainter::pmVectorized);
     painter.setMode(QCPPainter::pmNoCaching);
     painter.setMode(QCPPainter::pmNonCosmetic, false);
-    painter.setWindow(viewport());
+    painter.setWindow(area);
     if (mBackgroundBrush.style() != Qt::NoBrush && mBackgroundBrush.color() != Qt::white
         && mBackgroundBrush.color() != Qt::transparent && mBackgroundBrush.color().alpha() > 0)
-        painter.fillRect(viewport(), mBackgroundBrush);
+        painter.fillRect(area, mBackgroundBrush);
     draw(&painter);
+    setViewport(shown);
     return painter.end();
 }
 

@@ -14,6 +14,7 @@
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "startupfixture.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -60,6 +62,9 @@ private slots:
     void newPanelFromTheDialog();
     void trafficReachesEveryRack();
     void closeAsksAboutUnsavedRacks();
+    void blankPanelNameIsRefused_data();
+    void blankPanelNameIsRefused();
+    void floatingRackComesBackFloating();
 };
 
 void TestRacks::initTestCase()
@@ -215,6 +220,72 @@ void TestRacks::closeAsksAboutUnsavedRacks()
 
     answerBox(QMessageBox::Discard);
     QVERIFY(f.window->close());
+}
+
+void TestRacks::blankPanelNameIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("empty") << "";
+    QTest::newRow("blank") << "   ";
+}
+
+// A rack without a name would be a blank tab, tool-bar button and menu entries, and a dock that
+// a layout cannot name.
+void TestRacks::blankPanelNameIsRefused()
+{
+    QFETCH(QString, name);
+    WindowFixture f;
+    const int views = f.window->viewsToolBar()->actions().size();
+    const int window = f.window->windowMenu()->actions().size();
+    testsupport::answerDialog<CreateDockWidgetDialog>([name](CreateDockWidgetDialog *dialog) {
+        dialog->nameEdit()->setText(name);
+        dialog->accept();
+    });
+    QtMessages messages;
+    f.window->createDockWidget();
+    QVERIFY(f.window->racks().isEmpty());
+    QVERIFY(f.window->findChildren<InstrumentRackDockWidget *>().isEmpty());
+    QCOMPARE(f.window->viewsToolBar()->actions().size(), views);
+    QCOMPARE(f.window->windowMenu()->actions().size(), window);
+    QVERIFY(!f.window->destroyDockWidgetMenu()->isEnabled());
+    QVERIFY(messages.texts(QtWarningMsg).contains("A panel needs a name: no panel was made"));
+}
+
+// A rack left floating when the program quits comes back floating and shown at the next start.
+void TestRacks::floatingRackComesBackFloating()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    QRect placed;
+    {
+        Args args({"DisableGUI", "0"});
+        std::unique_ptr<Startup> s = start(args);
+        MainWindow *w = s->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->racks().size(), 1);
+        InstrumentRackDockWidget *rack = w->racks().first();
+        rack->setFloating(true);
+        rack->show();
+        QVERIFY(QTest::qWaitForWindowExposed(rack));
+        rack->setGeometry(120, 140, 500, 400);
+        QTRY_COMPARE(rack->geometry(), QRect(120, 140, 500, 400));
+        placed = rack->geometry();
+        // As the operator quits: the window closes, the start layout is written.
+        QTimer::singleShot(0, w, &QWidget::close);
+        QCOMPARE(s->exec(), 0);
+    }
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    MainWindow *w = s->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QCOMPARE(w->racks().size(), 1);
+    InstrumentRackDockWidget *rack = w->racks().first();
+    QCOMPARE(rack->objectName(), QStringLiteral("Power"));
+    QTRY_VERIFY(rack->isVisible());
+    QVERIFY(rack->isFloating());
+    QCOMPARE(rack->geometry(), placed);
+    QVERIFY(rack->actionShow->isChecked());
+    QCOMPARE(runAndQuit(*s), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRacks)

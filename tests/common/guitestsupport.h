@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QFont>
+#include <QFontMetrics>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTimer>
@@ -13,8 +15,19 @@
 #include <QList>
 #include <QPushButton>
 #include <QScreen>
+#include <QWidget>
 
 namespace testsupport {
+
+// Whether the window is wide enough for a title bar to show its title whole: the title in the
+// bold form of the application font, and 100 pixels for the window icon and the title bar's
+// buttons.
+inline bool titleShowsWhole(const QWidget *window)
+{
+    QFont font = QApplication::font();
+    font.setBold(true);
+    return window->width() >= QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 100;
+}
 
 // Qt 5.15's offscreen platform plugin never frees the screens it creates, which the leak
 // checker reports at exit. Call once the application object exists (initTestCase): a global

@@ -13,7 +13,9 @@
 #include "model/dravintablerecord.h"
 #include "model/treeitem.h"
 
+#include <QChildEvent>
 #include <QDateTime>
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QPointF>
@@ -112,6 +114,35 @@ struct Rack {
     LimitedGraph *graph(TrvCustomPlot *plot, uint field = kVoltage, quint32 device = kEps)
     {
         return rack->addGraphFromField(plot, telemetry(device), field);
+    }
+};
+
+// Counts the draws of every plot put into a rack's plot box from the moment it is put there,
+// before its graphs are added. Install on the rack's ui->groupPlots.
+class ReplotCounter : public QObject
+{
+public:
+    QHash<const QCustomPlot *, int> replots;
+
+    int total() const
+    {
+        int sum = 0;
+        for (int n : replots)
+            sum += n;
+        return sum;
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ChildAdded) {
+            auto *plot = qobject_cast<QCustomPlot *>(static_cast<QChildEvent *>(event)->child());
+            if (plot) {
+                replots.insert(plot, 0);
+                connect(plot, &QCustomPlot::afterReplot, this, [this, plot] { ++replots[plot]; });
+            }
+        }
+        return QObject::eventFilter(watched, event);
     }
 };
 

@@ -12,9 +12,11 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -50,6 +52,8 @@ private slots:
     void buttonSendsThroughTheHistory();
     void buttonFromRecords();
     void cancelledButtonNameMakesNothing();
+    void rackGoesWithItsOpenPlotDialog();
+    void buttonNameDialogShowsItsTitleWhole();
 };
 
 void TestRackEditing::addPlotDialog_data()
@@ -256,6 +260,38 @@ void TestRackEditing::cancelledButtonNameMakesNothing()
     QVERIFY(r.rack->buttonList.isEmpty());
     QVERIFY(!r.rack->isWindowModified());
     QVERIFY(r.rack->ui->groupActions->isHidden());
+}
+
+// The dialog goes with the rack, without touching what is left of it.
+void TestRackEditing::rackGoesWithItsOpenPlotDialog()
+{
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->ui->actionCustomPlot->trigger();
+    QPointer<QDialog> dialog = r.rack->plotDialog;
+    QVERIFY(dialog);
+    delete r.rack;
+    r.rack = nullptr;
+    QVERIFY(dialog.isNull());
+}
+
+// A window manager elides a title wider than its window ("New c...button").
+void TestRackEditing::buttonNameDialogShowsItsTitleWhole()
+{
+    Rack r;
+    QVERIFY(r.load());
+    const auto reset = command(r.craft.tree.get(), kReset);
+    r.rack->slotCreateButtonFromQueueSubmenu(nullptr, {reset.data()});
+    QString title;
+    bool whole = false;
+    testsupport::answerDialog<QInputDialog>([&](QInputDialog *dialog) {
+        title = dialog->windowTitle();
+        whole = testsupport::titleShowsWhole(dialog);
+        dialog->reject();
+    });
+    r.rack->slotCreateButtonFromQueue();
+    QCOMPARE(title, QStringLiteral("New command button"));
+    QVERIFY(whole);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRackEditing)

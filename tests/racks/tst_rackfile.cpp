@@ -14,6 +14,8 @@
 #include <QGroupBox>
 #include <QtTest>
 
+#include <ctime>
+
 using namespace rackfixtures;
 using testsupport::answerFileDialog;
 
@@ -27,6 +29,22 @@ QByteArray plotElement(const QByteArray &title, const QByteArray &more = QByteAr
     return "<CustomPlot><Title>" + title + "</Title><Legend>1</Legend><XName>t</XName>"
            "<XMin>1</XMin><XMax>2</XMax><YName>v</YName><YMin>-5</YMin><YMax>5</YMax>"
            "<MaxPoints>100</MaxPoints><MaxVisible>50</MaxVisible>" + more + "</CustomPlot>";
+}
+
+// `count` graph bindings, round robin over EPS voltage, EPS current and CAM field 0.
+QByteArray bindings(int count)
+{
+    static const char *const kinds[] = {
+        "<CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+        "<CPGFieldRecId>0</CPGFieldRecId></CPGraph>",
+        "<CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+        "<CPGFieldRecId>1</CPGFieldRecId></CPGraph>",
+        "<CPGraph><CPGDevAddr>32</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+        "<CPGFieldRecId>0</CPGFieldRecId></CPGraph>"};
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += kinds[i % 3];
+    return out;
 }
 
 } // namespace
@@ -45,6 +63,12 @@ private slots:
     void failedSaveKeepsTheMark();
     void reading_data();
     void reading();
+    void pointNumbers_data();
+    void pointNumbers();
+    void blankRackNameIsRefused_data();
+    void blankRackNameIsRefused();
+    void loadDrawsEachPlotOnce();
+    void loadTimeGrowsLinearly();
     void unknownCommandIsSkipped();
     void unreadableFiles_data();
     void unreadableFiles();
@@ -253,6 +277,14 @@ void TestRackFile::reading_data()
     QTest::newRow("another root loads nothing")
         << QByteArray("<?xml version=\"1.0\"?>\n<Other>") + plotElement("A") + "</Other>"
         << QStringList() << 0 << 0 << QStringList();
+    QTest::newRow("a rack inside another root loads")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Other><Note>x</Note><InstrumentRack>")
+               + plotElement("A") + "</InstrumentRack>" + plotElement("B") + "</Other>"
+        << QStringList{"A+"} << 0 << 0 << QStringList();
+    QTest::newRow("every rack element of the document loads")
+        << QByteArray("<?xml version=\"1.0\"?>\n<Racks><InstrumentRack>") + plotElement("A")
+               + "</InstrumentRack><InstrumentRack>" + plotElement("B") + "</InstrumentRack></Racks>"
+        << QStringList{"A+", "B+"} << 0 << 0 << QStringList();
     QTest::newRow("unknown element skipped whole, the rest loads")
         << kHead + plotElement("A") + "<Gauge><CustomPlot><Title>X</Title></CustomPlot></Gauge>"
                + plotElement("B") + "</InstrumentRack>"
@@ -302,6 +334,134 @@ void TestRackFile::reading()
             QCOMPARE(critical.at(i), criticals.at(i));
     }
     QVERIFY(!r.rack->isWindowModified());
+}
+
+void TestRackFile::pointNumbers_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<double>("value");
+    QTest::newRow("integer") << QByteArray("3000") << 3000.0;
+    QTest::newRow("exponent") << QByteArray("1e+07") << 1e7;
+    QTest::newRow("fraction") << QByteArray("0.333333") << 0.333333;
+    QTest::newRow("not a number") << QByteArray("abc") << 0.0;
+    QTest::newRow("beyond a double") << QByteArray("1e400") << 0.0;
+    QTest::newRow("beyond a double, negative") << QByteArray("-1e400") << 0.0;
+    QTest::newRow("infinity") << QByteArray("inf") << 0.0;
+    QTest::newRow("nan") << QByteArray("nan") << 0.0;
+}
+
+// MaxPoints and MaxVisible: text that is no finite number gives 0 (no point limit).
+void TestRackFile::pointNumbers()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(double, value);
+    const QByteArray plot =
+        "<CustomPlot><Title>N</Title><MaxPoints>" + text + "</MaxPoints><MaxVisible>" + text
+        + "</MaxVisible><CPGraph><CPGDevAddr>26</CPGDevAddr><CPGMsgId>16</CPGMsgId>"
+          "<CPGFieldRecId>0</CPGFieldRecId></CPGraph></CustomPlot>";
+    QVERIFY(testsupport::writeFile(QStringLiteral("n.tir"), kHead + plot + "</InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load());
+    r.rack->importRackFromFile(QStringLiteral("n.tir"));
+    QCOMPARE(r.rack->plotList.size(), 1);
+    const TrvCustomPlot *loaded = r.rack->plotList.first();
+    QCOMPARE(loaded->settings.maxPoints, value);
+    QCOMPARE(loaded->settings.maxVisible, value);
+    QCOMPARE(loaded->limitedGraph(0)->dataMaxSize(), value);
+}
+
+void TestRackFile::blankRackNameIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("blank") << QByteArray("  ");
+}
+
+// A rack without a name would be a blank tab and menu entry: it keeps the name it had.
+void TestRackFile::blankRackNameIsRefused()
+{
+    QFETCH(QByteArray, name);
+    QVERIFY(testsupport::writeFile(QStringLiteral("blank.tir"),
+                                   kHead + "<RackName>" + name + "</RackName>"
+                                       + plotElement("A") + "</InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("rack")));
+    QtMessages messages;
+    r.rack->importRackFromFile(QStringLiteral("blank.tir"));
+    QCOMPARE(r.rack->objectName(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->actionShow->text(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->contextMenu->title(), QStringLiteral("rack"));
+    QCOMPARE(r.rack->plotList.size(), 1);
+    QCOMPARE(messages.texts(QtWarningMsg),
+             QStringList{"Rack file blank.tir: the rack name is empty; the rack keeps the name "
+                         "rack"});
+}
+
+// Drawing a plot takes time in proportion to its graphs: a load draws each plot once, after its
+// last graph, where a draw per graph made loading quadratic.
+void TestRackFile::loadDrawsEachPlotOnce()
+{
+    QVERIFY(testsupport::writeFile(QStringLiteral("two.tir"),
+                                   kHead + plotElement("A", bindings(30))
+                                       + plotElement("B", bindings(20)) + "</InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load());
+    ReplotCounter counter;
+    r.rack->ui->groupPlots->installEventFilter(&counter);
+    r.rack->importRackFromFile(QStringLiteral("two.tir"));
+    QCOMPARE(r.rack->plotList.size(), 2);
+    QCOMPARE(r.rack->plotList.at(0)->graphCount(), 30);
+    QCOMPARE(r.rack->plotList.at(1)->graphCount(), 20);
+    QCOMPARE(r.rack->plotList.at(0)->legend->itemCount(), 30);
+    QTRY_COMPARE(counter.total(), 2);
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.replots.value(r.rack->plotList.at(0)), 1);
+    QCOMPARE(counter.replots.value(r.rack->plotList.at(1)), 1);
+
+    // A graph added by hand is drawn at once.
+    r.graph(r.rack->plotList.at(1));
+    QCOMPARE(counter.replots.value(r.rack->plotList.at(1)), 2);
+}
+
+// Ten times the graphs take about ten times the work (thread CPU time, so that other programs
+// on the machine do not count); a quadratic load takes a hundred times.
+void TestRackFile::loadTimeGrowsLinearly()
+{
+    auto cpuNs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    };
+    // The least CPU time of `runs` loads of a plot of `graphs` graphs, up to its one draw.
+    auto load = [&](int graphs, int runs) {
+        const QString name = QStringLiteral("g%1.tir").arg(graphs);
+        if (!testsupport::writeFile(name, kHead + plotElement("P", bindings(graphs))
+                                              + "</InstrumentRack>"))
+            return qint64(-1);
+        qint64 best = -1;
+        for (int i = 0; i < runs; ++i) {
+            Rack r;
+            if (!r.load())
+                return qint64(-1);
+            ReplotCounter counter;
+            r.rack->ui->groupPlots->installEventFilter(&counter);
+            const qint64 start = cpuNs();
+            r.rack->importRackFromFile(name);
+            if (!QTest::qWaitFor([&counter] { return counter.total() == 1; })
+                || r.rack->graphPlotMap.size() != graphs)
+                return qint64(-1);
+            const qint64 spent = cpuNs() - start;
+            best = best < 0 ? spent : qMin(best, spent);
+        }
+        return best;
+    };
+    const qint64 small = load(400, 3);
+    const qint64 large = load(4000, 2);
+    QVERIFY(small > 0 && large > 0);
+    const double ratio = double(large) / double(small);
+    qInfo("400 graphs: %.1f ms, 4000 graphs: %.1f ms, ratio %.1f", small / 1e6, large / 1e6,
+          ratio);
+    QVERIFY2(ratio < 30, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
 }
 
 void TestRackFile::unknownCommandIsSkipped()

@@ -16,6 +16,8 @@ class TestTrvCommandButton : public QObject
 private slots:
     void layout_data();
     void layout();
+    void labelFitsTheButton_data();
+    void labelFitsTheButton();
     void hotKeyIsAppendedToTheLabel();
     void pressSendsCopiesOnePerTick();
     void buttonWithoutRecords();
@@ -27,13 +29,16 @@ void TestTrvCommandButton::layout_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<int>("height");
-    QTest::newRow("one line") << "Boot ON" << "Boot ON" << 24;
-    QTest::newRow("twelve") << "123456789012" << "123456789012" << 24;
-    QTest::newRow("thirteen") << "123456789012X" << "123456789012\nX" << 48;
+    // A new button is 100 pixels wide, wider when a line of its label needs it
+    // (labelFitsTheButton).
+    QTest::addColumn<bool>("fitsInHundred");
+    QTest::newRow("one line") << "Boot ON" << "Boot ON" << 24 << true;
+    QTest::newRow("twelve") << "123456789012" << "123456789012" << 24 << false;
+    QTest::newRow("thirteen") << "123456789012X" << "123456789012\nX" << 48 << false;
     QTest::newRow("twenty-four") << "abcdefghijklmnopqrstuvwx" << "abcdefghijkl\nmnopqrstuvw\nx"
-                                 << 72;
+                                 << 72 << false;
     QTest::newRow("thirty") << "abcdefghijklmnopqrstuvwxyz0123"
-                            << "abcdefghijkl\nmnopqrstuvw\nxyz0123" << 72;
+                            << "abcdefghijkl\nmnopqrstuvw\nxyz0123" << 72 << false;
 }
 
 void TestTrvCommandButton::layout()
@@ -41,6 +46,7 @@ void TestTrvCommandButton::layout()
     QFETCH(QString, title);
     QFETCH(QString, shown);
     QFETCH(int, height);
+    QFETCH(bool, fitsInHundred);
     Rack r;
     QVERIFY(r.load());
     TrvCommandButton button(CommandButtonSettings{title, QStringLiteral("tip"), QString()}, r.rack);
@@ -51,8 +57,45 @@ void TestTrvCommandButton::layout()
     QCOMPARE(button.height(), height);
     QCOMPARE(button.minimumHeight(), height);
     QCOMPARE(button.maximumHeight(), height);
-    QCOMPARE(button.width(), 100);
+    if (fitsInHundred)
+        QCOMPARE(button.width(), 100);
+    else
+        QVERIFY(button.width() >= 100);
     QCOMPARE(button.label()->textInteractionFlags(), Qt::NoTextInteraction);
+}
+
+void TestTrvCommandButton::labelFitsTheButton_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("hotKey");
+    QTest::addColumn<int>("height");
+    QTest::newRow("the sample's button with its hot key") << "Housekeeping" << true << 24;
+    QTest::newRow("wide letters") << "WWWWWWWWWWWW" << false << 24;
+    QTest::newRow("three lines of wide letters, hot key") << QString(30, QLatin1Char('M')) << true
+                                                          << 72;
+}
+
+// Every line of the label, the hot key included, fits the button; its height stays 24 pixels a
+// line.
+void TestTrvCommandButton::labelFitsTheButton()
+{
+    QFETCH(QString, title);
+    QFETCH(bool, hotKey);
+    QFETCH(int, height);
+    Rack r;
+    QVERIFY(r.load());
+    QVERIFY(r.show());
+    TrvCommandButton button(CommandButtonSettings{title, QString(), QString()}, r.rack);
+    if (hotKey)
+        button.setHotKey(Qt::Key_0);
+    button.show();
+    QLabel *label = button.label();
+    QTRY_COMPARE(label->width(), button.width() - 10);
+    QCOMPARE(button.height(), height);
+    const QStringList lines = label->text().split(QLatin1Char('\n'));
+    for (const QString &line : lines)
+        QVERIFY2(label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                 qPrintable(line));
 }
 
 void TestTrvCommandButton::hotKeyIsAppendedToTheLabel()

@@ -13,10 +13,12 @@
 #include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QtTest>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -91,6 +93,24 @@ Ticks ticksOf(QCPAxis *axis, const QCPRange &range)
     return t;
 }
 
+// The share of dark pixels in each cell of a grid of columns x rows over the image.
+QVector<double> inkPerCell(const QImage &image, int columns, int rows)
+{
+    QVector<double> ink(columns * rows, 0.0);
+    const QImage gray = image.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < gray.height(); ++y) {
+        const uchar *line = gray.constScanLine(y);
+        for (int x = 0; x < gray.width(); ++x) {
+            if (line[x] < 128)
+                ink[(y * rows / gray.height()) * columns + x * columns / gray.width()] += 1;
+        }
+    }
+    const double cell = double(gray.width()) * gray.height() / (columns * rows);
+    for (double &share : ink)
+        share /= cell;
+    return ink;
+}
+
 } // namespace
 
 class TestTrvCustomPlot : public QObject
@@ -111,7 +131,11 @@ private slots:
     void csvExportToAnUnwritablePlace();
     void pictureExport_data();
     void pictureExport();
+    void pdfShowsWhatThePngShows_data();
+    void pdfShowsWhatThePngShows();
     void pictureExportThroughTheDialog();
+    void editDialogsAreTitled_data();
+    void editDialogsAreTitled();
     void dataDepthMarksTheRack_data();
     void dataDepthMarksTheRack();
     void titleEditMarksTheRack();
@@ -411,6 +435,62 @@ void TestTrvCustomPlot::pictureExport()
     QCOMPARE(reader.size(), QSize(400, 200));
 }
 
+void TestTrvCustomPlot::pdfShowsWhatThePngShows_data()
+{
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("plot on screen") << true;
+    // A plot in a rack tab behind another, resized meanwhile.
+    QTest::newRow("plot hidden") << false;
+}
+
+// The PDF picture, rendered at one pixel a point, shows what the PNG of the same plot shows:
+// texts, axes and legend in the same places at the same sizes.
+void TestTrvCustomPlot::pdfShowsWhatThePngShows()
+{
+    QFETCH(bool, shown);
+    Rack r;
+    QVERIFY(r.load());
+    TrvCustomPlot *plot = r.plot(QStringLiteral("Bus voltage"));
+    LimitedGraph *volts = r.graph(plot);
+    LimitedGraph *amps = r.graph(plot, kCurrent);
+    for (int i = 0; i < 60; ++i) {
+        volts->addData(kMorning + i * 1000, 5 + 4 * std::sin(i / 6.0));
+        amps->addData(kMorning + i * 1000, 2 + std::cos(i / 9.0));
+    }
+    if (shown) {
+        plot->setWindowFlags(Qt::Window);
+        plot->resize(490, 167);
+        plot->show();
+        QVERIFY(QTest::qWaitForWindowExposed(plot));
+        QTRY_COMPARE(plot->viewport(), QRect(0, 0, 490, 167));
+    } else {
+        plot->resize(490, 167);
+    }
+    QCOMPARE(plot->savePlotImage(QStringLiteral("plot.png")), QStringLiteral("plot.png"));
+    QCOMPARE(plot->savePlotImage(QStringLiteral("plot.pdf")), QStringLiteral("plot.pdf"));
+
+    QProcess render;
+    render.start(QStringLiteral("pdftoppm"),
+                 {"-r", "72", "-png", "-singlefile", "plot.pdf", "page"});
+    QVERIFY2(render.waitForStarted(10000), "pdftoppm (package poppler-utils) is needed");
+    QVERIFY(render.waitForFinished(30000));
+    QCOMPARE(render.exitCode(), 0);
+    const QImage page(QStringLiteral("page.png"));
+    const QImage png(QStringLiteral("plot.png"));
+    QCOMPARE(page.size(), QSize(490, 167));
+    QCOMPARE(png.size(), QSize(490, 167));
+
+    const QVector<double> pdfInk = inkPerCell(page, 7, 3);
+    const QVector<double> pngInk = inkPerCell(png, 7, 3);
+    QString table;  // ink of the PDF / of the PNG, cell by cell
+    for (int i = 0; i < pdfInk.size(); ++i)
+        table += QStringLiteral(" %1/%2").arg(pdfInk.at(i), 0, 'f', 3).arg(pngInk.at(i), 0, 'f', 3);
+    // The two renderers differ by a few pixels at the edges of lines and glyphs.
+    for (int i = 0; i < pdfInk.size(); ++i)
+        QVERIFY2(std::abs(pdfInk.at(i) - pngInk.at(i)) <= 0.03 + 0.4 * pngInk.at(i),
+                 qPrintable(QStringLiteral("cell %1:%2").arg(i).arg(table)));
+}
+
 void TestTrvCustomPlot::pictureExportThroughTheDialog()
 {
     Rack r;
@@ -423,6 +503,41 @@ void TestTrvCustomPlot::pictureExportThroughTheDialog()
     answerFileDialog(QString());
     plot->savePlotToFile();
     QCOMPARE(QDir::current().entryList({"chosen*"}, QDir::Files), QStringList{"chosen.png"});
+}
+
+void TestTrvCustomPlot::editDialogsAreTitled_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("plot title") << "title" << "Plot title";
+    QTest::newRow("axis label") << "axis" << "Axis label";
+    QTest::newRow("graph name") << "legend" << "Graph name";
+}
+
+// The dialogs of a double click say what they edit, and show their titles whole.
+void TestTrvCustomPlot::editDialogsAreTitled()
+{
+    QFETCH(QString, what);
+    QFETCH(QString, title);
+    Rack r;
+    QVERIFY(r.load());
+    TrvCustomPlot *plot = r.plot();
+    LimitedGraph *graph = r.graph(plot);
+    QString seen;
+    bool whole = false;
+    testsupport::answerDialog<QInputDialog>([&](QInputDialog *dialog) {
+        seen = dialog->windowTitle();
+        whole = testsupport::titleShowsWhole(dialog);
+        dialog->reject();
+    });
+    if (what == QLatin1String("title"))
+        plot->titleDoubleClick(nullptr, plot->titleElement());
+    else if (what == QLatin1String("axis"))
+        plot->axisLabelDoubleClick(plot->xAxis, QCPAxis::spAxisLabel);
+    else
+        plot->legendDoubleClick(plot->legend, plot->legend->itemWithPlottable(graph));
+    QCOMPARE(seen, title);
+    QVERIFY(whole);
 }
 
 void TestTrvCustomPlot::dataDepthMarksTheRack_data()
