@@ -949,7 +949,7 @@
 <context>
     <name>DravinQueDockWidget</name>
     <message>
-        <location filename="../tables/dravinquedock.cpp" line="+47"/>
+        <location filename="../tables/dravinquedock.cpp" line="+44"/>
         <source>Send</source>
         <translation>Отправить</translation>
     </message>
@@ -960,18 +960,18 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+75"/>
+        <location line="+77"/>
         <source>AutoSend</source>
         <translation>Автоотправка</translation>
     </message>
     <message>
-        <location line="-74"/>
-        <location line="+75"/>
+        <location line="-76"/>
+        <location line="+77"/>
         <source>Send all commands to server according to Time to Send.</source>
         <translation>Отправить все команды на сервер согласно времени отправки.</translation>
     </message>
     <message>
-        <location line="-74"/>
+        <location line="-76"/>
         <source>Stop</source>
         <translation>Стоп</translation>
     </message>
@@ -981,7 +981,7 @@
         <translation>Прервать отправку команд.</translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+95"/>
         <source>Queue is empty - nothing to send.</source>
         <translation>Очередь пуста — отправлять нечего.</translation>
     </message>
@@ -991,7 +991,7 @@
         <translation>Вы пытаетесь отправить DATAIN, а не COMMAND. Ничего не сделано.</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+55"/>
         <source>Pause</source>
         <translation>Пауза</translation>
     </message>
@@ -1036,17 +1036,22 @@
 <context>
     <name>DravinTCPserver</name>
     <message>
-        <location filename="../transport/DravinTcpServer.cpp" line="+67"/>
+        <location filename="../transport/DravinTcpServer.cpp" line="+72"/>
         <source>Unable to start the server: </source>
         <translation>Не удаётся запустить сервер: </translation>
     </message>
     <message>
-        <location line="+86"/>
+        <location line="+90"/>
         <source>TCP server: could not write to a client: </source>
         <translation>TCP-сервер: не удалось передать данные клиенту: </translation>
     </message>
     <message>
-        <location line="+50"/>
+        <location line="+20"/>
+        <source>TCP server: client %1 does not read what it is sent (%2 bytes waiting); disconnecting it.</source>
+        <translation>TCP-сервер: клиент %1 не читает то, что ему отправлено (ожидает байт: %2); соединение с ним разорвано.</translation>
+    </message>
+    <message>
+        <location line="+55"/>
         <source>New TCP connection</source>
         <translation>Новое TCP-соединение</translation>
     </message>
@@ -1056,7 +1061,7 @@
         <translation>TCP-клиент отключился</translation>
     </message>
     <message>
-        <location line="+87"/>
+        <location line="+105"/>
         <source>Unknown client! (ver: %2)</source>
         <translation>Неизвестный клиент! (версия: %2)</translation>
     </message>
@@ -1220,7 +1225,7 @@
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+56"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+57"/>
         <source>Packet record at row %1 not found</source>
         <translation>Запись пакета в строке %1 не найдена</translation>
     </message>
@@ -1242,17 +1247,17 @@
         <translation>Не удаётся записать файл %1: %2</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_hub.cpp" line="+174"/>
+        <location filename="../tables/dravintablemodel_hub.cpp" line="+178"/>
         <source>Schedule</source>
         <translation>Расписание</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+12"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+13"/>
         <source>Can&apos;t open file %1</source>
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+22"/>
         <source>Error reading queue file at &quot;%1&quot;, insertion aborted</source>
         <translation>Ошибка чтения файла очереди в строке «%1», вставка прервана</translation>
     </message>
@@ -1281,13 +1286,13 @@
 <context>
     <name>InstrumentRackDockWidget</name>
     <message>
-        <location filename="../racks/instrumentrackdock.cpp" line="+63"/>
-        <location line="+213"/>
+        <location filename="../racks/instrumentrackdock.cpp" line="+66"/>
+        <location line="+256"/>
         <source>Disable</source>
         <translation>Отключить</translation>
     </message>
     <message>
-        <location line="-142"/>
+        <location line="-182"/>
         <source>Remove Custom Plot element</source>
         <translation>Удалить график</translation>
     </message>
@@ -1302,7 +1307,7 @@
         <translation>%1: %2 - %3</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+26"/>
         <source>Can&apos;t find message %1 for device %2. Maybe invalid satellite device map.</source>
         <translation>Не найдено сообщение %1 устройства %2. Возможно, неверна карта устройств спутника.</translation>
     </message>
@@ -1312,12 +1317,12 @@
         <translation>Не найдено поле %1 в сообщении %2 устройства %3. Возможно, неверна карта устройств спутника.</translation>
     </message>
     <message>
-        <location line="+93"/>
+        <location line="+131"/>
         <source>Enable</source>
         <translation>Включить</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_edit.cpp" line="+76"/>
+        <location filename="../racks/instrumentrackdock_edit.cpp" line="+77"/>
         <source>Add new custom plot</source>
         <translation>Новый график</translation>
     </message>
@@ -1399,7 +1404,7 @@
 </translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+3"/>
         <source>New command button</source>
         <translation>Новая кнопка команды</translation>
     </message>
@@ -1409,7 +1414,7 @@
         <translation>Имя команды:</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+21"/>
         <source>Rack %1: no History dock, button %2 sends nothing</source>
         <translation>Панель %1: нет окна истории, кнопка %2 ничего не отправляет</translation>
     </message>
@@ -1424,7 +1429,7 @@
         <translation>Удалить элемент наблюдения</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="+57"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="+69"/>
         <source>Save instrumental rack to file</source>
         <translation>Сохранить приборную панель в файл</translation>
     </message>
@@ -1435,7 +1440,7 @@
     </message>
     <message>
         <location line="+15"/>
-        <location line="+68"/>
+        <location line="+69"/>
         <source>Can&apos;t create file %1</source>
         <translation>Не удаётся создать файл %1</translation>
     </message>
@@ -1445,7 +1450,12 @@
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+33"/>
+        <source>Rack file %1: the rack name is empty; the rack keeps the name %2</source>
+        <translation>Файл стойки %1: имя стойки пусто; стойка сохраняет имя %2</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>error parsing graph settings for pannel %1</source>
         <translation>ошибка разбора параметров графика панели %1</translation>
     </message>
@@ -1613,7 +1623,7 @@
         <translation>Удалить окно</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+60"/>
         <source>VELMORA Telemetry Viewer v%1</source>
         <translation>VELMORA Telemetry Viewer v%1</translation>
     </message>
@@ -1656,26 +1666,26 @@ Do you want to save changes before exit?
         <translation>Сведения о Qt</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_layout.cpp" line="+25"/>
-        <location line="+10"/>
+        <location filename="../app/mainwindow_layout.cpp" line="+30"/>
+        <location line="+8"/>
         <location line="+14"/>
         <location filename="../app/mainwindow_logs.cpp" line="+90"/>
         <location line="+6"/>
-        <location line="+71"/>
+        <location line="+69"/>
         <source>Error</source>
         <translation>Ошибка</translation>
     </message>
     <message>
-        <location line="-23"/>
-        <location filename="../app/mainwindow_logs.cpp" line="-70"/>
-        <location line="+71"/>
+        <location line="-21"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-68"/>
+        <location line="+69"/>
         <source>Failed to open %1
 %2</source>
         <translation>Не удалось открыть %1
 %2</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
         <location line="+14"/>
         <source>Error writing to %1
 %2</source>
@@ -1721,7 +1731,7 @@ please create a new default layout file with
         <translation>Сохранить расположение окон</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-145"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-143"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
         <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
@@ -1751,14 +1761,14 @@ please create a new default layout file with
         <translation>Вы пытаетесь открыть журнал текущего сеанса!</translation>
     </message>
     <message>
-        <location line="+57"/>
+        <location line="+55"/>
         <source>Submit telemetry from log</source>
         <translation>Отправить телеметрию из журнала</translation>
     </message>
     <message>
         <location line="+11"/>
         <location line="+39"/>
-        <location filename="../app/startup.cpp" line="+208"/>
+        <location filename="../app/startup.cpp" line="+167"/>
         <source>Warning</source>
         <translation>Предупреждение</translation>
     </message>
@@ -1788,7 +1798,7 @@ please create a new default layout file with
         <translation>Ни один кадр не переслан: в журнале нет кадров перечисленных спутников, или пересылка телеметрии не настроена.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_profiles.cpp" line="+109"/>
+        <location filename="../app/mainwindow_profiles.cpp" line="+108"/>
         <source>Device model %1 does not name a device file; no profile saved</source>
         <translation>Модель устройства %1 не задаёт файла устройства; профиль не сохранён</translation>
     </message>
@@ -2042,7 +2052,12 @@ please create a new default layout file with
         <translation>панель</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="+19"/>
+        <source>A panel needs a name: no panel was made</source>
+        <translation>Панели нужно имя: панель не создана</translation>
+    </message>
+    <message>
+        <location line="+13"/>
         <source>Failed to restore dock widget</source>
         <translation>Не удалось восстановить окно</translation>
     </message>
@@ -2061,7 +2076,7 @@ Do you want to save changes?
 </translation>
     </message>
     <message>
-        <location filename="../app/startup.cpp" line="-135"/>
+        <location filename="../app/startup.cpp" line="-53"/>
         <source>Messages</source>
         <translation>Сообщения</translation>
     </message>
@@ -2310,7 +2325,7 @@ Do you want to save changes?
         <translation>Не удалось создать файл журнала сообщений Dravin: %1</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="-232"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="-257"/>
         <source>Rack file: unknown element %1 in %2 skipped</source>
         <translation>Файл панели: неизвестный элемент %1 в %2 пропущен</translation>
     </message>
@@ -2561,7 +2576,7 @@ Do you want to save changes?
         <translation>Описание</translation>
     </message>
     <message>
-        <location filename="../model/treemodel_mapfile.cpp" line="+144"/>
+        <location filename="../model/treemodel_mapfile.cpp" line="+133"/>
         <source> (Base address %1)</source>
         <translation> (базовый адрес %1)</translation>
     </message>
@@ -2576,7 +2591,7 @@ Do you want to save changes?
         <translation>%1 %2 (%3)</translation>
     </message>
     <message>
-        <location line="+145"/>
+        <location line="+82"/>
         <source>%1-%2 %3</source>
         <translation>%1-%2 %3</translation>
     </message>
@@ -2599,12 +2614,7 @@ Do you want to save changes?
 <context>
     <name>TrvCustomPlot</name>
     <message>
-        <location filename="../racks/trvcustomplot.cpp" line="+22"/>
-        <source>TrvCustomPlot example</source>
-        <translation>Правка графика</translation>
-    </message>
-    <message>
-        <location line="+103"/>
+        <location filename="../racks/trvcustomplot.cpp" line="+148"/>
         <source>Legend</source>
         <translation>Легенда</translation>
     </message>
@@ -2684,14 +2694,29 @@ Do you want to save changes?
         <translation>Новый заголовок графика:</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>Plot title</source>
+        <translation>Заголовок графика</translation>
+    </message>
+    <message>
         <location line="+14"/>
         <source>New axis label:</source>
         <translation>Новая подпись оси:</translation>
     </message>
     <message>
+        <location line="+0"/>
+        <source>Axis label</source>
+        <translation>Подпись оси</translation>
+    </message>
+    <message>
         <location line="+13"/>
         <source>New graph name:</source>
         <translation>Новое имя кривой:</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>Graph name</source>
+        <translation>Имя кривой</translation>
     </message>
     <message>
         <location line="+64"/>
@@ -2704,7 +2729,7 @@ Do you want to save changes?
         <translation>Новая кривая %1</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+65"/>
         <source>Graph data length</source>
         <translation>Длина данных кривой</translation>
     </message>
@@ -2715,17 +2740,17 @@ Do you want to save changes?
     </message>
     <message>
         <location filename="../racks/trvcustomplot_export.cpp" line="+31"/>
-        <location line="+73"/>
+        <location line="+82"/>
         <source>Choose a filename to save plot</source>
         <translation>Выберите имя файла для сохранения графика</translation>
     </message>
     <message>
-        <location line="-72"/>
+        <location line="-81"/>
         <source>PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;All Files(*)</source>
         <translation>PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;Все файлы(*)</translation>
     </message>
     <message>
-        <location line="+72"/>
+        <location line="+81"/>
         <source>CSV(*.csv)</source>
         <translation>Файлы CSV(*.csv)</translation>
     </message>
