@@ -7,6 +7,7 @@
 #include "app/layoutfile.h"
 #include "app/frame/noticebox.h"
 #include "app/frame/outputdock.h"
+#include "model/filewrite.h"
 
 #include <QDebug>
 #include <QFile>
@@ -45,9 +46,9 @@ void MainWindow::saveLayoutToFile(const QString &fileName)
 
     // The file buffers the bytes: a failed write (a full disk) shows only when the buffer is
     // flushed, which commit() alone does not report.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    if (!writeAll(file, bytes) || !flushAll(file) || !file.commit()) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Error writing to %1\n%2").arg(fileName, file.errorString()),
+                      tr("Error writing to %1\n%2").arg(fileName, writeFailureReason(file)),
                       m_headless);
     }
 }

@@ -5,6 +5,7 @@
 
 #include "app/frame/noticebox.h"
 #include "log/dravinlog.h"
+#include "model/filewrite.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "transport/ax25_connector.h"
@@ -64,12 +65,15 @@ bool MainWindow::saveLogTo(const QString &path)
             headWritten = true;
         }
         line += record->toLogStr().toUtf8();
-        if (file.write(line) != line.size())
-            break;
+        if (!writeAll(file, line)) {
+            qWarning().noquote()
+                << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
+            return false;
+        }
     }
-    if (!file.flush() || !file.commit()) {
+    if (!flushAll(file) || !file.commit()) {
         qWarning().noquote()
-            << tr("Failed to save log: %1 (%2)").arg(path, file.errorString());
+            << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
         return false;
     }
     return true;
