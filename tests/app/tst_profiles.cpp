@@ -1,6 +1,7 @@
 // Device profiles: saving the map of the checked devices with their description files, the
 // map on disk left as it was whatever fails, loading a profile into a working directory (only
 // the map and device files), and the File menu entries with their dialogs and boxes.
+#include "common/qtmessages.h"
 #include "common/tarpeers.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -150,6 +151,7 @@ private slots:
     void init();
     void cleanup();
     void saveThenLoadIntoAnEmptyDirectory();
+    void aSaveWarnsOfNothing();
     void deviceModelFromItemText_data();
     void deviceModelFromItemText();
     void refusedModelChangesNothing_data();
@@ -235,6 +237,17 @@ void TestProfiles::saveThenLoadIntoAnEmptyDirectory()
     const QByteArray map = loaded.value(kMap);
     QVERIFY(map.contains("<DevModel>OBC-32</DevModel>"));
     QVERIFY(!map.contains("CAM-5M"));
+}
+
+void TestProfiles::aSaveWarnsOfNothing()
+{
+    openWindow();
+    QtMessages messages;
+    QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QCOMPARE(messages.texts(QtWarningMsg), QStringList());
+    QCOMPARE(messages.texts(QtCriticalMsg), QStringList());
+    QCOMPARE(messages.texts(QtInfoMsg),
+             QStringList{QStringLiteral("Device profile saved successfully to p.tar")});
 }
 
 void TestProfiles::deviceModelFromItemText_data()
