@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/frame/filechooser.h"
 #include "tables/dravinhexdock.h"
 #include "app/layoutfile.h"
 #include "app/frame/noticebox.h"
@@ -11,7 +12,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 
 void MainWindow::saveLayoutToFile(const QString &fileName)
@@ -102,7 +102,7 @@ void MainWindow::setDefaultLayout()
 
 void MainWindow::loadLayout()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load layout"));
+    const QString fileName = FileChooser::openFileName(this, tr("Load layout"));
     if (fileName.isEmpty())
         return;
     loadLayoutFromFile(fileName);
@@ -110,7 +110,7 @@ void MainWindow::loadLayout()
 
 void MainWindow::saveLayout()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save layout"));
+    const QString fileName = FileChooser::saveFileName(this, tr("Save layout"));
     saveLayoutToFile(fileName);
     checkRacksUnsaved(QString());
 }

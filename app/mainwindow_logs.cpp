@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/frame/filechooser.h"
 #include "app/frame/noticebox.h"
 #include "log/dravinlog.h"
 #include "model/filewrite.h"
@@ -13,7 +14,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -37,7 +37,7 @@ bool sameFile(const QString &a, const QString &b)
 
 void MainWindow::saveLog()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save log as"), QString(),
+    const QString path = FileChooser::saveFileName(this, tr("Save log as"), QString(),
                                                       QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
@@ -82,7 +82,7 @@ bool MainWindow::saveLogTo(const QString &path)
 void MainWindow::openLog()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open log"), QString(), logFileFilter());
+        FileChooser::openFileName(this, tr("Open log"), QString(), logFileFilter());
     if (path.isEmpty())
         return;
     openLogFrom(path);
@@ -149,7 +149,7 @@ int MainWindow::openLogFrom(const QString &path)
 
 void MainWindow::submitLog()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Submit telemetry from log"),
+    const QString path = FileChooser::openFileName(this, tr("Submit telemetry from log"),
                                                       QString(), logFileFilter());
     if (path.isEmpty())
         return;

@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLocale>
 #include <QMainWindow>

@@ -4,7 +4,7 @@
 #include "racks/trvcommandbutton.h"
 #include "racks/trvfieldview.h"
 
-#include "common/modaldialogs.h"
+#include "common/fileanswers.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -15,7 +15,7 @@
 #include <QtTest>
 
 using namespace rackfixtures;
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 
 namespace {
 
@@ -188,7 +188,7 @@ void TestRackFile::saveDialogNames()
     Rack r;
     QVERIFY(r.load());
     r.rack->setWindowModified(true);
-    answerFileDialog(answer.isEmpty() ? QString() : here.absoluteFilePath("dialog/" + answer));
+    FileAnswers answers(answer.isEmpty() ? QString() : here.absoluteFilePath("dialog/" + answer));
     r.rack->slotExportRackToFile(false);
     const QStringList files = QDir(QStringLiteral("dialog")).entryList(QDir::Files | QDir::Hidden);
     if (written.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "tables/dravintableview.h"
 #include "tables/editabletablemodel.h"
 #include "tables/i_editableTable.h"
+#include "common/fileanswers.h"
 #include "common/modaldialogs.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -27,7 +28,7 @@
 #include <QtTest>
 
 using namespace dockfixtures;
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 using testsupport::closeMessageBoxes;
 
 namespace {
@@ -451,8 +452,10 @@ void TestEditableTable::saveWithExtension()
     rec->timeShift = 1.5;
     rec->notes = QStringLiteral("two\nlines");
 
-    answerFileDialog(folder + '/' + answer);
+    FileAnswers answers(folder + '/' + answer);
     static_cast<i_DravinTableWidget *>(m_dock.get())->slotBtnSavePressed();
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().kind, FileQuestion::Save);
 
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(written));
     QCOMPARE(testsupport::readFile(folder + '/' + written),
@@ -509,8 +512,10 @@ void TestEditableTable::openFromFile()
                                    (sendTimeLine(1) + '\n' + sendTimeLine(2) + '\n').toUtf8()));
     add(kSetMode);
     m_dock->updateOpenMenu();
-    answerFileDialog(QDir::current().absoluteFilePath("elsewhere/x.que"));
+    FileAnswers answers(QDir::current().absoluteFilePath("elsewhere/x.que"));
     m_dock->m_pOpenMenu->actions().at(0)->trigger();
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().kind, FileQuestion::Open);
     QCOMPARE(m_model->getRecordCount(), 3u);
     QCOMPARE(m_model->itemAtRow(2)->timeShift, 2.0);
     QCOMPARE(m_model->itemAtRow(2)->sendTime, m_model->itemAtRow(1)->sendTime + 2);
