@@ -3,14 +3,15 @@
 
 #include "app/mainwindow.h"
 
+#include "app/frame/filechooser.h"
 #include "tables/dravinhexdock.h"
 #include "app/layoutfile.h"
 #include "app/frame/noticebox.h"
 #include "app/frame/outputdock.h"
+#include "model/filewrite.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QSaveFile>
 
 void MainWindow::saveLayoutToFile(const QString &fileName)
@@ -48,9 +49,9 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
 
     // The file buffers the bytes: a failed write (a full disk) shows only when the buffer is
     // flushed, which commit() alone does not report.
-    if (file.write(bytes) != bytes.size() || !file.flush() || !file.commit()) {
+    if (!writeAll(file, bytes) || !flushAll(file) || !file.commit()) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Error writing to %1\n%2").arg(fileName, file.errorString()),
+                      tr("Error writing to %1\n%2").arg(fileName, writeFailureReason(file)),
                       m_headless);
     }
 }
@@ -104,7 +105,7 @@ void MainWindow::setDefaultLayout()
 
 void MainWindow::loadLayout()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load layout"));
+    const QString fileName = FileChooser::openFileName(this, tr("Load layout"));
     if (fileName.isEmpty())
         return;
     loadLayoutFromFile(fileName);
@@ -112,7 +113,7 @@ void MainWindow::loadLayout()
 
 void MainWindow::saveLayout()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save layout"));
+    const QString fileName = FileChooser::saveFileName(this, tr("Save layout"));
     saveLayoutToFile(fileName);
     checkRacksUnsaved(QString());
 }

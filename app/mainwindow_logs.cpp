@@ -3,8 +3,10 @@
 
 #include "app/mainwindow.h"
 
+#include "app/frame/filechooser.h"
 #include "app/frame/noticebox.h"
 #include "log/dravinlog.h"
+#include "model/filewrite.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "transport/ax25_connector.h"
@@ -12,7 +14,6 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -36,7 +37,7 @@ bool sameFile(const QString &a, const QString &b)
 
 void MainWindow::saveLog()
 {
-    const QString path = QFileDialog::getSaveFileName(this, tr("Save log as"), QString(),
+    const QString path = FileChooser::saveFileName(this, tr("Save log as"), QString(),
                                                       QStringLiteral("*.csv"));
     if (path.isEmpty())
         return;
@@ -64,12 +65,15 @@ bool MainWindow::saveLogTo(const QString &path)
             headWritten = true;
         }
         line += record->toLogStr().toUtf8();
-        if (file.write(line) != line.size())
-            break;
+        if (!writeAll(file, line)) {
+            qWarning().noquote()
+                << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
+            return false;
+        }
     }
-    if (!file.flush() || !file.commit()) {
+    if (!flushAll(file) || !file.commit()) {
         qWarning().noquote()
-            << tr("Failed to save log: %1 (%2)").arg(path, file.errorString());
+            << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
         return false;
     }
     return true;
@@ -78,7 +82,7 @@ bool MainWindow::saveLogTo(const QString &path)
 void MainWindow::openLog()
 {
     const QString path =
-        QFileDialog::getOpenFileName(this, tr("Open log"), QString(), logFileFilter());
+        FileChooser::openFileName(this, tr("Open log"), QString(), logFileFilter());
     if (path.isEmpty())
         return;
     openLogFrom(path);
@@ -143,7 +147,7 @@ int MainWindow::openLogFrom(const QString &path)
 
 void MainWindow::submitLog()
 {
-    const QString path = QFileDialog::getOpenFileName(this, tr("Submit telemetry from log"),
+    const QString path = FileChooser::openFileName(this, tr("Submit telemetry from log"),
                                                       QString(), logFileFilter());
     if (path.isEmpty())
         return;

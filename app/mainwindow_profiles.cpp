@@ -3,6 +3,7 @@
 
 #include "app/mainwindow.h"
 
+#include "app/frame/filechooser.h"
 #include "model/tarserial.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
@@ -10,7 +11,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -151,7 +151,7 @@ bool MainWindow::loadProfileFromFile(const QString &archivePath)
 
 void MainWindow::saveProfile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(this, tr("Save device profile"),
+    const QString fileName = FileChooser::saveFileName(this, tr("Save device profile"),
                                                           QString(), QStringLiteral("*.tar"));
     if (fileName.isEmpty())
         return;
@@ -160,7 +160,7 @@ void MainWindow::saveProfile()
 
 void MainWindow::loadProfile()
 {
-    const QString fileName = QFileDialog::getOpenFileName(this, tr("Load device profile"),
+    const QString fileName = FileChooser::openFileName(this, tr("Load device profile"),
                                                           QString(), QStringLiteral("*.tar"));
     if (fileName.isEmpty())
         return;

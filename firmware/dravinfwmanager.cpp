@@ -3,6 +3,7 @@
 
 #include "firmware/dravinfwmanager.h"
 
+#include "app/frame/filechooser.h"
 #include "model/dravindatamodel.h"
 #include "model/dravinmemaccessdesc.h"
 #include "model/dravinmemorydesc.h"
@@ -17,7 +18,6 @@
 #include <QDebug>
 #include <QDialog>
 #include <QFile>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -195,7 +195,7 @@ void DravinFWManager::slotMemorySelected(int)
 void DravinFWManager::slotHandleFileDialog()
 {
     const QString name =
-        QFileDialog::getOpenFileName(m_dialog.get(), tr("File to send"), m_pFileEdit->text(),
+        FileChooser::openFileName(m_dialog.get(), tr("File to send"), m_pFileEdit->text(),
                                      tr("Binary (*.bin);;All files (*.*)"));
     if (name.isEmpty())
         return;

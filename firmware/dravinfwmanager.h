@@ -183,6 +183,9 @@ private:
     // True when blocks from the start packet on exist among `count`; otherwise the transmit
     // action ends, saying why (an empty file, or a start packet beyond the last block).
     bool m_haveBlocksToSend(quint32 count);
+    // Sets the value of field number `field` of `rec` when its description has that field;
+    // a description without it keeps its field values as they are.
+    static void m_setField(DravinTableRecord &rec, quint32 field, const QVariant &value);
     // Composes `rec` and appends it to the pending list; false when it does not compose.
     bool m_appendComposed(const Record &rec);
     // Ends the action that failed: nothing pending, nothing sent any more, block files

@@ -81,6 +81,15 @@ DravinFWManager::Record DravinFWManager::m_newCommandRecord(const DravinPacketRe
     return rec;
 }
 
+void DravinFWManager::m_setField(DravinTableRecord &rec, quint32 field, const QVariant &value)
+{
+    // Only a field the command's description has: a value for another number would be
+    // composed into a message the unit does not expect, or not at all.
+    const auto it = rec.fieldValues.find(field);
+    if (it != rec.fieldValues.end())
+        it.value() = value;
+}
+
 bool DravinFWManager::m_appendComposed(const Record &rec)
 {
     if (!rec->composeDravinMessage()) {
@@ -176,8 +185,8 @@ void DravinFWManager::sendFlashErase()
     const Record rec = m_newRecord(kFlashEraseId, 8);
     if (!rec)
         return;
-    rec->fieldValues.insert(0, quint32(m_baseAddress));
-    rec->fieldValues.insert(1, size);
+    m_setField(*rec, 0, quint32(m_baseAddress));
+    m_setField(*rec, 1, size);
     if (!m_appendComposed(rec))
         return;
     m_sendInterval = m_erasePeriod;
@@ -241,13 +250,12 @@ void DravinFWManager::sendDataDirectly()
         return;
 
     for (int i = m_startPacket; i < count; ++i) {
+        // The description decides the length the record is composed to, as for the erase.
         const Record rec = m_newRecord(kBlockWriteId, quint16(block + 4));
         if (!rec)
             return;
-        rec->message.length = quint16(block + 4);
-        rec->header.DataLen = quint32(block + 4);
-        rec->fieldValues.insert(0, quint32(m_baseAddress) + quint32(block) * quint32(i));
-        rec->fieldValues.insert(1, data.mid(block * i, block));
+        m_setField(*rec, 0, quint32(m_baseAddress) + quint32(block) * quint32(i));
+        m_setField(*rec, 1, data.mid(block * i, block));
         if (!m_appendComposed(rec))
             return;
     }

@@ -123,6 +123,20 @@ def main():
             tar.addfile(member, io.BytesIO(data))
     put('tar', 'profile.tar', buf.getvalue())
 
+    # The POSIX form: a global extended header, and per-member ones with a name too long for
+    # the header and times.
+    buf = io.BytesIO()
+    with tarfile.open(fileobj=buf, mode='w', format=tarfile.PAX_FORMAT,
+                      pax_headers={'comment': 'device profile'}) as tar:
+        for name, data in (('map.xml', read('maps', 'map.xml')),
+                           ('./devices/' + 'P' * 110 + '.xml', read('devices', 'PCU-3.xml'))):
+            member = tarfile.TarInfo(name)
+            member.size = len(data)
+            member.mtime = 1714557600
+            member.pax_headers = {'mtime': '1714557600.25', 'atime': '1714557600.5'}
+            tar.addfile(member, io.BytesIO(data))
+    put('tar', 'profile-pax.tar', buf.getvalue())
+
     put('receptionlog', 'log.kss',
         b'\xc0\x092024-03-05 14:07:09.123 UTC\xc0' + kiss(FRAMES[0])
         + b'\xc0\x092024-03-05 23:59:59.999 UTC\xc0' + kiss(FRAMES[1]))

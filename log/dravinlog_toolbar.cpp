@@ -2,6 +2,7 @@
 
 #include "log/dravinlog.h"
 
+#include "app/frame/filechooser.h"
 #include "app/frame/toolbar.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyle>
@@ -104,7 +104,7 @@ void DravinLog::slotCopyLink()
 
 void DravinLog::logFileDialog()
 {
-    const QString name = QFileDialog::getSaveFileName(nullptr, tr("Save log"), regularLogPath,
+    const QString name = FileChooser::saveFileName(nullptr, tr("Save log"), regularLogPath,
                                                       tr("CSV(*.csv)"));
     // A cancelled dialog keeps the current file.
     if (name.isEmpty())

@@ -1,16 +1,18 @@
 #include "model/logappend.h"
 
+#include "model/filewrite.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 
 bool appendWholeLine(QFile &file, const QByteArray &bytes, QString *error)
 {
-    const qint64 written = file.write(bytes);
-    if (written == bytes.size())
+    qint64 written = 0;
+    if (writeAll(file, bytes, &written))
         return true;
     if (error)
-        *error = file.errorString();
+        *error = writeFailureReason(file);
     if (written > 0) {
         const qint64 size = file.size();
         if (size >= written)

@@ -1,19 +1,18 @@
 #include "model/tarserial.h"
 
+#include "model/filewrite.h"
+#include "model/tarpax.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -121,12 +120,22 @@ QString refusal(const QString &name, char type, const QList<QRegularExpression> 
     return QObject::tr("not part of a device profile");
 }
 
-// A member written to a temporary file next to its destination, waiting to be moved there.
-struct StagedMember {
-    std::unique_ptr<QTemporaryFile> file;
-    QString name;
-    QString destination;
-};
+// The extended headers a reader keeps in memory are small: names and times.
+constexpr quint64 kMaxExtendedHeaderBytes = 1 << 20;
+
+// The nearest of `dir` and the folders above it that exists; the working directory for an
+// empty `dir`.
+QString nearestExistingFolder(const QString &dir)
+{
+    QString folder = dir.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(dir);
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
 
 } // namespace
 
@@ -201,12 +210,10 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
         header[kChecksumOffset + 6] = '\0';
         header[kChecksumOffset + 7] = ' ';
 
-        auto writeBlock = [&](const char *block) {
-            return archive.write(block, kBlock) == kBlock;
-        };
+        auto writeBlock = [&](const char *block) { return writeAll(archive, block, kBlock); };
         const QString writeFailure = QObject::tr("Failed to write profile %1 (%2)");
         if (!writeBlock(header))
-            return fail(writeFailure.arg(path, archive.errorString()));
+            return fail(writeFailure.arg(path, writeFailureReason(archive)));
 
         // Exactly the size in the header: a file that shrank since is an error, one that grew
         // is cut at that size.
@@ -221,14 +228,14 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
                                                : QObject::tr("the file ended early")));
             }
             if (!writeBlock(block))
-                return fail(writeFailure.arg(path, archive.errorString()));
+                return fail(writeFailure.arg(path, writeFailureReason(archive)));
             remaining -= quint64(want);
         }
     }
 
-    if (!archive.flush() || !archive.commit()) {
+    if (!flushAll(archive) || !archive.commit()) {
         warn(QObject::tr("Failed to write profile %1 (%2)")
-                 .arg(archivePath, archive.errorString()));
+                 .arg(archivePath, writeFailureReason(archive)));
         return false;
     }
     qInfo().noquote() << QObject::tr("Device profile saved successfully to %1").arg(archivePath);
@@ -250,11 +257,24 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         return false;
     }
 
-    // Staged members are removed with their temporary files unless moved into place.
-    std::vector<StagedMember> staged;
+    // The members are read into a folder of their own, removed with what it holds at the end,
+    // and put in place only once the whole archive has been read cleanly: a refused archive
+    // leaves nothing behind, not even a folder.
+    QTemporaryDir staging(nearestExistingFolder(targetDir) + QStringLiteral("/.profile-XXXXXX"));
+    if (!staging.isValid()) {
+        warn(QObject::tr("Failed to unpack device profile %1 (%2)")
+                 .arg(archivePath, staging.errorString()));
+        return false;
+    }
+    QList<StagedMember> staged;
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
-    // A GNU long-name or pax header gives the next member a name its own header does not
-    // hold: that member is skipped too.
+    // pax extended headers: the values for every later member ('g') and for the next one
+    // ('x').
+    TarPaxValues global;
+    TarPaxValues next;
+    bool extendedPending = false;
+    // A GNU long-name header gives the next member a name its own header does not hold: that
+    // member is skipped.
     bool nextNameElsewhere = false;
 
     for (;;) {
@@ -274,14 +294,53 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         qint64 signedSum = 0;
         qint64 unsignedSum = 0;
         headerSums(header, kBlock, &signedSum, &unsignedSum);
+        const qint64 headerOffset = archive.pos() - kBlock;
         const bool magic = std::memcmp(header + kMagicOffset, "ustar", 5) == 0;
         if (!magic || !readOctal(header + kChecksumOffset, kChecksumLength, &storedSum)
             || (qint64(storedSum) != signedSum && qint64(storedSum) != unsignedSum)
             || !readOctal(header + kSizeOffset, kSizeLength, &size)) {
             warn(QObject::tr("Device profile %1 holds a damaged header at byte %2")
                      .arg(archivePath)
-                     .arg(archive.pos() - kBlock));
+                     .arg(headerOffset));
             return false;
+        }
+        const char type = header[kTypeOffset];
+
+        if (type == 'x' || type == 'g') {
+            const QString damaged =
+                QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
+            if (size > kMaxExtendedHeaderBytes) {
+                warn(damaged.arg(archivePath)
+                         .arg(headerOffset)
+                         .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
+                return false;
+            }
+            const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
+            QByteArray data(int(padded), '\0');
+            if (readFully(archive, data.data(), padded) != padded) {
+                warn(QObject::tr("Device profile %1 ends inside an extended header")
+                         .arg(archivePath));
+                return false;
+            }
+            data.truncate(int(size));
+            TarPaxValues values;
+            QString why;
+            if (!readTarPaxRecords(data, &values, &why)) {
+                warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+                return false;
+            }
+            if (type == 'g') {
+                // A key named with no value takes back the global value.
+                global.update(values);
+                if (global.path && global.path->isEmpty())
+                    global.path.reset();
+                if (global.size && *global.size < 0)
+                    global.size.reset();
+            } else {
+                next.update(values);
+                extendedPending = true;
+            }
+            continue;
         }
 
         QString name = fieldText(header + kNameOffset, kNameLength);
@@ -291,19 +350,29 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
                                          : QString();
         if (!namePrefix.isEmpty())
             name = namePrefix + QLatin1Char('/') + name;
+        // An extended header's values stand in for the header's own; one named with no value
+        // leaves the header's own.
+        TarPaxValues values = global;
+        values.update(next);
+        next = TarPaxValues();
+        extendedPending = false;
+        if (values.path && !values.path->isEmpty())
+            name = *values.path;
+        if (values.size && *values.size >= 0)
+            size = quint64(*values.size);
+
         const QString memberName = name;
         while (name.startsWith(QStringLiteral("./")))
             name.remove(0, 2);
 
-        const char type = header[kTypeOffset];
         QString reason = refusal(name, type, allowed);
         if (reason.isEmpty() && nextNameElsewhere)
             reason = QObject::tr("its full name is in a preceding header");
-        nextNameElsewhere = type == 'L' || type == 'x';
+        nextNameElsewhere = type == 'L';
 
         const quint64 blocks = (size + kBlock - 1) / kBlock;
         if (!reason.isEmpty()) {
-            if (type != 'L' && type != 'x' && type != 'g') {
+            if (type != 'L') {
                 warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
                          .arg(memberName, archivePath, reason));
             }
@@ -317,22 +386,17 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
             continue;
         }
 
-        const QString destination = prefix + name;
-        const QString createFailure = QObject::tr("Failed to create resource file %1 (%2)");
-        const QString folder = QFileInfo(destination).path();
-        if (!QDir().mkpath(folder)) {
-            warn(createFailure.arg(destination, QObject::tr("cannot create folder %1").arg(folder)));
-            return false;
-        }
         StagedMember member;
         member.name = name;
-        member.destination = destination;
-        member.file = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.profile-XXXXXX"));
-        if (!member.file->open()) {
-            warn(createFailure.arg(destination, member.file->errorString()));
+        member.destination = prefix + name;
+        member.stagedPath = staging.filePath(QString::number(staged.size()));
+        QFile file(member.stagedPath);
+        const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
+        if (!file.open(QIODevice::WriteOnly)) {
+            warn(QObject::tr("Failed to create resource file %1 (%2)")
+                     .arg(member.destination, file.errorString()));
             return false;
         }
-        const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
         for (quint64 remaining = size; remaining > 0;) {
             char block[kBlock];
             if (readFully(archive, block, kBlock) != kBlock) {
@@ -340,22 +404,24 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
                 return false;
             }
             const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
-            if (member.file->write(block, part) != part) {
-                warn(writeFailure.arg(destination, member.file->errorString()));
+            if (!writeAll(file, block, part)) {
+                warn(writeFailure.arg(member.destination, writeFailureReason(file)));
                 return false;
             }
             remaining -= quint64(part);
         }
-        if (!member.file->flush()) {
-            warn(writeFailure.arg(destination, member.file->errorString()));
+        if (!flushAll(file)) {
+            warn(writeFailure.arg(member.destination, writeFailureReason(file)));
             return false;
         }
-        member.file->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        member.file->close();
-        staged.push_back(std::move(member));
+        file.close();
+        staged.append(member);
     }
     archive.close();
+    if (extendedPending || nextNameElsewhere) {
+        warn(QObject::tr("Device profile %1 ends after an extended header").arg(archivePath));
+        return false;
+    }
 
     for (const QString &name : required) {
         const bool found = std::any_of(staged.cbegin(), staged.cend(),
@@ -366,21 +432,9 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         }
     }
 
-    // The whole archive read cleanly: move the members into place. rename(2) replaces what
-    // stands under the name, a link included, without following it.
-    int count = 0;
-    for (StagedMember &member : staged) {
-        const QByteArray from = QFile::encodeName(member.file->fileName());
-        const QByteArray to = QFile::encodeName(member.destination);
-        if (::rename(from.constData(), to.constData()) != 0) {
-            warn(QObject::tr("Failed to write resource file %1 (%2)")
-                     .arg(member.destination, QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
-        }
-        member.file->setAutoRemove(false);
-        ++count;
-    }
+    if (!placeMembers(staged))
+        return false;
     qInfo().noquote()
-        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(count);
+        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
     return true;
 }

@@ -25,11 +25,15 @@ public:
     // Unpacks the archive `archivePath` under `targetDir` (the working directory when empty).
     // Only regular-file members whose name, less a leading "./", matches one of `allowed`
     // (whole-name patterns) are unpacked; names beginning with "/" or holding a ".." component,
-    // other names and other member types are skipped with a warning. The members are written
-    // to temporary files first and moved into place only when the whole archive has been read
-    // cleanly; a bad header or a member cut short by the end of the archive returns false and
-    // changes no existing file; so does an archive that lacks a member named in `required`
-    // (names less "./").
+    // other names and other member types are skipped with a warning. pax extended headers
+    // (per member and global) give a member its name and size; their other keys are passed
+    // over. The members are read into a scratch folder first; nothing is created or changed
+    // under `targetDir` until the whole archive has been read cleanly. A bad header or
+    // extended header, a member cut short by the end of the archive or an archive that lacks a
+    // member named in `required` (names less "./") then returns false. The members are put in
+    // place all or none: every place is checked first (a folder standing where a file goes
+    // refuses the archive), and should a move still fail, the files moved so far are taken
+    // back, the files from before put back and the folders made for the archive removed.
     bool FromTar(QString &archivePath, QString &targetDir,
                  const QList<QRegularExpression> &allowed,
                  const QStringList &required = QStringList());
@@ -37,7 +41,24 @@ public:
     // Bytes in one archive block.
     static constexpr int BlockSize = 512;
 
+protected:
+    // Renames `from` to `to`, replacing what stands at `to` (a link itself, not what it points
+    // to); the system's reason in `error` when that fails. Every file the unpacking puts in
+    // place, or moves aside and back, goes through here.
+    virtual bool moveFile(const QString &from, const QString &to, QString *error);
+
 private:
+    // A member read from the archive into `stagedPath`, to be put at `destination`; `name` is
+    // its name less a leading "./".
+    struct StagedMember {
+        QString name;
+        QString stagedPath;
+        QString destination;
+    };
+
+    // Puts the staged members in place, all or none (FromTar); the last member of a name wins.
+    bool placeMembers(const QList<StagedMember> &members);
+
     // Fills `field` with '0' and writes the octal digits of `value` right-aligned, the last one
     // at `lastDigit`.
     static void MakeOctal(char *field, int lastDigit, quint64 value);

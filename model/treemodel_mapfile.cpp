@@ -305,9 +305,12 @@ void TreeModel::toXMLfileNode(QFileDevice *file, TreeItem *parent, QString level
 
     for (TreeItem *child : qAsConst(parent->childItems)) {
         const device_map_tag &tag = child->mapTag;
-        warn(QStringLiteral("Name %1, Desc %2, Model %3, Desc %4, type %5\n")
-                 .arg(tag.DevName, tag.DevDesc, tag.DevModel, child->data(0).toString(),
-                      child->packet ? QStringLiteral("packet") : QStringLiteral("map node")));
+        // A trace of the nodes written, for debugging only: writing the map is no fault.
+        qDebug().noquote() << QStringLiteral("Name %1, Desc %2, Model %3, Desc %4, type %5")
+                                  .arg(tag.DevName, tag.DevDesc, tag.DevModel,
+                                       child->data(0).toString(),
+                                       child->packet ? QStringLiteral("packet")
+                                                     : QStringLiteral("map node"));
 
         if (level == QLatin1String("Device")) {
             if (!all && child->isValidRxAddress() == Qt::Unchecked)

@@ -4,6 +4,7 @@
 
 #include "racks/instrumentrackdock.h"
 
+#include "app/frame/filechooser.h"
 #include "racks/limitedgraph.h"
 #include "racks/mainwindowrack.h"
 #include "racks/trvcommandbutton.h"
@@ -16,7 +17,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHash>
@@ -66,7 +66,7 @@ void InstrumentRackDockWidget::slotExportRackToFile(bool checked)
     const QString proposed = withSlash(rackPath) + objectName() + kSuffix;
     QString path = proposed;
     if (!checked) {
-        path = QFileDialog::getSaveFileName(this, tr("Save instrumental rack to file"), proposed,
+        path = FileChooser::saveFileName(this, tr("Save instrumental rack to file"), proposed,
                                             tr("Tervane instrument rack (*.tir)"));
         if (path.isEmpty() || path == kSuffix || QFileInfo(path).fileName() == kSuffix)
             return;

@@ -9,7 +9,6 @@
 #include <QAction>
 #include <QDateTime>
 #include <QDebug>
-#include <QFileDialog>
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>

@@ -3,11 +3,11 @@
 
 #include "racks/trvcustomplot.h"
 
+#include "app/frame/filechooser.h"
 #include "racks/instrumentrackdock.h"
 
 #include <QDateTime>
 #include <QDebug>
-#include <QFileDialog>
 #include <QImageWriter>
 #include <QLocale>
 #include <QPageLayout>
@@ -27,7 +27,7 @@ bool commit(QSaveFile &file)
 
 void TrvCustomPlot::savePlotToFile()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
+    const QString fileName = FileChooser::saveFileName(
         this, tr("Choose a filename to save plot"), objectName(),
         tr("PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;All Files(*)"));
     if (fileName.isEmpty())
@@ -109,7 +109,7 @@ bool TrvCustomPlot::m_savePdf(QIODevice *device)
 
 void TrvCustomPlot::savePlotToCSV()
 {
-    const QString fileName = QFileDialog::getSaveFileName(
+    const QString fileName = FileChooser::saveFileName(
         this, tr("Choose a filename to save plot"), objectName(), tr("CSV(*.csv)"));
     if (fileName.isEmpty())
         return;

@@ -1,5 +1,6 @@
 #include "tables/commandschedule.h"
 
+#include "app/frame/filechooser.h"
 #include "model/dravinconfigdata.h"
 #include "model/dravintablerecord.h"
 #include "model/treeitem.h"
@@ -9,7 +10,6 @@
 #include <QAction>
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -133,7 +133,7 @@ void CommandSchedule::slotBtnSavePressed()
         return;
     }
     const QString binary = QStringLiteral(".bin");
-    QString name = QFileDialog::getSaveFileName(
+    QString name = FileChooser::saveFileName(
         this, tr("Save table to file"),
         m_quePath + QDir::separator() + QStringLiteral("untitled") + m_queExtension,
         tr("Dravin Queue (*%1);;Dravin Binary Queue (*%2)").arg(m_queExtension, binary));

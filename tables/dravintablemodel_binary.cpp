@@ -6,6 +6,8 @@
 
 #include "tables/dravintablemodel.h"
 
+#include "model/filewrite.h"
+
 #include <QDebug>
 #include <QSaveFile>
 #include <QtEndian>
@@ -85,8 +87,8 @@ int DravinTableModel::slotSaveTableBinary(const QString &fname)
         qCritical().noquote() << tr("Can't create file %1").arg(fname);
         return kFileShortWrite;
     }
-    if (file.write(block) != block.size() || !file.flush() || !file.commit()) {
-        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, file.errorString());
+    if (!writeAll(file, block) || !flushAll(file) || !file.commit()) {
+        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
         return kFileShortWrite;
     }
     return size;

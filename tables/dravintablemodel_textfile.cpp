@@ -4,6 +4,8 @@
 
 #include "tables/dravintablemodel.h"
 
+#include "model/filewrite.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
@@ -46,9 +48,6 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
         qCritical().noquote() << tr("Can't create file %1").arg(fname);
         return kFileCannotOpen;
     }
-    QTextStream out(&file);
-    out.setCodec("UTF-8");
-
     int result = kFileOk;
     const quint32 rows = getRecordCount();
     for (quint32 row = 0; row < rows; ++row) {
@@ -58,12 +57,19 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
             result = kFileShortWrite;
             continue;
         }
-        out << rec->toStr() << ", time:" << timeValue(*rec) << ", notes:"
-            << oneLineNotes(rec->notes) << '\n';
+        // Each line written whole: a write that stops part-way is taken up again, so a full
+        // disk is reported with its cause.
+        const QString line = rec->toStr() + QStringLiteral(", time:") + timeValue(*rec)
+                             + QStringLiteral(", notes:") + oneLineNotes(rec->notes)
+                             + QLatin1Char('\n');
+        if (!writeAll(file, line.toUtf8())) {
+            qCritical().noquote()
+                << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
+            return kFileShortWrite;
+        }
     }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.flush() || !file.commit()) {
-        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, file.errorString());
+    if (!flushAll(file) || !file.commit()) {
+        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
         return kFileShortWrite;
     }
     return result;

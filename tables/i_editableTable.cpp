@@ -1,5 +1,6 @@
 #include "tables/i_editableTable.h"
 
+#include "app/frame/filechooser.h"
 #include "model/dravintablerecord.h"
 #include "tables/TableViewDelegate.h"
 #include "tables/dravintablemodel.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -392,7 +392,7 @@ void i_EditableTable::slotActOpenQue()
 
 void i_EditableTable::slotActOpenQueFromFile()
 {
-    const QString name = QFileDialog::getOpenFileName(
+    const QString name = FileChooser::openFileName(
         this, QStringLiteral("Open queue from file"), m_quePath,
         QStringLiteral("Dravin Queue (*") + m_queExtension + QStringLiteral(")"));
     if (!name.isEmpty())
@@ -425,7 +425,7 @@ void i_EditableTable::slotBtnSavePressed()
         qWarning().noquote() << tr("Queue is empty - nothing to save");
         return;
     }
-    QString name = QFileDialog::getSaveFileName(
+    QString name = FileChooser::saveFileName(
         this, tr("Save table to file"),
         m_quePath + QDir::separator() + QStringLiteral("untitled") + m_queExtension,
         tr("Dravin Queue (*%1)").arg(m_queExtension));

@@ -1,5 +1,6 @@
 #include "tables/packeteditlayout.h"
 
+#include "app/frame/filechooser.h"
 #include "tables/fortimetwidget.h"
 #include "model/treeitem.h"
 
@@ -9,7 +10,6 @@
 #include <QDateTimeEdit>
 #include <QDebug>
 #include <QFile>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -477,7 +477,7 @@ void PacketEditLayout::slotHandleFileDialog()
     if (!edit)
         return;
     const QString name =
-        QFileDialog::getOpenFileName(button, tr("File to send"), edit->text(),
+        FileChooser::openFileName(button, tr("File to send"), edit->text(),
                                      tr("Binary or text (*.bin *.txt);;All files (*.*)"));
     if (name.isEmpty())
         return;

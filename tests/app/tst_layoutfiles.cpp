@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 const QRegularExpression kCantFind("^Can't find default layout file ");
@@ -59,6 +61,7 @@ private slots:
     void failedSaveKeepsTheOldFile();
     void quitWritesTheStartLayout();
     void emptyNameWritesNothing();
+    void aFullDiskIsNamed();
 };
 
 void TestLayoutFiles::initTestCase()
@@ -224,6 +227,22 @@ void TestLayoutFiles::emptyNameWritesNothing()
     const QStringList before = QDir::current().entryList(QDir::Files);
     f.window->slotOnClose(); // no start layout set
     QCOMPARE(QDir::current().entryList(QDir::Files), before);
+}
+
+// A disk that fills up while the layout is written: the notice names the system's reason.
+void TestLayoutFiles::aFullDiskIsNamed()
+{
+    WindowFixture f;
+    f.window->setHeadless(true);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Error: Error writing to full.dat\n")
+                                    + qt_error_string(EFBIG)));
+    {
+        testsupport::FileSizeLimit limit(64);
+        QVERIFY(limit.active());
+        f.window->saveLayoutToFile(QStringLiteral("full.dat"));
+    }
+    QVERIFY(!QFile::exists(QStringLiteral("full.dat")));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestLayoutFiles)

@@ -23,6 +23,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <cerrno>
+
 namespace {
 
 const bool kZoneSet = testsupport::setTimeZone("XST-3");
@@ -189,6 +191,7 @@ private slots:
     void saveLog_data();
     void saveLog();
     void saveLogFailure();
+    void saveLogNamesAFullDisk();
     void saveLogLeavesRowsAsKept();
 
     void openLog_data();
@@ -350,6 +353,28 @@ void TestMainWindowLogs::saveLogFailure()
     QTest::ignoreMessage(QtWarningMsg, "Failed to open file to save log: no/such/dir/export.csv");
     QVERIFY(!p.w->saveLogTo(QStringLiteral("no/such/dir/export.csv")));
     QVERIFY(!QFileInfo::exists(QStringLiteral("no/such/dir")));
+}
+
+// A disk that fills up while the History is exported: the warning names the system's reason,
+// and no part of the export is left.
+void TestMainWindowLogs::saveLogNamesAFullDisk()
+{
+    Program p;
+    auto in = QSharedPointer<DravinTableRecord>::create();
+    in->direction = DravinTableRecord::DIR_IN;
+    in->message.source = 5;
+    in->message.destination = 1;
+    in->message.msgId = 0x1F;
+    QVERIFY(p.w->historyModel()->insertPacket(in) != 0);
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Failed to save log: export.csv (%1)")
+                                        .arg(qt_error_string(EFBIG))));
+    {
+        testsupport::FileSizeLimit limit(50);
+        QVERIFY(limit.active());
+        QVERIFY(!p.w->saveLogTo(QStringLiteral("export.csv")));
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("export.csv")));
 }
 
 void TestMainWindowLogs::openLog_data()

@@ -1,6 +1,8 @@
 // Device profiles: saving the map of the checked devices with their description files, the
 // map on disk left as it was whatever fails, loading a profile into a working directory (only
 // the map and device files), and the File menu entries with their dialogs and boxes.
+#include "common/fileanswers.h"
+#include "common/qtmessages.h"
 #include "common/tarpeers.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -10,7 +12,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -86,20 +87,17 @@ private:
     QTimer m_timer;
 };
 
-std::function<void(QWidget *)> fileDialog(const QString &title, const QString &answer)
+// True when every question asked was the profile question of `kind` with `caption`: a "*.tar"
+// file, no start folder, the main window as parent.
+bool profileQuestions(const QList<FileQuestion> &questions, FileQuestion::Kind kind,
+                      const QString &caption, QWidget *window)
 {
-    return [title, answer](QWidget *w) {
-        auto *dialog = qobject_cast<QFileDialog *>(w);
-        QVERIFY(dialog);
-        QCOMPARE(dialog->windowTitle(), title);
-        QCOMPARE(dialog->nameFilters(), QStringList{QStringLiteral("*.tar")});
-        if (answer.isEmpty()) {
-            dialog->reject();
-            return;
-        }
-        dialog->selectFile(answer);
-        static_cast<QDialog *>(dialog)->accept();
-    };
+    for (const FileQuestion &q : questions) {
+        if (q.kind != kind || q.caption != caption || q.filter != QStringLiteral("*.tar")
+            || !q.start.isEmpty() || q.parent != window)
+            return false;
+    }
+    return true;
 }
 
 std::function<void(QWidget *)> messageBox(QMessageBox::Icon icon, const QString &informative,
@@ -150,6 +148,7 @@ private slots:
     void init();
     void cleanup();
     void saveThenLoadIntoAnEmptyDirectory();
+    void aSaveWarnsOfNothing();
     void deviceModelFromItemText_data();
     void deviceModelFromItemText();
     void refusedModelChangesNothing_data();
@@ -235,6 +234,17 @@ void TestProfiles::saveThenLoadIntoAnEmptyDirectory()
     const QByteArray map = loaded.value(kMap);
     QVERIFY(map.contains("<DevModel>OBC-32</DevModel>"));
     QVERIFY(!map.contains("CAM-5M"));
+}
+
+void TestProfiles::aSaveWarnsOfNothing()
+{
+    openWindow();
+    QtMessages messages;
+    QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QCOMPARE(messages.texts(QtWarningMsg), QStringList());
+    QCOMPARE(messages.texts(QtCriticalMsg), QStringList());
+    QCOMPARE(messages.texts(QtInfoMsg),
+             QStringList{QStringLiteral("Device profile saved successfully to p.tar")});
 }
 
 void TestProfiles::deviceModelFromItemText_data()
@@ -396,9 +406,11 @@ void TestProfiles::menuEntriesAskFirst()
     const QByteArray mapBefore = readFile(kMap);
 
     {
-        ModalAnswers answers({fileDialog("Save device profile", archive)});
+        testsupport::FileAnswers files(archive);
         fileMenuEntry(window, "Save profile...")->trigger();
-        QCOMPARE(answers.left(), 0);
+        QCOMPARE(files.questions.size(), 1);
+        QVERIFY(profileQuestions(files.questions, FileQuestion::Save, "Save device profile",
+                                 &window));
     }
     QCOMPARE(membersOf(archive).size(), 6);
     QCOMPARE(readFile(kMap), mapBefore);
@@ -406,30 +418,34 @@ void TestProfiles::menuEntriesAskFirst()
     const QString confirm = QStringLiteral("Updating the tree: please confirm!");
     const auto okCancel = QMessageBox::Ok | QMessageBox::Cancel;
     {
-        // Cancelled file dialog, then Cancel in the box: nothing changes.
-        ModalAnswers answers({fileDialog("Load device profile", QString()),
-                              fileDialog("Load device profile", archive),
-                              messageBox(QMessageBox::Warning, confirm, okCancel,
+        // Cancelled file question, then Cancel in the box: nothing changes.
+        testsupport::FileAnswers files({QString(), archive});
+        ModalAnswers answers({messageBox(QMessageBox::Warning, confirm, okCancel,
                                          QMessageBox::Cancel)});
         fileMenuEntry(window, "Load profile...")->trigger();
         fileMenuEntry(window, "Load profile...")->trigger();
+        QCOMPARE(files.questions.size(), 2);
+        QVERIFY(profileQuestions(files.questions, FileQuestion::Open, "Load device profile",
+                                 &window));
         QCOMPARE(answers.left(), 0);
     }
     QCOMPARE(readFile(kMap), mapBefore);
     {
+        testsupport::FileAnswers files({archive, m_dir->filePath("broken.tar")});
         ModalAnswers answers(
-            {fileDialog("Load device profile", archive),
-             messageBox(QMessageBox::Warning, confirm, okCancel, QMessageBox::Ok),
+            {messageBox(QMessageBox::Warning, confirm, okCancel, QMessageBox::Ok),
              messageBox(QMessageBox::Information,
                         "Please restart Tervane Control Center Application to apply changes",
                         QMessageBox::Ok, QMessageBox::Ok),
-             fileDialog("Load device profile", m_dir->filePath("broken.tar")),
              messageBox(QMessageBox::Warning, confirm, okCancel, QMessageBox::Ok),
              messageBox(QMessageBox::Warning, "Loading profile failed!", QMessageBox::Ok,
                         QMessageBox::Ok)});
         fileMenuEntry(window, "Load profile...")->trigger();
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression("broken.tar holds no resources/maps/map.xml"));
         fileMenuEntry(window, "Load profile...")->trigger();
+        QCOMPARE(files.questions.size(), 2);
+        QVERIFY(profileQuestions(files.questions, FileQuestion::Open, "Load device profile",
+                                 &window));
         QCOMPARE(answers.left(), 0);
     }
     // The profile's map, written from the tree, now stands in place of the sample's.

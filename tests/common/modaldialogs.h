@@ -1,14 +1,13 @@
 #pragma once
 
-// Answering the modal dialogs a test sets off: file and input dialogs and message boxes, which
-// run their own event loop until they are closed.
+// Answering the modal dialogs a test sets off: input dialogs and message boxes, which run their
+// own event loop until they are closed. Questions for a file name are answered without a
+// dialog (fileanswers.h).
 
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
-#include <QFileSystemModel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
@@ -41,19 +40,6 @@ void answerDialog(std::function<void(D *)> answer)
         }
     });
     timer->start(10);
-}
-
-// Answers the next file dialog with `answer` (empty: cancel) as soon as it shows.
-inline void answerFileDialog(const QString &answer)
-{
-    answerDialog<QFileDialog>([answer](QFileDialog *dialog) {
-        if (answer.isEmpty()) {
-            dialog->reject();
-        } else {
-            dialog->selectFile(answer);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-    });
 }
 
 // Answers the next text input dialog with `answer`, or cancels it.

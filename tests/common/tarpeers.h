@@ -55,7 +55,8 @@ inline ToolRun gnuTar(const QStringList &args, const QString &workDir = QString(
 
 // Writes the archive `path` with Python's tarfile in the GNU form. `body` is Python run with
 // the archive open as `t` and these helpers: reg(name, data=b'x'), link(name, target)
-// (symbolic), hardlink(name, target), folder(name). `after` runs once the archive is closed,
+// (symbolic), hardlink(name, target), folder(name); pax extended headers with xhdr(data) (for
+// the next member) and ghdr(data) (global), whose data rec(key, value) makes one record of. `after` runs once the archive is closed,
 // with: patch(offset, data), fix(offset) (sets the checksum of the header at `offset` right
 // again), cut(size).
 inline ToolRun pythonTar(const QString &path, const QString &body,
@@ -74,6 +75,14 @@ def reg(name, data=b'x'): add(name, tarfile.REGTYPE, data)
 def link(name, target): add(name, tarfile.SYMTYPE, target=target)
 def hardlink(name, target): add(name, tarfile.LNKTYPE, target=target)
 def folder(name): add(name, tarfile.DIRTYPE)
+def rec(key, value):
+    body = b' ' + key + b'=' + value + b'\n'
+    n = len(body) + 1
+    while n != len(str(n)) + len(body):
+        n = len(str(n)) + len(body)
+    return str(n).encode() + body
+def xhdr(data): add('PaxHeaders/x', tarfile.XHDTYPE, data)
+def ghdr(data): add('GlobalHead', tarfile.XGLTYPE, data)
 def patch(offset, data):
     with open(path, 'r+b') as f:
         f.seek(offset)
@@ -109,6 +118,31 @@ inline QMap<QString, QByteArray> filesBelow(const QString &dir)
                      info.isSymLink() ? ("-> " + info.symLinkTarget().toUtf8()) : readFile(path));
     }
     return files;
+}
+
+// Every entry below `dir`, hidden ones included, by its path relative to `dir`, sorted: a
+// folder as "path/", a file as "path=" and its bytes, a symbolic link as "path -> " and its
+// target. What a refused archive must leave as it was, folders included.
+inline QStringList entriesBelow(const QString &dir)
+{
+    QStringList entries;
+    const QDir base(QDir(dir).absolutePath());
+    QDirIterator it(base.path(),
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        const QString name = base.relativeFilePath(path);
+        if (info.isSymLink())
+            entries << name + QStringLiteral(" -> ") + info.symLinkTarget();
+        else if (info.isDir())
+            entries << name + QLatin1Char('/');
+        else
+            entries << name + QLatin1Char('=') + QString::fromUtf8(readFile(path));
+    }
+    entries.sort();
+    return entries;
 }
 
 } // namespace testsupport

@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <functional>
+
 #include <memory>
 
 namespace fwfixtures {
@@ -68,9 +70,12 @@ struct Station {
     DravinHistoryDockWidget *dock = nullptr;
     DravinFWManager *manager = nullptr;  // child of the window
 
-    bool load()
+    // `edit` (when given) changes the copied resources before they are read.
+    bool load(const std::function<bool()> &edit = nullptr)
     {
         if (!testsupport::copySampleResources())
+            return false;
+        if (edit && !edit())
             return false;
         data.reset(new DravinDataModel);
         data->loadDevXMLs();

@@ -2,12 +2,11 @@
 // CRC-32, and the validation of the entries.
 #include "fwfixtures.h"
 
-#include "common/modaldialogs.h"
+#include "common/fileanswers.h"
 #include "common/widgettestmain.h"
 
 #include <QCheckBox>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -202,7 +201,7 @@ void TestDravinFWManager::choosingAFileShowsSizeAndCrc()
     QFETCH(QString, crc);
     QVERIFY(testsupport::writeFile(QStringLiteral("fw.bin"), content));
     DravinFWManager *m = s->manager;
-    testsupport::answerFileDialog(QDir::current().absoluteFilePath(QStringLiteral("fw.bin")));
+    testsupport::FileAnswers answers(QDir::current().absoluteFilePath(QStringLiteral("fw.bin")));
     s->press(m->m_pSelectButton);
     QCOMPARE(m->m_pFwSizeEdit->text(), size);
     QCOMPARE(m->m_pFwCrcEdit->text(), crc);

@@ -19,6 +19,32 @@ using Record = QSharedPointer<DravinTableRecord>;
 
 namespace {
 
+// Keeps only the first `kept` fields of the packet `packetId` ("0xAB00") in the copied device
+// file `file`, and gives it the data length `dataLen`.
+bool cutFields(const QString &file, const QString &packetId, int kept, int dataLen)
+{
+    QString xml = QString::fromUtf8(testsupport::readFile(file));
+    const int start = xml.indexOf(QStringLiteral("<PacId>%1</PacId>").arg(packetId));
+    const int end = xml.indexOf(QStringLiteral("</Packet>"), start);
+    if (start < 0 || end < 0)
+        return false;
+    QString packet = xml.mid(start, end - start);
+    packet.replace(QRegularExpression(QStringLiteral("<DataLen>[^<]*</DataLen>")),
+                   QStringLiteral("<DataLen>%1</DataLen>").arg(dataLen));
+    const QRegularExpression field(QStringLiteral("\\s*<Field>.*?</Field>"),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    int keptEnd = 0;
+    for (int i = 0; i < kept; ++i) {
+        const QRegularExpressionMatch m = field.match(packet, keptEnd);
+        if (!m.hasMatch())
+            return false;
+        keptEnd = m.capturedEnd();
+    }
+    packet = packet.left(keptEnd) + packet.mid(keptEnd).remove(field);
+    xml.replace(start, end - start, packet);
+    return testsupport::writeFile(file, xml.toUtf8());
+}
+
 QByteArray counting(int size)
 {
     QByteArray bytes(size, '\0');
@@ -52,6 +78,8 @@ private slots:
     void bootLoaderEntryGoesOutOnce();
     void eraseIsResentUntilAcknowledged();
     void firmwareUpdateCarriesAddressSizeAndCrc();
+    void onlyTheFieldsADescriptionHasAreSet_data();
+    void onlyTheFieldsADescriptionHasAreSet();
 
 private:
     // Picks the boot-loader unit with app.bin of `size` bytes and the given settings.
@@ -437,6 +465,53 @@ void TestFwTransfer::firmwareUpdateCarriesAddressSizeAndCrc()
     QCOMPARE(sent.first()->fieldValues.value(1).toUInt(), 1200u);
     QCOMPARE(sent.first()->fieldValues.value(2).toUInt(), 0xCBF43926u);
     QCOMPARE(sent.first()->dataBytes.mid(8, 4), QByteArray::fromHex("2639f4cb"));
+}
+
+void TestFwTransfer::onlyTheFieldsADescriptionHasAreSet_data()
+{
+    // The boot loader's erase or fixed block-write command described with fewer fields than
+    // the two the transfer has values for.
+    QTest::addColumn<QString>("packetId");
+    QTest::addColumn<int>("fields");
+    QTest::addColumn<int>("dataLen");
+    QTest::addColumn<QString>("blockSize");
+    QTest::addColumn<QByteArray>("firstData");  // what the first message carries
+    QTest::newRow("erase with only its address")
+        << "0xAB00" << 1 << 4 << "512" << QByteArray::fromHex("00400000");
+    QTest::newRow("erase without fields") << "0xAB00" << 0 << 0 << "512" << QByteArray();
+    QTest::newRow("fixed block write with only its address")
+        << "0xAB02" << 1 << 4 << "64" << QByteArray::fromHex("00400000");
+}
+
+void TestFwTransfer::onlyTheFieldsADescriptionHasAreSet()
+{
+    QFETCH(QString, packetId);
+    QFETCH(int, fields);
+    QFETCH(int, dataLen);
+    QFETCH(QString, blockSize);
+    QFETCH(QByteArray, firstData);
+    unit.reset();
+    s.reset(new Station);
+    QVERIFY(s->load([&] {
+        return cutFields(QStringLiteral("resources/devices/ADCS-1.xml"), packetId, fields,
+                         dataLen);
+    }));
+    unit.reset(new SimulatedUnit(s->history.data(), s->tree.get(), kAdcs));
+    const quint16 id = quint16(packetId.toUInt(nullptr, 16));
+    TreeItem *command = s->tree->findDevMsg(kAdcs, id);
+    QVERIFY(command && command->packet);
+    QCOMPARE(command->packet->fields.size(), fields);
+
+    prepare(100, blockSize, "0x4000");
+    DravinFWManager *m = s->manager;
+    m->m_pEraseTimeEdit->setText("1");
+    s->press(id == DravinFWManager::kFlashEraseId ? m->m_pEraseButton : m->m_pTransmitButton);
+    QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
+    const QList<Record> sent = unit->receivedWithId(id);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(sent.first()->fieldValues.size(), fields);
+    QCOMPARE(sent.first()->dataBytes, firstData);
+    QCOMPARE(int(sent.first()->message.length), dataLen);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestFwTransfer)

@@ -1,6 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "app/frame/toolbar.h"
+#include "common/fileanswers.h"
 #include "common/guitestsupport.h"
 #include "common/widgettestmain.h"
 
@@ -9,7 +10,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -22,7 +22,7 @@
 
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
-using testsupport::answerFileDialogOnceLoaded;
+using testsupport::FileAnswers;
 
 namespace {
 
@@ -198,8 +198,9 @@ void TestLogToolBar::cancelledDialogKeepsThePath()
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     const QString path = log.regularLogPath;
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    testsupport::answerFileDialogOnceLoaded(QString());
+    FileAnswers answers{QString()};
     log.logToolBar->actions().at(6)->trigger();
+    QCOMPARE(answers.questions.size(), 1);
     QCOMPARE(log.regularLogPath, path);
     QCOMPARE(changed.count(), 0);
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
@@ -216,8 +217,15 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
 
     const QString chosen = QDir::currentPath() + "/chosen.csv";
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
-    testsupport::answerFileDialogOnceLoaded(chosen);
+    FileAnswers answers(chosen);
     log.logFileDialog();
+    // A file to write, starting at the current file.
+    QCOMPARE(answers.questions.size(), 1);
+    const FileQuestion &asked = answers.questions.first();
+    QCOMPARE(asked.kind, FileQuestion::Save);
+    QCOMPARE(asked.caption, QStringLiteral("Save log"));
+    QCOMPARE(asked.start, first);
+    QCOMPARE(asked.filter, QStringLiteral("CSV(*.csv)"));
     QCOMPARE(log.regularLogPath, chosen);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toString(), chosen);

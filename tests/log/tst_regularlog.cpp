@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QDateTime>
@@ -8,6 +9,8 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
@@ -54,6 +57,7 @@ private slots:
     void generatedNameNeverTruncated();
     void openFailureReportedOncePerEpisode();
     void fullDiskReportedOnce();
+    void aShortWriteIsReportedWithItsCause();
 
 private:
     Spacecraft m_craft;
@@ -294,6 +298,23 @@ void TestRegularLog::fullDiskReportedOnce()
     // (Qt also remarks that /dev/full cannot seek to its end.)
     QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
     QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("DravinLog:")), 0);
+}
+
+// A write that stops part-way (here at a file-size limit, as on a disk that fills up) is
+// reported with the system's reason, and the part that went out is cut off again.
+void TestRegularLog::aShortWriteIsReportedWithItsCause()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    MessageCapture capture;
+    {
+        testsupport::FileSizeLimit limit(20);
+        QVERIFY(limit.active());
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    }
+    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                                              .arg(log.regularLogPath, qt_error_string(EFBIG))),
+             1);
+    QCOMPARE(QFileInfo(log.regularLogPath).size(), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRegularLog)

@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <cerrno>
 
 using namespace logfixtures;
 using recordfixtures::Spacecraft;
@@ -51,6 +54,7 @@ private slots:
     void movedFileLosesNoLine();
     void boundedSetOfOpenFiles();
     void failuresReportedOncePerEpisode();
+    void aShortWriteIsReportedWithItsCause();
 
 private:
     Spacecraft m_craft;
@@ -312,6 +316,25 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     log.slotAddDravinToStructuredLog(record);
     log.slotAddDravinToStructuredLog(record);
     QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't write log file: "), 2);
+}
+
+// A write that stops part-way (here at a file-size limit, as on a disk that fills up) is
+// reported with the system's reason, and the part that went out is cut off again.
+void TestStructuredLog::aShortWriteIsReportedWithItsCause()
+{
+    DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
+    Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
+    const QString path = log.structuredLogPath(*record);
+    MessageCapture capture;
+    {
+        testsupport::FileSizeLimit limit(20);
+        QVERIFY(limit.active());
+        log.slotAddDravinToStructuredLog(record);
+    }
+    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                                              .arg(path, qt_error_string(EFBIG))),
+             1);
+    QCOMPARE(QFileInfo(path).size(), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestStructuredLog)

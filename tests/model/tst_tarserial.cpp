@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+
+using testsupport::entriesBelow;
 using testsupport::filesBelow;
 using testsupport::gnuTar;
 using testsupport::pythonTar;
@@ -63,6 +66,26 @@ void expectWarning(const QString &part)
                          QRegularExpression(QRegularExpression::escape(part)));
 }
 
+// An unpacker whose `failAt`-th file move (counted from 1) fails, as a move can on a real disk
+// after every check has passed.
+class FailingMoves : public CTarSerializer
+{
+public:
+    int failAt = 0;
+    QStringList moves;  // "from -> to", every move asked for
+
+protected:
+    bool moveFile(const QString &from, const QString &to, QString *error) override
+    {
+        moves << QFileInfo(from).fileName() + QStringLiteral(" -> ") + QFileInfo(to).fileName();
+        if (moves.size() == failAt) {
+            *error = QStringLiteral("refused by the test");
+            return false;
+        }
+        return CTarSerializer::moveFile(from, to, error);
+    }
+};
+
 } // namespace
 
 class TestTarSerializer : public QObject
@@ -86,6 +109,18 @@ private slots:
     void hostileMembersAreSkipped_data();
     void hostileMembersAreSkipped();
     void replacesALinkWithoutFollowingIt();
+    void extendedHeaders_data();
+    void extendedHeaders();
+    void damagedExtendedHeaderChangesNothing_data();
+    void damagedExtendedHeaderChangesNothing();
+    void refusedArchiveLeavesNoNewFolder_data();
+    void refusedArchiveLeavesNoNewFolder();
+    void somethingInTheWayChangesNothing_data();
+    void somethingInTheWayChangesNothing();
+    void aFailedMoveTakesEverythingBack_data();
+    void aFailedMoveTakesEverythingBack();
+    void aFullDiskIsNamed_data();
+    void aFullDiskIsNamed();
 
 private:
     QString m_home;
@@ -206,20 +241,33 @@ void TestTarSerializer::readsGnuTarArchives_data()
 {
     QTest::addColumn<QString>("format");
     QTest::addColumn<QString>("prefix");
-    QTest::newRow("gnu") << "gnu" << "";
-    QTest::newRow("gnu, ./ names") << "gnu" << "./";
-    QTest::newRow("ustar") << "ustar" << "";
+    // A device name too long for a header, which only the POSIX form carries whole (in an
+    // extended header).
+    QTest::addColumn<bool>("longName");
+    QTest::newRow("gnu") << "gnu" << "" << false;
+    QTest::newRow("gnu, ./ names") << "gnu" << "./" << false;
+    QTest::newRow("ustar") << "ustar" << "" << false;
+    // Extended headers in front of every member, with the times.
+    QTest::newRow("posix") << "posix" << "" << false;
+    QTest::newRow("posix, ./ names") << "posix" << "./" << false;
+    QTest::newRow("posix, a long name") << "posix" << "" << true;
 }
 
 void TestTarSerializer::readsGnuTarArchives()
 {
     QFETCH(QString, format);
     QFETCH(QString, prefix);
-    const QMap<QString, QByteArray> files{
+    QFETCH(bool, longName);
+    QMap<QString, QByteArray> files{
         {QStringLiteral("resources/maps/map.xml"), pattern(1500, 'm')},
         {QStringLiteral("resources/devices/A.xml"), pattern(513, 'a')},
         {QStringLiteral("resources/devices/E.xml"), QByteArray()},
     };
+    if (longName) {
+        files.insert(QStringLiteral("resources/devices/") + QString(120, 'L')
+                         + QStringLiteral(".xml"),
+                     pattern(700, 'l'));
+    }
     QStringList names;
     for (auto it = files.cbegin(); it != files.cend(); ++it) {
         QVERIFY(writeFile(path("src/") + it.key(), it.value()));
@@ -233,7 +281,9 @@ void TestTarSerializer::readsGnuTarArchives()
                path("src"));
     QVERIFY2(made.ok(), made.err.constData());
 
-    QTest::ignoreMessage(QtInfoMsg, "Device profile loaded successfully (3 files total)");
+    QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral(
+                                        "Device profile loaded successfully (%1 files total)")
+                                                   .arg(files.size())));
     QVERIFY(fromTar(path("p.tar"), path("dst"), profileMembers(), files.keys()));
     QCOMPARE(filesBelow(path("dst")), files);
 }
@@ -415,6 +465,269 @@ void TestTarSerializer::replacesALinkWithoutFollowingIt()
     QCOMPARE(readFile(replaced.filePath()), QByteArray("new"));
     QCOMPARE(int(replaced.permissions() & (QFile::ReadOther | QFile::WriteOther)),
              int(QFile::ReadOther));
+}
+
+void TestTarSerializer::extendedHeaders_data()
+{
+    // What the archive holds (Python, see pythonTar) and, for some, its damage; what it unpacks
+    // into, as "name=content".
+    QTest::addColumn<QString>("members");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("unpacked");
+    const QString longName = QStringLiteral("resources/devices/") + QString(120, 'L') + ".xml";
+    QTest::newRow("name from the member's header")
+        << "xhdr(rec(b'path', b'" + longName + "'))\nreg('resources/devices/short.xml', b'long')"
+        << "" << QStringList{longName + "=long"};
+    // The member's own header says 0 bytes.
+    QTest::newRow("size from the member's header")
+        << "xhdr(rec(b'size', b'5'))\nreg('resources/devices/S.xml', b'hello')\n"
+           "reg('resources/devices/T.xml', b'after')"
+        << "patch(1024 + 124, b'00000000000\\0'); fix(1024)"
+        << QStringList{"resources/devices/S.xml=hello", "resources/devices/T.xml=after"};
+    QTest::newRow("times and other keys passed over")
+        << "xhdr(rec(b'mtime', b'1700000000.5') + rec(b'atime', b'1') + rec(b'GNU.x', b'y')"
+           " + rec(b'comment', b'a=b\\nc'))\nreg('resources/devices/T.xml', b't')"
+        << "" << QStringList{"resources/devices/T.xml=t"};
+    QTest::newRow("global header of other keys")
+        << "ghdr(rec(b'comment', b'made here'))\nreg('resources/devices/A.xml', b'a')\n"
+           "reg('resources/devices/B.xml', b'b')"
+        << "" << QStringList{"resources/devices/A.xml=a", "resources/devices/B.xml=b"};
+    // A global name serves every member after it, but one whose own extended header names
+    // the key with no value, until a global header takes it back the same way.
+    QTest::newRow("global name, kept and taken back")
+        << "ghdr(rec(b'path', b'resources/devices/G.xml'))\n"
+           "xhdr(rec(b'path', b''))\nreg('resources/devices/own.xml', b'own')\n"
+           "reg('resources/devices/other.xml', b'global')\n"
+           "ghdr(rec(b'path', b''))\nreg('resources/devices/third.xml', b'3')"
+        << ""
+        << QStringList{"resources/devices/G.xml=global", "resources/devices/own.xml=own",
+                       "resources/devices/third.xml=3"};
+    // The extended header's name counts for what may be unpacked, not the header's own.
+    QTest::newRow("name outside a profile")
+        << "xhdr(rec(b'path', b'resources/config.xml'))\nreg('resources/devices/X.xml', b'x')\n"
+           "reg('resources/devices/Y.xml', b'y')"
+        << "" << QStringList{"resources/devices/Y.xml=y"};
+}
+
+void TestTarSerializer::extendedHeaders()
+{
+    QFETCH(QString, members);
+    QFETCH(QString, damage);
+    QFETCH(QStringList, unpacked);
+    const testsupport::ToolRun made = pythonTar(path("p.tar"), members, damage);
+    QVERIFY2(made.ok(), made.err.constData());
+
+    if (members.contains(QLatin1String("config.xml")))
+        expectWarning("Skipped member resources/config.xml");
+    QVERIFY(fromTar(path("p.tar"), path("dst"), profileMembers()));
+    QStringList expected;
+    for (const QString &entry : qAsConst(unpacked)) {
+        QStringList parts = entry.section('=', 0, 0).split('/');
+        for (int i = 1; i < parts.size(); ++i) {
+            const QString folder = parts.mid(0, i).join('/') + '/';
+            if (!expected.contains(folder))
+                expected << folder;
+        }
+        expected << entry;
+    }
+    expected.sort();
+    QCOMPARE(entriesBelow(path("dst")), expected);
+}
+
+void TestTarSerializer::damagedExtendedHeaderChangesNothing_data()
+{
+    // The map (header at 0, data at 512), then the extended header at 1024, then a device.
+    QTest::addColumn<QString>("header");
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("warning");
+    const QString at = QStringLiteral("damaged extended header at byte 1024 (");
+    QTest::newRow("length not a number") << "xhdr(b'x4 path=a\\n')" << "" << at + "record at byte 0 has no length";
+    QTest::newRow("no length") << "xhdr(b' path=a\\n')" << "" << at + "record at byte 0 has no length";
+    QTest::newRow("length past the data")
+        << "xhdr(rec(b'mtime', b'1') + b'99 path=a\\n')" << "" << at + "record at byte 11 does not fit";
+    QTest::newRow("length of nothing") << "xhdr(b'0 path=a\\n')" << "" << at + "record at byte 0 does not fit its length";
+    QTest::newRow("no line feed at the end")
+        << "xhdr(b'10 path=ab')" << "" << at + "record at byte 0 does not end in a line feed";
+    QTest::newRow("no key") << "xhdr(b'6 =ab\\n')" << "" << at + "record at byte 0 has no key";
+    QTest::newRow("no equals sign")
+        << "xhdr(b'9 pathab\\n')" << "" << at + "record at byte 0 has no key";
+    QTest::newRow("size not a number") << "xhdr(rec(b'size', b'12x'))" << "" << at + "size at byte 0";
+    QTest::newRow("negative size") << "xhdr(rec(b'size', b'-1'))" << "" << at + "size at byte 0";
+    QTest::newRow("size of 19 digits") << "xhdr(rec(b'size', b'9' * 19))" << "" << at + "size at byte 0";
+    QTest::newRow("zero byte in the name")
+        << "xhdr(rec(b'path', b'resources/devices/a\\0b.xml'))" << ""
+        << at + "path at byte 0 holds a zero byte";
+    QTest::newRow("damaged global header")
+        << "ghdr(b'5 a=b\\n')" << "" << at + "record at byte 0 does not end in a line feed";
+    QTest::newRow("larger than a header may hold")
+        << "xhdr(rec(b'path', b'x'))" << "patch(1024 + 124, b'00010000000\\0'); fix(1024)"
+        << at + "2097152 bytes";
+    QTest::newRow("cut inside the extended header")
+        << "xhdr(rec(b'path', b'x' * 600))" << "cut(1536 + 100)"
+        << "ends inside an extended header";
+    QTest::newRow("extended header at the end") << "xhdr(rec(b'mtime', b'1'))" << "cut(2048)"
+                                                << "ends after an extended header";
+}
+
+void TestTarSerializer::damagedExtendedHeaderChangesNothing()
+{
+    QFETCH(QString, header);
+    QFETCH(QString, damage);
+    QFETCH(QString, warning);
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"),
+        QStringLiteral("reg('resources/maps/map.xml', b'new map')\n") + header
+            + QStringLiteral("\nreg('resources/devices/B.xml', b'new device')"),
+        damage);
+    QVERIFY2(made.ok(), made.err.constData());
+
+    QVERIFY(writeFile(path("dst/resources/maps/map.xml"), "old map"));
+    const QStringList before = entriesBelow(m_dir->path());
+    expectWarning(warning);
+    QVERIFY(!fromTar(path("p.tar"), path("dst"), profileMembers()));
+    QCOMPARE(entriesBelow(m_dir->path()), before);
+}
+
+void TestTarSerializer::refusedArchiveLeavesNoNewFolder_data()
+{
+    // Two members in folders of their own: a/b/c.xml (600 bytes: header at 0, data at 512),
+    // d/e.xml (1000 bytes: header at 1536, data at 2048).
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QStringList>("required");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("cut inside the last member")
+        << "cut(2748)" << QStringList() << "ends inside member d/e.xml";
+    QTest::newRow("damaged second header")
+        << "patch(1536 + 148, b'001234\\0 ')" << QStringList() << "damaged header at byte 1536";
+    QTest::newRow("a required member missing")
+        << "" << QStringList{"map.xml"} << "holds no map.xml";
+}
+
+void TestTarSerializer::refusedArchiveLeavesNoNewFolder()
+{
+    QFETCH(QString, damage);
+    QFETCH(QStringList, required);
+    QFETCH(QString, warning);
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('a/b/c.xml', b'c' * 600)\nreg('d/e.xml', b'e' * 1000)"),
+        damage);
+    QVERIFY2(made.ok(), made.err.constData());
+
+    // Into an existing folder, and into one that does not exist yet.
+    QVERIFY(writeFile(path("dst/keep.txt"), "kept"));
+    const QStringList before = entriesBelow(m_dir->path());
+    for (const QString &target : {path("dst"), path("new/dst")}) {
+        expectWarning(warning);
+        QVERIFY(!fromTar(path("p.tar"), target, anything(), required));
+        QCOMPARE(entriesBelow(m_dir->path()), before);
+    }
+}
+
+void TestTarSerializer::somethingInTheWayChangesNothing_data()
+{
+    // The profile: the map, A.xml and B.xml (each there before), C.xml (new).
+    QTest::addColumn<QString>("obstacle");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("a folder at a member's place")
+        << "resources/devices/B.xml/inside"
+        << "B.xml (a folder or other non-file stands in its place)";
+    QTest::newRow("a file at a folder's place")
+        << "resources/extra"
+        << "resources/extra is not a folder";
+}
+
+void TestTarSerializer::somethingInTheWayChangesNothing()
+{
+    QFETCH(QString, obstacle);
+    QFETCH(QString, warning);
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('resources/maps/map.xml', b'new map')\n"
+                                      "reg('resources/devices/A.xml', b'new A')\n"
+                                      "reg('resources/devices/B.xml', b'new B')\n"
+                                      "reg('resources/extra/C.xml', b'new C')"));
+    QVERIFY2(made.ok(), made.err.constData());
+    QVERIFY(writeFile(path("dst/resources/maps/map.xml"), "old map"));
+    QVERIFY(writeFile(path("dst/resources/devices/A.xml"), "old A"));
+    if (!obstacle.contains(QLatin1String("B.xml")))
+        QVERIFY(writeFile(path("dst/resources/devices/B.xml"), "old B"));
+    QVERIFY(writeFile(path("dst/") + obstacle, "in the way"));
+
+    const QStringList before = entriesBelow(m_dir->path());
+    expectWarning(warning);
+    QVERIFY(!fromTar(path("p.tar"), path("dst"), anything()));
+    QCOMPARE(entriesBelow(m_dir->path()), before);
+}
+
+void TestTarSerializer::aFailedMoveTakesEverythingBack_data()
+{
+    // The moves, in order: the map aside and the new one in, A.xml aside and in, C.xml (new,
+    // in a new folder) in.
+    QTest::addColumn<int>("failAt");
+    QTest::newRow("the first file aside") << 1;
+    QTest::newRow("the first file in") << 2;
+    QTest::newRow("the second file aside") << 3;
+    QTest::newRow("the second file in") << 4;
+    QTest::newRow("the new file in") << 5;
+}
+
+void TestTarSerializer::aFailedMoveTakesEverythingBack()
+{
+    QFETCH(int, failAt);
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('resources/maps/map.xml', b'new map')\n"
+                                      "reg('resources/devices/A.xml', b'new A')\n"
+                                      "reg('resources/extra/more/C.xml', b'new C')"));
+    QVERIFY2(made.ok(), made.err.constData());
+    QVERIFY(writeFile(path("dst/resources/maps/map.xml"), "old map"));
+    QVERIFY(writeFile(path("dst/resources/devices/A.xml"), "old A"));
+    const QStringList before = entriesBelow(m_dir->path());
+
+    FailingMoves tar;
+    tar.failAt = failAt;
+    QString archive = path("p.tar");
+    QString target = path("dst");
+    expectWarning("(refused by the test)");
+    QVERIFY(!tar.FromTar(archive, target, anything()));
+    QVERIFY(tar.moves.size() >= failAt);
+    QCOMPARE(entriesBelow(m_dir->path()), before);
+
+    // Without the failure, the same archive unpacks whole and leaves nothing else behind.
+    QVERIFY(fromTar(path("p.tar"), path("dst"), anything()));
+    QCOMPARE(entriesBelow(path("dst")),
+             (QStringList{"resources/", "resources/devices/", "resources/devices/A.xml=new A",
+                          "resources/extra/", "resources/extra/more/",
+                          "resources/extra/more/C.xml=new C", "resources/maps/",
+                          "resources/maps/map.xml=new map"}));
+}
+
+void TestTarSerializer::aFullDiskIsNamed_data()
+{
+    // A file-size limit stops a write part-way, as a disk that fills up does.
+    QTest::addColumn<bool>("writing");
+    QTest::newRow("writing an archive") << true;
+    QTest::newRow("unpacking an archive") << false;
+}
+
+void TestTarSerializer::aFullDiskIsNamed()
+{
+    QFETCH(bool, writing);
+    QDir::setCurrent(m_dir->path());
+    QVERIFY(writeFile(QStringLiteral("a.xml"), pattern(3000, 'a')));
+    if (!writing)
+        QVERIFY(toTar(QStringLiteral("p.tar"), {QStringLiteral("a.xml")}));
+    const QString reason = qt_error_string(EFBIG);
+    const QString warning = writing ? QStringLiteral("Failed to write profile q.tar (%1)")
+                                    : QStringLiteral("Failed to write resource file dst/a.xml (%1)");
+    expectWarning(warning.arg(reason));
+    {
+        testsupport::FileSizeLimit limit(1000);
+        if (writing)
+            QVERIFY(!toTar(QStringLiteral("q.tar"), {QStringLiteral("a.xml")}));
+        else
+            QVERIFY(!fromTar(QStringLiteral("p.tar"), QStringLiteral("dst"), anything()));
+    }
+    QVERIFY(!QFileInfo::exists(QStringLiteral("q.tar")));
+    QVERIFY(!QFileInfo::exists(QStringLiteral("dst")));
 }
 
 QTEST_GUILESS_MAIN(TestTarSerializer)

@@ -4,7 +4,7 @@
 #include "racks/trvcommandbutton.h"
 #include "racks/trvfieldview.h"
 
-#include "common/modaldialogs.h"
+#include "common/fileanswers.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -17,7 +17,7 @@
 #include <ctime>
 
 using namespace rackfixtures;
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 
 namespace {
 
@@ -212,7 +212,7 @@ void TestRackFile::saveDialogNames()
     Rack r;
     QVERIFY(r.load());
     r.rack->setWindowModified(true);
-    answerFileDialog(answer.isEmpty() ? QString() : here.absoluteFilePath("dialog/" + answer));
+    FileAnswers answers(answer.isEmpty() ? QString() : here.absoluteFilePath("dialog/" + answer));
     r.rack->slotExportRackToFile(false);
     const QStringList files = QDir(QStringLiteral("dialog")).entryList(QDir::Files | QDir::Hidden);
     if (written.isEmpty()) {

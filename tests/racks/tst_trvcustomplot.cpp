@@ -3,6 +3,7 @@
 #include "racks/mainwindowrack.h"
 #include "racks/msdatetimeticker.h"
 
+#include "common/fileanswers.h"
 #include "common/modaldialogs.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
@@ -25,7 +26,7 @@
 using namespace rackfixtures;
 
 Q_DECLARE_METATYPE(QCPRange)
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 using testsupport::answerInputDialog;
 
 namespace {
@@ -377,7 +378,7 @@ void TestTrvCustomPlot::csvExportWithoutGraphs()
     Rack r;
     QVERIFY(r.load());
     TrvCustomPlot *plot = r.plot(QStringLiteral("Empty"));
-    answerFileDialog(QStringLiteral("empty.data"));
+    FileAnswers answers(QStringLiteral("empty.data"));
     plot->savePlotToCSV();
     const QStringList lines = QString::fromUtf8(testsupport::readFile("empty.data")).split('\n');
     QCOMPARE(lines.size(), 3);
@@ -496,12 +497,12 @@ void TestTrvCustomPlot::pictureExportThroughTheDialog()
     Rack r;
     QVERIFY(r.load());
     TrvCustomPlot *plot = r.plot();
-    answerFileDialog(QDir::current().filePath(QStringLiteral("chosen")));
+    FileAnswers answers({QDir::current().filePath(QStringLiteral("chosen")), QString()});
     plot->savePlotToFile();
     QVERIFY(QFile::exists(QStringLiteral("chosen.png")));
 
-    answerFileDialog(QString());
     plot->savePlotToFile();
+    QCOMPARE(answers.questions.size(), 2);
     QCOMPARE(QDir::current().entryList({"chosen*"}, QDir::Files), QStringList{"chosen.png"});
 }
 

@@ -1,6 +1,7 @@
 // The command schedule dock: the one message that carries the whole table to the on-board
 // scheduler, its board address and start shift, its refusals and its two file kinds.
 
+#include "common/fileanswers.h"
 #include "common/modaldialogs.h"
 #include "common/spacecraft.h"
 #include "common/testsupport.h"
@@ -21,7 +22,7 @@
 #include <QtEndian>
 #include <QtTest>
 
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 using testsupport::closeMessageBoxes;
 
 namespace {
@@ -295,7 +296,7 @@ void TestCommandSchedule::save()
         QFile::remove(folder + '/' + name);
     addRow()->timeShift = 2;
 
-    answerFileDialog(folder + '/' + answer);
+    FileAnswers answers(folder + '/' + answer);
     const testsupport::SeenBox box = closeMessageBoxes([this] { m_dock->slotBtnSavePressed(); });
     QCOMPARE(box.count, 1);
     QCOMPARE(box.title, QStringLiteral("Save table to file..."));

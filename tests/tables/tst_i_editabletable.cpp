@@ -8,6 +8,7 @@
 #include "tables/dravintableview.h"
 #include "tables/editabletablemodel.h"
 #include "tables/i_editableTable.h"
+#include "common/fileanswers.h"
 #include "common/modaldialogs.h"
 #include "common/scopedworkdir.h"
 #include "common/testsupport.h"
@@ -28,7 +29,7 @@
 #include <QtTest>
 
 using namespace dockfixtures;
-using testsupport::answerFileDialog;
+using testsupport::FileAnswers;
 using testsupport::closeMessageBoxes;
 
 namespace {
@@ -462,8 +463,10 @@ void TestEditableTable::saveWithExtension()
     rec->timeShift = 1.5;
     rec->notes = QStringLiteral("two\nlines");
 
-    answerFileDialog(folder + '/' + answer);
+    FileAnswers answers(folder + '/' + answer);
     static_cast<i_DravinTableWidget *>(m_dock.get())->slotBtnSavePressed();
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().kind, FileQuestion::Save);
 
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList(written));
     QCOMPARE(testsupport::readFile(folder + '/' + written),
@@ -519,11 +522,11 @@ void TestEditableTable::openFromFile()
     QVERIFY(testsupport::writeFile("elsewhere/x.que",
                                    (sendTimeLine(1) + '\n' + sendTimeLine(2) + '\n').toUtf8()));
     add(kSetMode);
-    // The dialog starts in the dock's folder, which holds the file: a listing that comes in
-    // after the answer cannot turn it into another name.
-    m_dock->setDefaultQuePath(QDir::current().absoluteFilePath("elsewhere"));
-    answerFileDialog(QDir::current().absoluteFilePath("elsewhere/x.que"));
+    m_dock->updateOpenMenu();
+    FileAnswers answers(QDir::current().absoluteFilePath("elsewhere/x.que"));
     m_dock->m_pOpenMenu->actions().at(0)->trigger();
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().kind, FileQuestion::Open);
     QCOMPARE(m_model->getRecordCount(), 3u);
     QCOMPARE(m_model->itemAtRow(2)->timeShift, 2.0);
     QCOMPARE(m_model->itemAtRow(2)->sendTime, m_model->itemAtRow(1)->sendTime + 2);

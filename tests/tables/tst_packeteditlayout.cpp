@@ -2,8 +2,8 @@
 #include "tables/fortimetwidget.h"
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"
+#include "common/fileanswers.h"
 #include "common/guitestsupport.h"
-#include "common/modaldialogs.h"
 #include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -181,8 +181,12 @@ private slots:
         auto *button = box->findChild<QPushButton *>(QString(), Qt::FindDirectChildrenOnly);
         QVERIFY(name && button);
 
-        testsupport::answerFileDialogOnceLoaded(chosen ? path : QString());
+        testsupport::FileAnswers answers(chosen ? path : QString());
         QTest::mouseClick(button, Qt::LeftButton);
+        // A file to read, starting at the one named.
+        QCOMPARE(answers.questions.size(), 1);
+        QCOMPARE(answers.questions.first().kind, FileQuestion::Open);
+        QCOMPARE(answers.questions.first().start, QStringLiteral("img.bin"));
         QCOMPARE(name->text(), chosen ? path : QStringLiteral("img.bin"));
     }
 

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cerrno>
 #include <cstdlib>
 #include <limits>
 
@@ -95,6 +96,8 @@ private slots:
     void blockLimits();
     void blockNeverReadsPastTheRecord();
     void binaryFile();
+    void aFullDiskIsNamed_data();
+    void aFullDiskIsNamed();
     void historyOfReceivedRows();
 
     void logLine_data();
@@ -474,6 +477,34 @@ void TestTableFiles::binaryFile()
     QVERIFY(testsupport::writeFile("t.bin", "old content that is longer than the block"));
     QCOMPARE(m_model->slotSaveTableBinary("t.bin"), size);
     QCOMPARE(testsupport::readFile("t.bin"), block);
+}
+
+void TestTableFiles::aFullDiskIsNamed_data()
+{
+    QTest::addColumn<bool>("binary");
+    QTest::newRow("text file") << false;
+    QTest::newRow("binary file") << true;
+}
+
+// A write that stops part-way (here at a file-size limit, as on a disk that fills up) is
+// reported with the system's reason; the file from before stays.
+void TestTableFiles::aFullDiskIsNamed()
+{
+    QFETCH(bool, binary);
+    QVERIFY(table({kEcho, kEcho, kEcho}));
+    QVERIFY(testsupport::writeFile("t.out", "old"));
+    QtMessages messages;
+    int result = 0;
+    {
+        testsupport::FileSizeLimit limit(10);
+        QVERIFY(limit.active());
+        result = binary ? m_model->slotSaveTableBinary("t.out")
+                        : m_model->slotSaveTableNative("t.out");
+    }
+    QCOMPARE(result, int(DravinTableModel::kFileShortWrite));
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList{QStringLiteral("Can't write file t.out: ") + qt_error_string(EFBIG)});
+    QCOMPARE(testsupport::readFile("t.out"), QByteArray("old"));
 }
 
 void TestTableFiles::logLine_data()
