@@ -406,7 +406,7 @@
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+114"/>
+        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+123"/>
         <source>Can&apos;t open file %1</source>
         <translation>Не удаётся открыть файл %1</translation>
     </message>
@@ -510,7 +510,7 @@
     </message>
     <message>
         <location line="-10"/>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+244"/>
+        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+243"/>
         <source>Pause</source>
         <translation>Пауза</translation>
     </message>
@@ -662,12 +662,12 @@
         <translation>Стоп</translation>
     </message>
     <message>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-312"/>
+        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-320"/>
         <source>Command %1 for device %2 doesn&apos;t exist</source>
         <translation>Команды %1 для устройства %2 не существует</translation>
     </message>
     <message>
-        <location line="+35"/>
+        <location line="+44"/>
         <source>Can&apos;t compose message %1 for device %2</source>
         <translation>Не удаётся составить сообщение %1 для устройства %2</translation>
     </message>
@@ -687,7 +687,7 @@
         <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+61"/>
         <source>Transfer complete</source>
         <translation>Передача завершена</translation>
     </message>
@@ -1219,13 +1219,13 @@
         <translation>данные</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_binary.cpp" line="+50"/>
+        <location filename="../tables/dravintablemodel_binary.cpp" line="+52"/>
         <source>The table holds %1 rows; a binary table block carries at most %2</source>
         <translation>В таблице %1 строк; двоичный блок таблицы вмещает не более %2</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+57"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+56"/>
         <source>Packet record at row %1 not found</source>
         <translation>Запись пакета в строке %1 не найдена</translation>
     </message>
@@ -1236,13 +1236,14 @@
     </message>
     <message>
         <location line="+19"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="-11"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="-8"/>
         <source>Can&apos;t create file %1</source>
         <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
         <location line="+4"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+20"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+19"/>
+        <location line="+5"/>
         <source>Can&apos;t write file %1: %2</source>
         <translation>Не удаётся записать файл %1: %2</translation>
     </message>
@@ -1666,10 +1667,10 @@ Do you want to save changes before exit?
         <translation>Сведения о Qt</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_layout.cpp" line="+30"/>
+        <location filename="../app/mainwindow_layout.cpp" line="+31"/>
         <location line="+8"/>
         <location line="+14"/>
-        <location filename="../app/mainwindow_logs.cpp" line="+90"/>
+        <location filename="../app/mainwindow_logs.cpp" line="+94"/>
         <location line="+6"/>
         <location line="+69"/>
         <source>Error</source>
@@ -1731,7 +1732,7 @@ please create a new default layout file with
         <translation>Сохранить расположение окон</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-143"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-146"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
         <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
@@ -1746,7 +1747,8 @@ please create a new default layout file with
         <translation>Не удалось открыть файл для сохранения журнала: %1</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+19"/>
+        <location line="+6"/>
         <source>Failed to save log: %1 (%2)</source>
         <translation>Не удалось сохранить журнал: %1 (%2)</translation>
     </message>
@@ -2186,9 +2188,17 @@ Do you want to save changes?
     </message>
 </context>
 <context>
+    <name>QIODevice</name>
+    <message>
+        <location filename="../model/filewrite.cpp" line="+43"/>
+        <source>Unknown error</source>
+        <translation>Неизвестная ошибка</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
     <message>
-        <location filename="../model/tarserial.cpp" line="+112"/>
+        <location filename="../model/tarserial.cpp" line="+111"/>
         <source>absolute path</source>
         <translation>абсолютный путь</translation>
     </message>
@@ -2208,7 +2218,7 @@ Do you want to save changes?
         <translation>не входит в профиль устройств</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+40"/>
         <source>Failed to create device profile %1 (%2)</source>
         <translation>Не удалось создать профиль устройств %1 (%2)</translation>
     </message>
@@ -2228,7 +2238,7 @@ Do you want to save changes?
         <translation>Файл ресурсов %1 слишком велик для профиля устройств</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+28"/>
         <location line="+23"/>
         <source>Failed to write profile %1 (%2)</source>
         <translation>Не удалось записать профиль %1 (%2)</translation>
@@ -2254,22 +2264,42 @@ Do you want to save changes?
         <translation>Не удалось открыть профиль устройств %1 (%2)</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="+10"/>
+        <source>Failed to unpack device profile %1 (%2)</source>
+        <translation>Не удалось распаковать профиль устройств %1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+5"/>
         <source>Device profile %1 ends inside member %2</source>
         <translation>Профиль устройств %1 обрывается внутри элемента %2</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+16"/>
         <source>Device profile %1 ends inside a header</source>
         <translation>Профиль устройств %1 обрывается внутри заголовка</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+16"/>
         <source>Device profile %1 holds a damaged header at byte %2</source>
         <translation>В профиле устройств %1 повреждён заголовок в байте %2</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+9"/>
+        <source>Device profile %1 holds a damaged extended header at byte %2 (%3)</source>
+        <translation>Профиль устройств %1 содержит повреждённый расширенный заголовок в байте %2 (%3)</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 bytes, more than a header may hold</source>
+        <translation>%1 байт, больше, чем может содержать заголовок</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>Device profile %1 ends inside an extended header</source>
+        <translation>Профиль устройств %1 обрывается внутри расширенного заголовка</translation>
+    </message>
+    <message>
+        <location line="+49"/>
         <source>its full name is in a preceding header</source>
         <translation>его полное имя задано в предыдущем заголовке</translation>
     </message>
@@ -2279,28 +2309,28 @@ Do you want to save changes?
         <translation>Пропущен элемент %1 профиля устройств %2 (%3)</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+20"/>
         <source>Failed to create resource file %1 (%2)</source>
         <translation>Не удалось создать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
-        <location line="+3"/>
-        <source>cannot create folder %1</source>
-        <translation>не удаётся создать папку %1</translation>
-    </message>
-    <message>
-        <location line="+11"/>
-        <location line="+41"/>
+        <location line="-2"/>
+        <location filename="../model/tarserial_place.cpp" line="+109"/>
         <source>Failed to write resource file %1 (%2)</source>
         <translation>Не удалось записать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
-        <location line="-12"/>
+        <location line="+28"/>
+        <source>Device profile %1 ends after an extended header</source>
+        <translation>Профиль устройств %1 обрывается после расширенного заголовка</translation>
+    </message>
+    <message>
+        <location line="+8"/>
         <source>Device profile %1 holds no %2</source>
         <translation>В профиле устройств %1 нет %2</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+8"/>
         <source>Device profile loaded successfully (%1 files total)</source>
         <translation>Профиль устройств успешно загружен (всего файлов: %1)</translation>
     </message>
@@ -2328,6 +2358,72 @@ Do you want to save changes?
         <location filename="../racks/instrumentrackdock_file.cpp" line="-257"/>
         <source>Rack file: unknown element %1 in %2 skipped</source>
         <translation>Файл панели: неизвестный элемент %1 в %2 пропущен</translation>
+    </message>
+    <message>
+        <location filename="../model/filewrite.cpp" line="+3"/>
+        <source>short write: the disk may be full</source>
+        <translation>неполная запись: возможно, диск заполнен</translation>
+    </message>
+    <message>
+        <location filename="../model/tarpax.cpp" line="+36"/>
+        <source>record at byte %1 has no length</source>
+        <translation>у записи в байте %1 нет длины</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>record at byte %1 does not fit its length</source>
+        <translation>запись в байте %1 не соответствует своей длине</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>record at byte %1 does not end in a line feed</source>
+        <translation>запись в байте %1 не заканчивается переводом строки</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>record at byte %1 has no key</source>
+        <translation>у записи в байте %1 нет ключа</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>path at byte %1 holds a zero byte</source>
+        <translation>путь в байте %1 содержит нулевой байт</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>size at byte %1 is not a number of bytes</source>
+        <translation>размер в байте %1 не является числом байт</translation>
+    </message>
+    <message>
+        <location filename="../model/tarserial_place.cpp" line="-67"/>
+        <source>a folder or other non-file stands in its place</source>
+        <translation>на его месте находится папка или другой объект, не являющийся файлом</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is not a folder</source>
+        <translation>%1 не является папкой</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>%1 is a link to nothing</source>
+        <translation>%1 является ссылкой в никуда</translation>
+    </message>
+    <message>
+        <location line="+90"/>
+        <location line="+94"/>
+        <source>Failed to remove %1</source>
+        <translation>Не удалось удалить %1</translation>
+    </message>
+    <message>
+        <location line="-91"/>
+        <source>Failed to put back %1 (%2); the file from before is kept as %3</source>
+        <translation>Не удалось вернуть %1 (%2); прежний файл сохранён как %3</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>Failed to create folder %1</source>
+        <translation>Не удалось создать папку %1</translation>
     </message>
 </context>
 <context>
@@ -2614,7 +2710,7 @@ Do you want to save changes?
 <context>
     <name>TrvCustomPlot</name>
     <message>
-        <location filename="../racks/trvcustomplot.cpp" line="+148"/>
+        <location filename="../racks/trvcustomplot.cpp" line="+147"/>
         <source>Legend</source>
         <translation>Легенда</translation>
     </message>
