@@ -384,3 +384,16 @@ bool DravinTableModel::m_takeId(quint32 &id)
     id = m_nextId++;
     return true;
 }
+
+int DravinTableModel::m_numberRecords(const QVector<QSharedPointer<DravinTableRecord>> &records)
+{
+    int numbered = 0;
+    for (const QSharedPointer<DravinTableRecord> &rec : records) {
+        quint32 id = 0;
+        if (!m_takeId(id))
+            break;
+        rec->recId = id;
+        ++numbered;
+    }
+    return numbered;
+}

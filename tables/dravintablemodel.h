@@ -229,6 +229,9 @@ protected:
     // Takes the next record id into `id`; false, with a critical diagnostic the first time,
     // once the ids are used up.
     bool m_takeId(quint32 &id);
+    // Gives `records` ids in order and returns how many got one: a record that gets none is
+    // not numbered, nor any after it.
+    int m_numberRecords(const QVector<QSharedPointer<DravinTableRecord>> &records);
     bool m_idsLeft() const { return m_nextId != 0 && m_nextId <= kLastRecordId; }
     // Inserts `records` (the model's own, not yet numbered) as the last rows, trimming the
     // top as inserting them one by one would. The base inserts them one by one.

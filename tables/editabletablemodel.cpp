@@ -83,15 +83,8 @@ void EditableTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableR
         return;
     }
     ChangeGuard guard(this);
-    // Numbered in order; a record that gets no id is not stored, nor any after it.
-    int numbered = 0;
-    for (const QSharedPointer<DravinTableRecord> &rec : records) {
-        quint32 id = 0;
-        if (!m_takeId(id))
-            break;
-        rec->recId = id;
-        ++numbered;
-    }
+    // A record that gets no id is not stored, nor any after it.
+    const int numbered = m_numberRecords(records);
     if (numbered == 0)
         return;
     const int first = int(m_recordCount);

@@ -90,15 +90,8 @@ bool ReadOnlyTableModel::removeRows(int row, int count, const QModelIndex &paren
 void ReadOnlyTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records)
 {
     ChangeGuard guard(this);
-    // Number the records in arrival order; a record that gets no id is not stored.
-    int numbered = 0;
-    for (const QSharedPointer<DravinTableRecord> &rec : records) {
-        quint32 id = 0;
-        if (!m_takeId(id))
-            break;
-        rec->recId = id;
-        ++numbered;
-    }
+    // A record that gets no id is not stored, nor any after it.
+    const int numbered = m_numberRecords(records);
     if (numbered == 0)
         return;
 
