@@ -3,6 +3,7 @@
 // (handed to the operating system) when the call returns.
 
 #include "model/dravindatamodel.h"
+#include "benchsupport.h"
 #include "log/dravinlog.h"
 #include "model/dravintablerecord.h"
 #include "model/treeitem.h"
@@ -11,7 +12,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QList>
 #include <QSharedPointer>
@@ -70,13 +70,8 @@ bool loadSample(Sample &s)
     const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
                               + QStringLiteral("/../resources");
     s.data.reset(new DravinDataModel);
-    const QStringList devices =
-        QDir(resources + QStringLiteral("/devices")).entryList({QStringLiteral("*.xml")});
-    for (const QString &name : devices) {
-        QString path = resources + QStringLiteral("/devices/") + name;
-        if (s.data->fromXMLFile(&path) != 0)
-            return false;
-    }
+    if (!bench::loadSampleDevices(*s.data, resources))
+        return false;
     s.tree.reset(new TreeModel(s.data.get(), {resources + QStringLiteral("/maps/map.xml")}));
     collect(s.tree.get(), QModelIndex(), s);
     return !s.sent.isEmpty() && !s.received.isEmpty();

@@ -12,6 +12,7 @@
 // Usage: bench_msgserver_slowreader [MARK_MIB ...]   (default: 20 60 120)
 // Run from a Release build without sanitizers (their quarantine keeps freed memory resident).
 
+#include "benchsupport.h"
 #include "transport/DravinTcpServer.h"
 #include "transport/dravin_ba.h"
 
@@ -65,19 +66,6 @@ int connectTo(quint16 port, bool smallReceiveBuffer)
     return fd;
 }
 
-bool sendAll(int fd, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                 MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 QByteArray registration(const char *name)
 {
     QByteArray rec(dravin_ba::kClientInfoSize, '\0');
@@ -117,8 +105,8 @@ int main(int argc, char **argv)
 
     const int slow = connectTo(port, true);
     const int reader = connectTo(port, false);
-    if (slow < 0 || reader < 0 || !sendAll(slow, registration("never reads"))
-        || !sendAll(reader, registration("reads")))
+    if (slow < 0 || reader < 0 || !bench::sendAll(slow, registration("never reads"))
+        || !bench::sendAll(reader, registration("reads")))
         return 1;
 
     std::atomic<qint64> received{0};
@@ -138,7 +126,7 @@ int main(int argc, char **argv)
         for (int i = 0; i < 64; ++i)
             batch += sentFrame;
         for (qint64 sent = 0; sent < total && !stop; sent += 64)
-            if (!sendAll(reader, batch))
+            if (!bench::sendAll(reader, batch))
                 break;
     });
 

@@ -11,6 +11,7 @@
 // 100000 and 1000000). Run from a Release build without sanitizers.
 
 #include "model/dravindatamodel.h"
+#include "benchsupport.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "tables/dravintableview.h"
@@ -251,12 +252,7 @@ int main(int argc, char *argv[])
     QTemporaryDir work;
     QDir::setCurrent(work.path());
     DravinDataModel devices;
-    const QStringList files =
-        QDir(resources + QStringLiteral("/devices")).entryList({QStringLiteral("*.xml")}, QDir::Files);
-    for (const QString &file : files) {
-        QString path = resources + QStringLiteral("/devices/") + file;
-        devices.fromXMLFile(&path);
-    }
+    bench::loadSampleDevices(devices, resources);
     TreeModel tree(&devices, {resources + QStringLiteral("/maps/map.xml")});
     if (!tree.findDevMsg(kSource, kMsgId)) {
         std::fprintf(stderr, "sample telemetry packet not found\n");

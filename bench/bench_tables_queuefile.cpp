@@ -8,6 +8,7 @@
 // sanitizers.
 
 #include "model/dravindatamodel.h"
+#include "benchsupport.h"
 #include "model/treemodel.h"
 #include "tables/dravinquedock.h"
 #include "tables/editabletablemodel.h"
@@ -15,7 +16,6 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
@@ -141,12 +141,7 @@ int main(int argc, char **argv)
     QTemporaryDir work;
     workDir = work.path();
     DravinDataModel devices;
-    const QStringList files =
-        QDir(resources + QStringLiteral("/devices")).entryList({QStringLiteral("*.xml")}, QDir::Files);
-    for (const QString &file : files) {
-        QString path = resources + QStringLiteral("/devices/") + file;
-        devices.fromXMLFile(&path);
-    }
+    bench::loadSampleDevices(devices, resources);
     TreeModel sample(&devices, {resources + QStringLiteral("/maps/map.xml")});
     if (!sample.findDevMsg(0x10, 0x0101) || !sample.findDevMsg(0x10, 0x0181)) {
         std::fprintf(stderr, "sample packets not found\n");

@@ -6,6 +6,7 @@
 // 100 000 rows of the power unit's "Housekeeping", each received message with bytes of its own.
 
 #include "model/dravindatamodel.h"
+#include "benchsupport.h"
 #include "tables/readonlytablemodel.h"
 #include "model/treemodel.h"
 
@@ -56,12 +57,7 @@ struct Sample {
     {
         const QString dir = resourcesDir();
         data.reset(new DravinDataModel);
-        const QStringList files = QDir(dir + QStringLiteral("/devices"))
-                                      .entryList({QStringLiteral("*.xml")}, QDir::Files);
-        for (const QString &name : files) {
-            QString path = dir + QStringLiteral("/devices/") + name;
-            data->fromXMLFile(&path);
-        }
+        bench::loadSampleDevices(*data, dir);
         tree.reset(new TreeModel(data.get(), {dir + QStringLiteral("/maps/map.xml")}));
         TreeItem *item = tree->findDevMsg(source, msgId);
         if (!item || !item->packet) {

@@ -48,6 +48,7 @@
 //   NAME VALUE   more settings for the program
 // Run from a Release build without sanitizers.
 
+#include "benchsupport.h"
 #include "app/frame/outputdock.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
@@ -694,20 +695,6 @@ QByteArray kissFrameOf(quint32 first, int count)
     return frame;
 }
 
-// Writes all bytes to a blocking socket; false when the connection fails.
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qint64 done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
-                                 MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
-}
-
 // Frames of the largest size the KISS link takes (47 000 messages, about 1 MiB each) from a
 // TNC on 127.0.0.1 to the program with its window shown, as fast as the link takes them, then
 // one frame of one message.
@@ -759,7 +746,7 @@ bool runKissFlood(const Options &opt)
             from = nowNs();
             bool sent = true;
             for (const QByteArray &frame : frames)
-                sent = sent && writeAll(fd, frame);
+                sent = sent && bench::sendAll(fd, frame);
             sendSeconds = clock.elapsed() / 1000.0;
             // Until the structured log has every message, or stops growing for 3 s.
             qint64 last = -1;
@@ -779,7 +766,7 @@ bool runKissFlood(const Options &opt)
             to = nowNs();
             logged = lines.update() - 2;
             // One frame of one message after the flood.
-            writeAll(fd, kissFrameOf(total, 1));
+            bench::sendAll(fd, kissFrameOf(total, 1));
             QElapsedTimer wait;
             wait.start();
             while (!goodArrived && wait.elapsed() < 10000) {

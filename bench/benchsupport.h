@@ -1,0 +1,45 @@
+#pragma once
+
+// Pieces several benchmarks share: the sample device descriptions and a blocking send.
+
+#include "model/dravindatamodel.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+
+namespace bench {
+
+// Reads every device description "*.xml" of `resources`/devices into `devices`; false when
+// one of them does not read.
+inline bool loadSampleDevices(DravinDataModel &devices, const QString &resources)
+{
+    const QString folder = resources + QStringLiteral("/devices/");
+    bool allRead = true;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.xml")}, QDir::Files);
+    for (const QString &name : files) {
+        QString path = folder + name;
+        allRead = devices.fromXMLFile(&path) == 0 && allRead;
+    }
+    return allRead;
+}
+
+// Writes all bytes to a blocking socket; false when the connection fails.
+inline bool sendAll(int fd, const QByteArray &bytes)
+{
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.constData() + done, size_t(bytes.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+} // namespace bench
