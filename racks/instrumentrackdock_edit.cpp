@@ -11,6 +11,7 @@
 
 #include "app/frame/titlefit.h"
 
+#include "model/textnumbers.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "tables/dravinhistorydock.h"
@@ -43,15 +44,6 @@ int actionIndex(QObject *sender)
     bool ok = false;
     const int index = action->data().toInt(&ok);
     return ok ? index : -1;
-}
-
-// A C-style number (0x hexadecimal, leading 0 octal, else decimal) as a 32-bit integer; 0 for
-// text that is no number.
-int cNumber(const QString &text)
-{
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok, 0);
-    return ok ? n : 0;
 }
 
 QLineEdit *addRow(QVBoxLayout *layout, const QString &label, QWidget *editor)
@@ -135,8 +127,8 @@ void InstrumentRackDockWidget::slotAddCustomPlotFromDialog()
     settings.xMax = settings.xMin + 60000;
     settings.yMin = 0;
     settings.yMax = 10;
-    settings.maxPoints = cNumber(editStorePoints->text());
-    settings.maxVisible = cNumber(editVisiblePoints->text());
+    settings.maxPoints = signedCNumber(editStorePoints->text());
+    settings.maxVisible = signedCNumber(editVisiblePoints->text());
     addCustomPlot(settings);
     setWindowModified(true);
 }
