@@ -1,10 +1,10 @@
 #pragma once
 
-// The program's own XML files (device descriptions, the satellite map, config.xml) are read as
-// a flat stream of tags: start and end tags in document order, the nesting implied by that
-// order and not checked. Elements the caller does not know are simply not acted on; their
-// children come next in the stream like any other tags. An element's value is the text right
-// after its start tag.
+// The program's own XML files (device descriptions, the satellite map, config.xml, rack files)
+// are read as a flat stream of tags: start and end tags in document order, the nesting implied
+// by that order and not checked. Elements the caller does not know are simply not acted on;
+// their children come next in the stream like any other tags, unless the caller skips the
+// element whole (skipElement). An element's value is the text right after its start tag.
 //
 // The reader works on a stream reader that stays the caller's: the caller takes the stream's
 // error, line and column for its messages, and may read a part of the document element by
@@ -47,6 +47,10 @@ public:
     // The whole text content of the element whose start tag was read last. The stream then
     // stands on the element's end tag; an element inside it is an error.
     QString wholeElementText() { return xml.readElementText(); }
+
+    // Passes over the element whose start tag was read last, with everything inside it. The
+    // stream then stands on the element's end tag. Not after elementText.
+    void skipElement() { xml.skipCurrentElement(); }
 
 private:
     QXmlStreamReader &xml;

@@ -7,8 +7,9 @@ Q_DECLARE_METATYPE(XmlTokenReader::TextRule)
 namespace {
 
 // What a file reader sees of `document`: "<name>" for a start tag, "name=text" for a start tag
-// whose text it asks for (elements named v...), "</name>" for an end tag, and "error" when
-// the document is broken there.
+// whose text it asks for (elements named v...), "<name/>" for an element it skips whole
+// (elements named s...), "</name>" for an end tag, and "error" when the document is broken
+// there.
 QString walk(const QByteArray &document, XmlTokenReader::TextRule rule)
 {
     QBuffer file;
@@ -19,12 +20,16 @@ QString walk(const QByteArray &document, XmlTokenReader::TextRule rule)
     QStringList seen;
     while (reader.readNextTag()) {
         const QString name = reader.name().toString();
-        if (!reader.isStartTag())
+        if (!reader.isStartTag()) {
             seen << QLatin1String("</") + name + QLatin1Char('>');
-        else if (name.startsWith(QLatin1Char('v')))
+        } else if (name.startsWith(QLatin1Char('v'))) {
             seen << name + QLatin1Char('=') + reader.elementText();
-        else
+        } else if (name.startsWith(QLatin1Char('s'))) {
+            reader.skipElement();
+            seen << QLatin1Char('<') + name + QLatin1String("/>");
+        } else {
             seen << QLatin1Char('<') + name + QLatin1Char('>');
+        }
     }
     if (xml.hasError())
         seen << QStringLiteral("error");
@@ -79,6 +84,16 @@ void TestXmlTokenReader::textAfterStartTag_data()
     // Nesting is not looked at: the children of any element come as tags of their own.
     QTest::newRow("inside an unknown element")
         << QByteArray("<r><u>junk<v>x</v></u></r>") << first << "<r> <u> v=x </v> </u> </r>";
+
+    // A skipped element goes with its children, its end tag and the elements of its own
+    // name inside it; reading goes on after it.
+    QTest::newRow("skipped with everything inside")
+        << QByteArray("<r><s>a<v>x</v><s><u/></s></s><v>y</v></r>") << first
+        << "<r> <s/> v=y </v> </r>";
+    QTest::newRow("skipped empty element")
+        << QByteArray("<r><s/><v>y</v></r>") << next << "<r> <s/> v=y </v> </r>";
+    QTest::newRow("broken inside a skipped element")
+        << QByteArray("<r><s><u></s><v>y</v></r>") << first << "<r> <s/> error";
 
     QTest::newRow("broken after a text")
         << QByteArray("<r><v>x</r>") << first << "<r> v=x error";
