@@ -20,8 +20,9 @@ enum class XmlText {
 
 // How a text goes into a number member (see textnumbers.h).
 enum class XmlNumber {
-    C,        // cNumber
-    Decimal   // decimalNumber
+    C,             // cNumber
+    Decimal,       // decimalNumber
+    SignedDecimal  // signedDecimalNumber, kept as its 32 bits ("-1" gives 0xFFFFFFFF)
 };
 
 template <typename Record>
@@ -45,13 +46,26 @@ public:
             else
                 record.*text = value;
         } else {
-            record.*number = numberHow == XmlNumber::C ? cNumber(value) : decimalNumber(value);
+            record.*number = numberValue(value);
         }
     }
 
     const char *tag;   // element name, compared case-sensitively
 
 private:
+    quint32 numberValue(const QString &value) const
+    {
+        switch (numberHow) {
+        case XmlNumber::C:
+            return cNumber(value);
+        case XmlNumber::Decimal:
+            return decimalNumber(value);
+        case XmlNumber::SignedDecimal:
+            return quint32(signedDecimalNumber(value));
+        }
+        return 0;
+    }
+
     QString Record::*text = nullptr;
     quint32 Record::*number = nullptr;
     XmlText textHow = XmlText::Append;

@@ -12,6 +12,8 @@
 #include "racks/trvfieldview.h"
 
 #include "model/treeitem.h"
+#include "model/xmltextmember.h"
+#include "model/xmltokenreader.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -41,12 +43,40 @@ QString withSlash(const QString &dir)
 }
 
 // Skips an element the format does not know, with everything inside it.
-void skipUnknown(QXmlStreamReader *reader, const QString &where)
+void skipUnknown(XmlTokenReader &reader, const QString &where)
 {
     qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
-                                .arg(reader->name().toString(), where);
-    reader->skipCurrentElement();
+                                .arg(reader.name().toString(), where);
+    reader.skipElement();
 }
+
+// The children whose text goes into a member, each read as its whole text content.
+const XmlTextMember<CustomPlotSettings> kPlotTexts[] = {
+    {"Title", &CustomPlotSettings::title, XmlText::Append},
+    {"XName", &CustomPlotSettings::xName, XmlText::Append},
+    {"YName", &CustomPlotSettings::yName, XmlText::Append},
+};
+const XmlTextMember<CPGraphSettings> kGraphTexts[] = {
+    {"CPGDevAddr", &CPGraphSettings::devAddr, XmlNumber::Decimal},
+    {"CPGMsgId", &CPGraphSettings::msgId, XmlNumber::Decimal},
+    {"CPGFieldRecId", &CPGraphSettings::fieldRecId, XmlNumber::Decimal},
+};
+const XmlTextMember<CommandButtonSettings> kButtonTexts[] = {
+    {"Title", &CommandButtonSettings::title, XmlText::Append},
+    {"Description", &CommandButtonSettings::description, XmlText::Append},
+};
+
+// What a FieldView element names: the message (device address and id) and its field.
+struct WatchValues {
+    quint32 devAddr = 0;
+    quint32 msgId = 0;
+    quint32 fieldId = 0;
+};
+const XmlTextMember<WatchValues> kWatchTexts[] = {
+    {"FVDevAddress", &WatchValues::devAddr, XmlNumber::SignedDecimal},
+    {"FVMsgId", &WatchValues::msgId, XmlNumber::SignedDecimal},
+    {"FVFieldId", &WatchValues::fieldId, XmlNumber::SignedDecimal},
+};
 
 // A floating-point number; 0 for text that is no finite number ("1e400", "inf", "nan", "abc").
 double finiteNumber(const QString &text)
@@ -172,16 +202,16 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     ui->groupWatch->hide();
 
     const QScopedValueRollback<bool> loading(m_loadingFile, true);
-    QXmlStreamReader reader(&file);
+    QXmlStreamReader xml(&file);
+    XmlTokenReader reader(xml, XmlTokenReader::FirstText);
     // Everything up to an InstrumentRack element is passed over, whatever encloses it.
-    while (!reader.atEnd()) {
-        if (reader.readNext() == QXmlStreamReader::StartElement
-            && reader.name() == QLatin1String("InstrumentRack"))
-            m_readRackElement(&reader, fName);
+    while (reader.readNextTag()) {
+        if (reader.isStartTag() && reader.name() == QLatin1String("InstrumentRack"))
+            m_readRackElement(&xml, fName);
     }
-    if (reader.hasError()) {
+    if (xml.hasError()) {
         qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + fName
-                                     + QStringLiteral(": ") + reader.errorString();
+                                     + QStringLiteral(": ") + xml.errorString();
     } else if (file.error() != QFileDevice::NoError) {
         qCritical().noquote() << QStringLiteral("Error: Cannot read file ") + fName
                                      + QStringLiteral(": ") + file.errorString();
@@ -190,12 +220,16 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
     setWindowModified(false);
 }
 
-void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *reader, const QString &path)
+// Every element reader below starts on its element's start tag and reads the children up to
+// its end tag: a text child whole, a child it does not know skipped whole with a warning.
+
+void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *xml, const QString &path)
 {
-    while (reader->readNextStartElement()) {
-        const QStringRef name = reader->name();
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
+    while (reader.readNextTag() && reader.isStartTag()) {
+        const QStringRef name = reader.name();
         if (name == QLatin1String("RackName")) {
-            const QString rackName = reader->readElementText();
+            const QString rackName = reader.wholeElementText();
             // A blank name would make a blank tab, tool-bar button and menu entries, and a
             // dock that a layout cannot name: the rack keeps the name it has.
             if (rackName.trimmed().isEmpty()) {
@@ -209,44 +243,41 @@ void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *reader, const
             actionShow->setText(rackName);
             contextMenu->setTitle(rackName);
         } else if (name == QLatin1String("CustomPlot")) {
-            ReadPlotSettingsElement(reader);
+            ReadPlotSettingsElement(xml);
         } else if (name == QLatin1String("CommandButton")) {
-            readButtonSettingsElement(reader);
+            readButtonSettingsElement(xml);
         } else if (name == QLatin1String("FieldView")) {
-            readWatchSettingsElement(reader);
+            readWatchSettingsElement(xml);
         } else {
             skipUnknown(reader, QStringLiteral("InstrumentRack"));
         }
     }
 }
 
-void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
+void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *xml)
 {
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
     CustomPlotSettings settings;
     QList<CPGraphSettings> graphs;
-    while (reader->readNextStartElement()) {
-        const QStringRef name = reader->name();
-        if (name == QLatin1String("Title")) {
-            settings.title += reader->readElementText();
-        } else if (name == QLatin1String("XName")) {
-            settings.xName += reader->readElementText();
-        } else if (name == QLatin1String("YName")) {
-            settings.yName += reader->readElementText();
+    while (reader.readNextTag() && reader.isStartTag()) {
+        const QStringRef name = reader.name();
+        if (const XmlTextMember<CustomPlotSettings> *text = findXmlTextMember(kPlotTexts, name)) {
+            text->store(settings, reader.wholeElementText());
         } else if (name == QLatin1String("Legend")) {
-            settings.legend = reader->readElementText() == QLatin1String("1");
+            settings.legend = reader.wholeElementText() == QLatin1String("1");
         } else if (name == QLatin1String("XMin") || name == QLatin1String("XMax")) {
-            reader->readElementText();  // the x range starts at the time of loading
+            reader.wholeElementText();  // the x range starts at the time of loading
         } else if (name == QLatin1String("YMin")) {
-            settings.yMin = reader->readElementText().toLongLong();
+            settings.yMin = reader.wholeElementText().toLongLong();
         } else if (name == QLatin1String("YMax")) {
-            settings.yMax = reader->readElementText().toLongLong();
+            settings.yMax = reader.wholeElementText().toLongLong();
         } else if (name == QLatin1String("MaxPoints")) {
-            settings.maxPoints = finiteNumber(reader->readElementText());
+            settings.maxPoints = finiteNumber(reader.wholeElementText());
         } else if (name == QLatin1String("MaxVisible")) {
-            settings.maxVisible = finiteNumber(reader->readElementText());
+            settings.maxVisible = finiteNumber(reader.wholeElementText());
         } else if (name == QLatin1String("CPGraph")) {
             CPGraphSettings binding;
-            if (readGraphSettingsElement(reader, &binding))
+            if (readGraphSettingsElement(xml, &binding))
                 graphs.append(binding);
             else
                 qCritical().noquote()
@@ -255,7 +286,7 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
             skipUnknown(reader, QStringLiteral("CustomPlot"));
         }
     }
-    if (reader->hasError())
+    if (xml->hasError())
         return;
     settings.xMin = QDateTime::currentMSecsSinceEpoch();
     settings.xMax = settings.xMin + 60000;
@@ -264,37 +295,34 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *reader)
         addGraphFromSettings(plot, binding);
 }
 
-bool InstrumentRackDockWidget::readGraphSettingsElement(QXmlStreamReader *reader,
+bool InstrumentRackDockWidget::readGraphSettingsElement(QXmlStreamReader *xml,
                                                         CPGraphSettings *settings)
 {
     if (!settings)
         return false;
-    while (reader->readNextStartElement()) {
-        const QStringRef name = reader->name();
-        if (name == QLatin1String("CPGDevAddr"))
-            settings->devAddr = reader->readElementText().toUInt();
-        else if (name == QLatin1String("CPGMsgId"))
-            settings->msgId = reader->readElementText().toUInt();
-        else if (name == QLatin1String("CPGFieldRecId"))
-            settings->fieldRecId = reader->readElementText().toUInt();
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
+    while (reader.readNextTag() && reader.isStartTag()) {
+        if (const XmlTextMember<CPGraphSettings> *text =
+                findXmlTextMember(kGraphTexts, reader.name()))
+            text->store(*settings, reader.wholeElementText());
         else
             skipUnknown(reader, QStringLiteral("CPGraph"));
     }
-    return !reader->hasError();
+    return !xml->hasError();
 }
 
-bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *reader)
+bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *xml)
 {
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
     CommandButtonSettings settings;
     QList<QSharedPointer<DravinTableRecord>> records;
-    while (reader->readNextStartElement()) {
-        const QStringRef name = reader->name();
-        if (name == QLatin1String("Title")) {
-            settings.title += reader->readElementText();
-        } else if (name == QLatin1String("Description")) {
-            settings.description += reader->readElementText();
+    while (reader.readNextTag() && reader.isStartTag()) {
+        const QStringRef name = reader.name();
+        if (const XmlTextMember<CommandButtonSettings> *text =
+                findXmlTextMember(kButtonTexts, name)) {
+            text->store(settings, reader.wholeElementText());
         } else if (name == QLatin1String("CommandPacket")) {
-            const QString text = reader->readElementText();
+            const QString text = reader.wholeElementText();
             QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
             if (!rec->fromStr(text, treeModel)) {
                 qCritical().noquote()
@@ -311,7 +339,7 @@ bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *reade
             skipUnknown(reader, QStringLiteral("CommandButton"));
         }
     }
-    if (reader->hasError())
+    if (xml->hasError())
         return false;
     QList<DravinTableRecord *> raw;
     for (const auto &rec : qAsConst(records))
@@ -320,22 +348,17 @@ bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *reade
     return true;
 }
 
-bool InstrumentRackDockWidget::readWatchSettingsElement(QXmlStreamReader *reader)
+bool InstrumentRackDockWidget::readWatchSettingsElement(QXmlStreamReader *xml)
 {
-    FieldViewSettings settings;
-    uint fieldId = 0;
-    while (reader->readNextStartElement()) {
-        const QStringRef name = reader->name();
-        if (name == QLatin1String("FVDevAddress"))
-            settings.devAddr = quint32(reader->readElementText().toInt());
-        else if (name == QLatin1String("FVMsgId"))
-            settings.msgId = quint32(reader->readElementText().toInt());
-        else if (name == QLatin1String("FVFieldId"))
-            fieldId = uint(reader->readElementText().toInt());
+    XmlTokenReader reader(*xml, XmlTokenReader::FirstText);
+    WatchValues watch;
+    while (reader.readNextTag() && reader.isStartTag()) {
+        if (const XmlTextMember<WatchValues> *text = findXmlTextMember(kWatchTexts, reader.name()))
+            text->store(watch, reader.wholeElementText());
         else
             skipUnknown(reader, QStringLiteral("FieldView"));
     }
-    if (reader->hasError())
+    if (xml->hasError())
         return false;
-    return addWatchFromSettings(settings, fieldId);
+    return addWatchFromSettings({watch.devAddr, watch.msgId}, watch.fieldId);
 }
