@@ -1,14 +1,18 @@
 #pragma once
 
-// Pieces several benchmarks share: the sample device descriptions and a blocking send.
+// Pieces several benchmarks share: the sample device descriptions, a blocking send, the wall
+// clock and waiting for a condition.
 
 #include "model/dravindatamodel.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
+#include <ctime>
 #include <sys/socket.h>
 #include <sys/types.h>
 
@@ -38,6 +42,28 @@ inline bool sendAll(int fd, const QByteArray &bytes)
         if (n <= 0)
             return false;
         done += n;
+    }
+    return true;
+}
+
+// The wall clock (CLOCK_REALTIME) in nanoseconds since the epoch.
+inline qint64 nowNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// Calls `done` every 20 ms until it holds or `ms` have passed; its last answer.
+template<typename F>
+bool waitFor(int ms, F done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= ms)
+            return done();
+        QThread::msleep(20);
     }
     return true;
 }
