@@ -1,7 +1,7 @@
 #pragma once
 
 // Records for the message log tests, on the small spacecraft of the record tests (ground
-// station 0x05, EPS at 0x1A, CAM at 0x20), and a capture of diagnostics.
+// station 0x05, EPS at 0x1A, CAM at 0x20).
 
 #include "common/recordfixtures.h"
 
@@ -17,8 +17,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
-#include <mutex>
 
 namespace logfixtures {
 
@@ -72,56 +70,6 @@ inline QList<QByteArray> linesOf(const QByteArray &text)
         lines.removeLast();
     return lines;
 }
-
-// Diagnostics while an object of this class lives.
-class MessageCapture
-{
-public:
-    MessageCapture()
-    {
-        current() = this;
-        previous = qInstallMessageHandler(&MessageCapture::handler);
-    }
-    ~MessageCapture()
-    {
-        qInstallMessageHandler(previous);
-        current() = nullptr;
-    }
-
-    // Messages of the type that contain `text`.
-    int count(QtMsgType type, const QString &text) const
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        int n = 0;
-        for (const auto &m : messages) {
-            if (m.first == type && m.second.contains(text))
-                ++n;
-        }
-        return n;
-    }
-
-    QList<QPair<QtMsgType, QString>> messages;
-
-private:
-    static MessageCapture *&current()
-    {
-        static MessageCapture *capture = nullptr;
-        return capture;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &msg)
-    {
-        if (MessageCapture *c = current()) {
-            std::lock_guard<std::mutex> lock(c->mutex);
-            c->messages.append(qMakePair(type, msg));
-        }
-    }
-    QtMessageHandler previous = nullptr;
-    mutable std::mutex mutex;
-};
-
-} // namespace logfixtures
-
-namespace logfixtures {
 
 // A packet description made in the test: device model, id and fields of the given types and
 // names (field numbers 0, 1, ...).

@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/qtmessages.h"
 #include "common/widgettestmain.h"
 
 #include <QDateTime>
@@ -160,9 +161,11 @@ void TestLogConverter::liveRegularLogRoundTrip()
 void TestLogConverter::unreadableLog()
 {
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
-    MessageCapture capture;
+    QtMessages capture;
     log.startLogsConverter();
-    QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't open log file on reading: "), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     "DravinLog: Can't open log file on reading: "),
+             1);
 
     // Nothing was counted: a log that appears later is converted from its start.
     QVERIFY(testsupport::writeFile(log.regularLogPath,

@@ -2,6 +2,7 @@
 
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/qtmessages.h"
 #include "common/widgettestmain.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ void TestParallelLog::everyLineOnceInOrder()
 
 void TestParallelLog::failuresAreDiagnosticsOnly()
 {
-    MessageCapture capture;
+    QtMessages capture;
     {
         DravinLog log(nullptr, QStringLiteral("par"), true, true, 2);
         Record blockedDir = packetRecord(sequencePacket(1), DravinTableRecord::DIR_IN, 0x30, 0x05);
@@ -98,8 +99,10 @@ void TestParallelLog::failuresAreDiagnosticsOnly()
             log.slotAddDravinToStructuredLog(blockedFile);
         }
     }
-    QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't create log directory: "), 1);
-    QCOMPARE(capture.count(QtCriticalMsg, "Dravin Messages log file creation failed: "), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't create log directory: "), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     "Dravin Messages log file creation failed: "),
+             1);
     QCOMPARE(filesBelow(QStringLiteral("par")), QStringList{"PAR_0x30"});
 }
 

@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -271,15 +272,19 @@ void TestRegularLog::openFailureReportedOncePerEpisode()
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     // A directory in the file's place: the file cannot be opened.
     QVERIFY(QDir().mkdir(log.regularLogPath));
-    MessageCapture capture;
+    QtMessages capture;
     for (int i = 0; i < 3; ++i)
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
-    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't open log file: ")), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     QStringLiteral("DravinLog: Can't open log file: ")),
+             1);
 
     // Once the file can be made, the next line opens it, head first, and the loss is told.
     QVERIFY(QDir().rmdir(log.regularLogPath));
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
-    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("3 line(s) could not be written")), 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("3 line(s) could not be written")),
+             1);
     const QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0) + '\n', kHead);
@@ -291,13 +296,15 @@ void TestRegularLog::fullDiskReportedOnce()
         QSKIP("no /dev/full");
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), log.regularLogPath));
-    MessageCapture capture;
+    QtMessages capture;
     for (int i = 0; i < 5; ++i)
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
-    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: ")), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     QStringLiteral("DravinLog: Can't write log file: ")),
+             1);
     // (Qt also remarks that /dev/full cannot seek to its end.)
-    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
-    QCOMPARE(capture.count(QtWarningMsg, QStringLiteral("DravinLog:")), 0);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")), 0);
 }
 
 // A write that stops part-way (here at a file-size limit, as on a disk that fills up) is
@@ -305,14 +312,15 @@ void TestRegularLog::fullDiskReportedOnce()
 void TestRegularLog::aShortWriteIsReportedWithItsCause()
 {
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
-    MessageCapture capture;
+    QtMessages capture;
     {
         testsupport::FileSizeLimit limit(20);
         QVERIFY(limit.active());
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     }
-    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
-                                              .arg(log.regularLogPath, qt_error_string(EFBIG))),
+    QCOMPARE(capture.countContaining(
+                 QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                                    .arg(log.regularLogPath, qt_error_string(EFBIG))),
              1);
     QCOMPARE(QFileInfo(log.regularLogPath).size(), 0);
 }

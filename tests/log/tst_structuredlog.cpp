@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -210,11 +211,11 @@ void TestStructuredLog::unmakeableDirectoryDropsTheLine()
     DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
     // A file where the device's directory should go.
     QVERIFY(testsupport::writeFile(historyDirOf(log) + "/EPS_0x1A", "in the way"));
-    MessageCapture capture;
+    QtMessages capture;
     for (int i = 0; i < 2; ++i)
         log.slotAddDravinToStructuredLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     QCOMPARE(filesBelow(historyDirOf(log)), QStringList{"EPS_0x1A"});
-    QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't create log directory: "), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't create log directory: "), 1);
 
     // Other devices go on being logged.
     log.slotAddDravinToStructuredLog(
@@ -299,15 +300,15 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     QVERIFY(QDir().mkpath(QFileInfo(path).path()));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
 
-    MessageCapture capture;
+    QtMessages capture;
     for (int i = 0; i < 3; ++i)
         log.slotAddDravinToStructuredLog(record);
-    QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't write log file: "), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 1);
 
     // Space again: the file is made anew, head first, and the loss is told.
     QVERIFY(QFile::remove(path));
     log.slotAddDravinToStructuredLog(record);
-    QCOMPARE(capture.count(QtWarningMsg, "DravinLog: 3 line(s) could not be written"), 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, "DravinLog: 3 line(s) could not be written"), 1);
     QCOMPARE(linesOf(testsupport::readFile(path)).size(), 3);
 
     // A new failure after a success is reported again.
@@ -315,7 +316,7 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
     log.slotAddDravinToStructuredLog(record);
     log.slotAddDravinToStructuredLog(record);
-    QCOMPARE(capture.count(QtCriticalMsg, "DravinLog: Can't write log file: "), 2);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 2);
 }
 
 // A write that stops part-way (here at a file-size limit, as on a disk that fills up) is
@@ -325,14 +326,15 @@ void TestStructuredLog::aShortWriteIsReportedWithItsCause()
     DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
     Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
     const QString path = log.structuredLogPath(*record);
-    MessageCapture capture;
+    QtMessages capture;
     {
         testsupport::FileSizeLimit limit(20);
         QVERIFY(limit.active());
         log.slotAddDravinToStructuredLog(record);
     }
-    QCOMPARE(capture.count(QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
-                                              .arg(path, qt_error_string(EFBIG))),
+    QCOMPARE(capture.countContaining(
+                 QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                                    .arg(path, qt_error_string(EFBIG))),
              1);
     QCOMPARE(QFileInfo(path).size(), 0);
 }

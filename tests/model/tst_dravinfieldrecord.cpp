@@ -1,24 +1,15 @@
+#include "common/qtmessages.h"
 #include "model/dravinfieldrecord.h"
 
 #include <QtTest>
 
 #include <limits>
+#include <memory>
 
 using FR = DravinFieldRecord;
 
 Q_DECLARE_METATYPE(DravinFieldRecord::FieldType)
 Q_DECLARE_METATYPE(DravinFieldRecord::FieldDispRadix)
-
-namespace {
-
-QStringList g_messages;
-
-void collectMessages(QtMsgType, const QMessageLogContext &, const QString &text)
-{
-    g_messages << text;
-}
-
-} // namespace
 
 class TestDravinFieldRecord : public QObject
 {
@@ -39,18 +30,17 @@ private slots:
     void clearKeepsLimits();
 
 private:
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<QtMessages> m_messages;  // the diagnostics of the test function
 };
 
 void TestDravinFieldRecord::init()
 {
-    g_messages.clear();
-    m_previous = qInstallMessageHandler(collectMessages);
+    m_messages.reset(new QtMessages);
 }
 
 void TestDravinFieldRecord::cleanup()
 {
-    qInstallMessageHandler(m_previous);
+    m_messages.reset();
 }
 
 void TestDravinFieldRecord::valFromStr_data()
@@ -250,7 +240,7 @@ void TestDravinFieldRecord::typeNames()
     QVERIFY(field.str2type(fileName));
     QCOMPARE(field.FldType, type);
     QCOMPARE(field.type2str(), displayName);
-    QVERIFY(g_messages.isEmpty());
+    QCOMPARE(m_messages->texts(), QStringList());
 }
 
 void TestDravinFieldRecord::unknownTypeNameKeepsType()
@@ -260,7 +250,7 @@ void TestDravinFieldRecord::unknownTypeNameKeepsType()
     QVERIFY(!field.str2type(QStringLiteral("INT")));
     QVERIFY(!field.str2type(QStringLiteral(" int")));
     QCOMPARE(field.FldType, FR::FLOAT);
-    QCOMPARE(g_messages,
+    QCOMPARE(m_messages->texts(),
              QStringList({"bool DravinFieldRecord::str2type(const QString&) \"Unknown string "
                           "with type: INT\"",
                           "bool DravinFieldRecord::str2type(const QString&) \"Unknown string "

@@ -1,4 +1,5 @@
 #include "model/dravintablerecord.h"
+#include "common/qtmessages.h"
 #include "common/testsupport.h"
 
 #include <QtTest>
@@ -79,12 +80,6 @@ QString describe(const QVariant &v)
                                         v.userType() == QMetaType::QByteArray
                                             ? QString::fromLatin1(v.toByteArray().toHex(' '))
                                             : v.toString());
-}
-
-QStringList g_messages;
-void collect(QtMsgType type, const QMessageLogContext &, const QString &text)
-{
-    g_messages << (type == QtCriticalMsg ? QStringLiteral("C: ") : QStringLiteral("O: ")) + text;
 }
 
 } // namespace
@@ -263,14 +258,13 @@ void TestDravinTableRecordCodec::composeFailures()
     QVERIFY(!rec.message.data);
 
     // A value without a field of its number.
-    g_messages.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(collect);
-    rec.dataBytes = QByteArray::fromHex("ee");
-    rec.fieldValues.insert(7, QVariant(1u));
-    const bool ok = rec.composeDravinMessage();
-    qInstallMessageHandler(previous);
-    QVERIFY(!ok);
-    QCOMPARE(g_messages, QStringList{"C: \"field not found in packet description!\""});
+    {
+        const QtMessages capture;
+        rec.dataBytes = QByteArray::fromHex("ee");
+        rec.fieldValues.insert(7, QVariant(1u));
+        QVERIFY(!rec.composeDravinMessage());
+        QCOMPARE(capture.tagged(), QStringList{"C: \"field not found in packet description!\""});
+    }
     QCOMPARE(rec.dataBytes, QByteArray::fromHex("ee"));
     QVERIFY(!rec.message.data);
     QCOMPARE(rec.message.msgId, quint16(0x21));

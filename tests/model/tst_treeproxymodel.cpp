@@ -1,3 +1,4 @@
+#include "common/qtmessages.h"
 #include "treefixtures.h"
 #include "model/treeproxymodel.h"
 
@@ -10,12 +11,6 @@
 
 using namespace treefixtures;
 using testsupport::writeFile;
-
-namespace {
-
-void quietMessages(QtMsgType, const QMessageLogContext &, const QString &) {}
-
-} // namespace
 
 class TestTreeProxyModel : public QObject
 {
@@ -33,12 +28,12 @@ private slots:
 private:
     std::unique_ptr<DravinDataModel> m_data;
     std::unique_ptr<TreeModel> m_tree;
-    QtMessageHandler m_previous = nullptr;
+    std::unique_ptr<QtMessages> m_quiet;  // keeps the loaders' diagnostics out of the test log
 };
 
 void TestTreeProxyModel::init()
 {
-    m_previous = qInstallMessageHandler(quietMessages);
+    m_quiet.reset(new QtMessages);
     m_data.reset(new DravinDataModel);
     QVERIFY(loadDevices(*m_data));
     QVERIFY(writeFile(QStringLiteral("map.xml"), mapFile()));
@@ -50,7 +45,7 @@ void TestTreeProxyModel::cleanup()
 {
     m_tree.reset();
     m_data.reset();
-    qInstallMessageHandler(m_previous);
+    m_quiet.reset();
 }
 
 void TestTreeProxyModel::filter_data()

@@ -109,7 +109,6 @@ void TestCmdRepeatDock::columnsAndIds()
     const QList<int> hidden{0, 1, 4, 7, 8, 11, 12};
     for (int column = 0; column < m_model->columnCount(); ++column)
         QCOMPARE(m_dock->m_pTableView->isColumnHidden(column), hidden.contains(column));
-    QCOMPARE(m_dock->m_pTableView->columnWidth(2), 180);
     QCOMPARE(addRow(kEps, kSetMode)->recId, 1000000u);
     QCOMPARE(addRow(kEps, kSetMode)->recId, 1000001u);
 }

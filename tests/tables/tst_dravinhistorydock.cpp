@@ -117,16 +117,13 @@ void TestHistoryDock::layout()
     QCOMPARE(dock->m_pInnerWindow->centralWidget(), dock->m_pTableBox);
     QCOMPARE(dock->m_pTableView->parentWidget(), dock->m_pTableBox);
 
-    // Shown and hidden columns, widths, row height.
+    // Shown and hidden columns and the row height (tst_panelcolumns checks the widths).
     QList<int> hidden;
     for (int column = 0; column < DravinTableModel::COLUMN_COUNT; ++column) {
         if (dock->m_pTableView->isColumnHidden(column))
             hidden << column;
     }
     QCOMPARE(hidden, (QList<int>{0, 1, 7, 8, 9, 10, 11, 12, 13}));
-    const QList<int> widths{180, 60, 60, 80, 260};
-    for (int column = 2; column <= 6; ++column)
-        QCOMPARE(dock->m_pTableView->columnWidth(column), widths.at(column - 2));
     // 20 pixels, or the least height the header allows for its font.
     QHeaderView *rows = dock->m_pTableView->verticalHeader();
     QCOMPARE(rows->defaultSectionSize(), qMax(20, rows->minimumSectionSize()));

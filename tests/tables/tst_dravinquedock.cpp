@@ -142,7 +142,6 @@ void TestQueueDock::panel()
     QCOMPARE(m_queue->m_pParent, m_dock.data());
     QVERIFY(m_dock->m_pTableView->isColumnHidden(9));
     QVERIFY(!m_dock->m_pTableView->isColumnHidden(12));
-    QCOMPARE(m_dock->m_pTableView->columnWidth(6), 260);
     QVERIFY(m_dock->actionAdd->isVisible());
 }
 

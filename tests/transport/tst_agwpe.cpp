@@ -1,7 +1,7 @@
 #include "transport/agwpe.h"
 #include "transport/agwpe_connector.h"
 #include "linkframes.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
 
@@ -79,7 +79,7 @@ void TestAgwpe::init()
 
 void TestAgwpe::rawModeOnEveryConnection()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     AGWPE_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
     QVERIFY(peer.waitForBytes(36));
@@ -214,7 +214,7 @@ void TestAgwpe::dropInMidFrameThenReconnect()
 
 void TestAgwpe::resetRightAfterAcceptReconnects()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     QTcpServer engine;
     QVERIFY(engine.listen(QHostAddress::LocalHost));
     QTcpSocket *client = nullptr;

@@ -1,7 +1,6 @@
 #include "transport/abstract_connector_parms.h"
 #include "transport/ax25_connector.h"
 #include "linkframes.h"
-#include "messagelog.h"
 #include "transport/nullreader.h"
 #include "rxcapture.h"
 #include "tcppeer.h"

@@ -2,7 +2,7 @@
 // error log gets the first failure only; a connection that worked and then broke is logged again.
 #include "transport/agwpe.h"
 #include "transport/kiss.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 
 #include <QSignalSpy>
 #include <QTcpServer>
@@ -36,7 +36,7 @@ void TestAx25Interface::retriesAreLoggedOnce()
     } // closed again: connections to the port are refused
 
     QFETCH(bool, agwpe);
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     std::unique_ptr<AX25_interface> made;
     if (agwpe)
         made.reset(new AGWPE("Q3ZXV", "Q3ZXV", 0, 1));

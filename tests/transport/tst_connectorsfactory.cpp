@@ -5,7 +5,7 @@
 #include "model/dravinconfigdata.h"
 #include "transport/kiss.h"
 #include "transport/kiss_connector.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "common/privatenetwork.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
@@ -121,7 +121,7 @@ void TestConnectorsFactory::classify()
                                            {"UDP", "UDP connection will be used.\n"}};
 
     for (const bool viaStore : {false, true}) {
-        MessageLog log;
+        QtMessages log(QtMessages::PassOn);
         std::unique_ptr<AbstractConnector> connector = build(*config, viaStore);
         if (name.isEmpty()) {
             QVERIFY(!connector);

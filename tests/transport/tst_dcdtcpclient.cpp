@@ -2,7 +2,7 @@
 #include "transport/dravin_ba.h"
 #include "transport/udp_connector.h"
 #include "model/dravintablerecord.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "rxcapture.h" // the links' receive callback, which the transport library needs
 #include "tcppeer.h"
 #include "common/testsupport.h"
@@ -171,7 +171,7 @@ void TestDcdTcpClient::missingIconsAreEmptyAndQuiet()
     QTemporaryDir elsewhere;
     const QString home = QDir::currentPath();
     QVERIFY(QDir::setCurrent(elsewhere.path()));
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     {
         DcdTcpClient bar("127.0.0.1", 9000);
         QVERIFY(serverAction(bar)->icon().isNull());
@@ -266,7 +266,7 @@ void TestDcdTcpClient::linkConnectedShowsComputerIcon()
 
 void TestDcdTcpClient::followsLinkAndReconnectsAfterError()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     const QString failed = "Link AGWPE: connection failed, retrying every second.";
     const QString restored = "Link AGWPE: connection restored.";
     DcdTcpClient bar("127.0.0.1", 9000);
@@ -482,7 +482,7 @@ void TestDcdTcpClient::udpLinkRestoredOnlyOnceItsPortIsBound()
     QVERIFY(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
     const quint16 port = holder.localPort();
     RxCapture rx;
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     const QString failed = "Link UDP: connection failed, retrying every second.";
     const QString restored = "Link UDP: connection restored.";
 

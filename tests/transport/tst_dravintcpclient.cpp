@@ -1,6 +1,6 @@
 #include "transport/DravinTcpClient.h"
 #include "transport/dravin_ba.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "tcppeer.h"
 
 #include <QSignalSpy>
@@ -121,7 +121,7 @@ void TestDravinTcpClient::registersAndConnectsOnServerInfo()
 {
     QFETCH(QByteArray, name);
     QFETCH(QString, shown);
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     DravinTCPclient client("127.0.0.1", peer.port());
     QCOMPARE(client.connState(), DravinTCPclient::ConnNone);
@@ -215,7 +215,7 @@ void TestDravinTcpClient::receive()
 
 void TestDravinTcpClient::sendsFramesInOrderWhateverTheirSize()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Session s;
     QVERIFY(s.connect());
     // Small socket buffers on both sides: a large frame leaves the client in pieces.
@@ -261,7 +261,7 @@ void TestDravinTcpClient::sendsFramesInOrderWhateverTheirSize()
 
 void TestDravinTcpClient::failedWriteIsDroppedAndTheNextGoes()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Session s;
     uint8_t data[2] = {0xAA, 0xBB};
     dravin_message m = message(0x0102, 2, data);
@@ -282,7 +282,7 @@ void TestDravinTcpClient::failedWriteIsDroppedAndTheNextGoes()
 
 void TestDravinTcpClient::disconnectionForgetsPartialFrame()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Session s;
     QVERIFY(s.connect());
     QSignalSpy gone(&s.client, &DravinTCPclient::clientDisconnected);
@@ -352,7 +352,7 @@ void TestDravinTcpClient::callSign()
 
 void TestDravinTcpClient::hostNotFound()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     // A name no resolver could know (an empty label): refused without asking any name server.
     DravinTCPclient client("no..such.host", 7000);
     client.start();
@@ -362,7 +362,7 @@ void TestDravinTcpClient::hostNotFound()
 
 void TestDravinTcpClient::moreWrittenThanSentIsReported()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Session s;
     QVERIFY(s.connect());
     uint8_t data[2] = {0xAA, 0xBB};

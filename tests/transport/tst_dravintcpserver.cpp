@@ -2,7 +2,7 @@
 #include "transport/DravinTcpServer.h"
 #include "transport/dravin_ba.h"
 #include "common/testsupport.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 
 #include <QElapsedTimer>
 #include <QPointer>
@@ -517,7 +517,7 @@ void TestDravinTcpServer::rapidConnectsLeaveServerWorking()
 
 void TestDravinTcpServer::disconnectReleasesConnection()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Server s;
     RawClient a(s.port());
     QVERIFY(a.registerAs("a"));
@@ -535,7 +535,7 @@ void TestDravinTcpServer::disconnectReleasesConnection()
 
 void TestDravinTcpServer::clientThatNeverReadsIsDropped()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Server s;
     RawClient reader(s.port());
     QVERIFY(reader.registerAs("reader"));
@@ -608,7 +608,7 @@ void TestDravinTcpServer::loopbackOnlyByDefault()
 
 void TestDravinTcpServer::listenFailureReported()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     Server s;
     DravinTCPserver second(s.port());
     QVERIFY(!second.start());

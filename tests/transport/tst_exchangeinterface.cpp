@@ -1,5 +1,5 @@
 #include "transport/dravinexchangeinterface.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 
 #include <QtTest>
 
@@ -301,7 +301,7 @@ void TestExchangeInterface::withoutInterfaceNothingHappens()
     DravinExchangeInterface iface(&link); // exists, but is not the process-wide one
     Listener listener(iface);
     QVERIFY(dravinIF == nullptr);
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
 
     uint8_t byte = 7;
     tag_dravin_message msg;

@@ -1,7 +1,7 @@
 #include "transport/kiss.h"
 #include "transport/kiss_connector.h"
 #include "linkframes.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "rxcapture.h"
 #include "tcppeer.h"
 
@@ -258,7 +258,7 @@ void TestKiss::echoedFrameDelivered()
 
 void TestKiss::stateFollowsConnection()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     KISS_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
     QCOMPARE(connector.state(), AbstractConnector::HW_NOTINIT);
@@ -291,7 +291,7 @@ void TestKiss::stateFollowsConnection()
 
 void TestKiss::connectWhileBusyDoesNothing()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     KISS_connector connector("127.0.0.1", peer.port(), "Q3ZXV", "Q3ZXV", 0, 1);
     connector.HW_init(); // the constructor's attempt is still under way

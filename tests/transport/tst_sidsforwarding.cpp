@@ -6,7 +6,7 @@
 #include "transport/kiss.h"
 #include "transport/kiss_connector.h"
 #include "transport/receptionlog.h"
-#include "messagelog.h"
+#include "common/qtmessages.h"
 #include "rxcapture.h"
 #include "selfsignedhttps.h"
 #include "tcppeer.h"
@@ -345,7 +345,7 @@ void TestSidsForwarding::receptionLogs()
 
 void TestSidsForwarding::receptionLogsOnAFullDisk()
 {
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     auto connector = makeConnector(peer);
     QVERIFY(peer.waitForConnections(1));
@@ -421,7 +421,7 @@ void TestSidsForwarding::offWithoutStation()
 void TestSidsForwarding::logDirectoryUnusable()
 {
     QVERIFY(testsupport::writeFile("logs", "not a directory"));
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     auto connector = makeConnector(peer);
     AbstractConnectorParms parms;
@@ -487,7 +487,7 @@ void TestSidsForwarding::sslErrorsAreReported()
         QSKIP("no TLS library");
     SelfSignedHttpsServer https;
     QVERIFY(https.isListening());
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     TcpPeer peer;
     auto connector = makeConnector(peer);
     connector->SiDS_submit(QByteArray("\x01", 1), kTime,

@@ -1,7 +1,6 @@
 // The UDP link on 127.0.0.1: the link binds its port on every IPv4 address and sends to
 // 127.0.0.1 at that port, so what it sends comes back to it.
 
-#include "messagelog.h"
 #include "passcounter.h"
 #include "common/privatenetwork.h"
 #include "common/qtmessages.h"
@@ -231,7 +230,7 @@ void TestUdpConnector::receiveLogLine()
     QFETCH(QByteArray, datagram);
     QFETCH(QString, line);
 
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     const quint16 port = freeUdpPort();
     UDP_Connector connector(kLocal, port);
     QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
@@ -279,7 +278,7 @@ void TestUdpConnector::secondOpenWhileBound()
     QSignalSpy changes(&connector, &AbstractConnector::stateChanges);
     QSignalSpy connected(connector.sender(), &UDP_PacketSender::Connected);
 
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     connector.HW_init();
     QCOMPARE(connected.size(), 1);
     QCOMPARE(connector.state(), AbstractConnector::HW_READY);
@@ -301,7 +300,7 @@ void TestUdpConnector::portTakenFallsBackToSendOnly()
     QVERIFY(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
     const quint16 port = holder.localPort();
 
-    MessageLog log;
+    QtMessages log(QtMessages::PassOn);
     UDP_Connector connector(kLocal, port);
     // Not listening on its port: the link is in error, not ready.
     QCOMPARE(connector.state(), AbstractConnector::HW_ERROR);

@@ -1,10 +1,10 @@
 #include "common/guitestsupport.h"
+#include "common/qtmessages.h"
 #include "app/frame/messageoutput.h"
 #include "messagewindowlines.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "common/testsupport.h"
 
-#include <QAtomicInt>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -54,21 +54,14 @@ QtMessageHandler currentHandler()
     return h;
 }
 
-QAtomicInt silentCount;
-void silentHandler(QtMsgType, const QMessageLogContext &, const QString &)
-{
-    silentCount.ref();
-}
-
-// The message output installed over a window, with silentHandler (counting from 0) in place of
-// the test framework's handler, so that a flood of lines stays out of the test's output. The
+// The message output installed over a window, with a quiet capture below it in place of the
+// test framework's handler, so that a flood of lines stays out of the test's output. The
 // framework's handler comes back with restore() or at the end of the scope.
 class SilencedOutput
 {
 public:
-    SilencedOutput() : m_framework(qInstallMessageHandler(silentHandler))
+    SilencedOutput() : m_below(new QtMessages)
     {
-        silentCount.storeRelaxed(0);
         window.reset(new ScrollMessageDlg(nullptr, "Messages", QString()));
         installMessageOutput(window.get());
     }
@@ -83,17 +76,19 @@ public:
     // Detaches the message output and puts the framework's handler back.
     void restore()
     {
-        if (!m_framework)
+        if (!m_below)
             return;
         detachMessageOutput();
-        qInstallMessageHandler(m_framework);
-        m_framework = nullptr;
+        m_below.reset();
     }
+
+    // How many messages the output has handed on to the handler below it so far.
+    int handedOn() const { return m_below ? m_below->size() : 0; }
 
     std::unique_ptr<ScrollMessageDlg> window;
 
 private:
-    QtMessageHandler m_framework;
+    std::unique_ptr<QtMessages> m_below;
 };
 
 } // namespace
@@ -260,7 +255,7 @@ void TestMessageOutput::messagesFromOtherThreads()
     QVERIFY(visibleLines(window).isEmpty());
     QTRY_COMPARE(visibleLines(window).size(), kThreads * kPerThread);
     QCOMPARE(window.windowTitle(), QString("Messages < 200 Message(s) >"));
-    QCOMPARE(silentCount.loadRelaxed(), kThreads * kPerThread);
+    QCOMPARE(output.handedOn(), kThreads * kPerThread);
 
     output.restore();
 
@@ -285,7 +280,7 @@ void TestMessageOutput::errorLogAfterBurst()
     const QString payload(200, QLatin1Char('p'));
     for (int i = 0; i < kLines; ++i)
         qInfo("burst line %d %s", i, qPrintable(payload));
-    QCOMPARE(silentCount.loadRelaxed(), kLines);
+    QCOMPARE(output.handedOn(), kLines);
 
     // Read while the log is still open: every line is in the file already, whole and in order.
     const QStringList lines = logLines();
