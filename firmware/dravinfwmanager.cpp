@@ -71,7 +71,7 @@ void DravinFWManager::slotDeviceSelected(int)
         m_pDeviceList->setCurrentText(QString());
         return;
     }
-    m_selectedDevice = item;
+    m_settings.device = item;
 
     for (int row = 0; row < item->childCount(); ++row) {
         const QString text = item->child(row)->data(0).toString();
@@ -138,13 +138,13 @@ void DravinFWManager::m_selectAccessCommand(quint32 msgId, QComboBox *list,
                                             void (DravinFWManager::*chosen)(int),
                                             const QString &missing)
 {
-    if (TreeItem *packet = m_treeModel->findDevMsg(m_selectedDevice->mapTag.DevAddress, msgId)) {
+    if (TreeItem *packet = m_treeModel->findDevMsg(m_settings.device->mapTag.DevAddress, msgId)) {
         list->setCurrentIndex(list->findText(packet->data(0).toString(),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive));
         (this->*chosen)(list->currentIndex());
     } else {
         QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
-                                 missing.arg(msgId).arg(m_selectedDevice->mapTag.DevModel));
+                                 missing.arg(msgId).arg(m_settings.device->mapTag.DevModel));
     }
 }
 
@@ -152,10 +152,10 @@ void DravinFWManager::m_chooseCommand(QComboBox *commandList,
                                       std::unique_ptr<DravinPacketRecord> &chosen,
                                       QComboBox *const fieldLists[3])
 {
-    if (!m_selectedDevice)
+    if (!m_settings.device)
         return;
     const int row = commandList->count() > 0 ? commandList->currentData().toInt() : 0;
-    TreeItem *child = m_selectedDevice->child(row);
+    TreeItem *child = m_settings.device->child(row);
     for (int i = 0; i < 3; ++i)
         fieldLists[i]->clear();
     if (!child || !child->packet)
@@ -173,13 +173,13 @@ void DravinFWManager::m_chooseCommand(QComboBox *commandList,
 void DravinFWManager::slotWriteCmdSelected(int)
 {
     QComboBox *const lists[3] = {m_pAddrFieldList, m_pSizeFieldList, m_pDataFieldList};
-    m_chooseCommand(m_pWriteCmdList, m_writeCommand, lists);
+    m_chooseCommand(m_pWriteCmdList, m_settings.writeCommand, lists);
 }
 
 void DravinFWManager::slotFwUpdateCmdSelected(int)
 {
     QComboBox *const lists[3] = {m_pFwAddrFieldList, m_pFwSizeFieldList, m_pFwCrcFieldList};
-    m_chooseCommand(m_pFwCmdList, m_fwUpdateCommand, lists);
+    m_chooseCommand(m_pFwCmdList, m_settings.fwUpdateCommand, lists);
 }
 
 void DravinFWManager::slotMemorySelected(int)
@@ -233,17 +233,18 @@ bool fail(const QString &text)
 
 bool DravinFWManager::updateFromEditsWrite()
 {
-    if (!m_writeCommand)
+    FwTransferSettings &s = m_settings;
+    if (!s.writeCommand)
         return fail(tr("Write memory command not found."));
-    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+    if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
         return fail(tr("Address field not found."));
-    if ((m_writeSizeField = m_fieldAt(m_writeCommand.get(), m_pSizeFieldList)) < 0)
+    if ((s.writeSizeField = m_fieldAt(s.writeCommand.get(), m_pSizeFieldList)) < 0)
         return fail(tr("Size field not found."));
-    if ((m_writeDataField = m_fieldAt(m_writeCommand.get(), m_pDataFieldList)) < 0)
+    if ((s.writeDataField = m_fieldAt(s.writeCommand.get(), m_pDataFieldList)) < 0)
         return fail(tr("Data field not found."));
 
-    m_filePath = m_pFileEdit->text();
-    if (m_filePath.isEmpty())
+    s.filePath = m_pFileEdit->text();
+    if (s.filePath.isEmpty())
         return fail(tr("File not found."));
 
     // A block is one message: its whole length must fit the 16-bit length of the head.
@@ -251,10 +252,10 @@ bool DravinFWManager::updateFromEditsWrite()
     const int block = m_pBlockSizeEdit->text().toInt(&ok, 0);
     const qint64 messageLength = block == kFixedBlockSize
                                      ? qint64(block) + 4
-                                     : qint64(m_writeCommand->DataLen) + qint64(block);
+                                     : qint64(s.writeCommand->DataLen) + qint64(block);
     if (!ok || block <= 0 || messageLength > 0xFFFF)
         return fail(tr("Wrong block size format."));
-    m_blockSize = block;
+    s.blockSize = block;
 
     // Timer periods are ints of milliseconds; 0 would resend on every pass of the event loop.
     const uint repeat = m_pRepeatTimeEdit->text().toUInt(&ok, 10);
@@ -272,46 +273,47 @@ bool DravinFWManager::updateFromEditsWrite()
     const uint erase = m_pEraseTimeEdit->text().toUInt(&ok, 10);
     if (!ok || erase == 0 || erase > uint(INT_MAX / 1000))
         return fail(tr("Wrong erase timer input."));
-    m_erasePeriod = erase * 1000;
+    s.erasePeriod = erase * 1000;
 
     const uint start = m_pStartPacketEdit->text().toUInt(&ok, 10);
     if (!ok || start > 0xFFFF)
         return fail(tr("Wrong block number input."));
-    m_startPacket = quint16(start);
+    s.startPacket = quint16(start);
 
     const int base = m_pBaseAddrEdit->text().toInt(&ok, 0);
     if (!ok)
         return fail(tr("Wrong address format."));
-    m_baseAddress = base;
+    s.baseAddress = base;
 
-    m_deleteTempFiles = m_pDeleteBox->isChecked();
+    s.deleteTempFiles = m_pDeleteBox->isChecked();
     return true;
 }
 
 bool DravinFWManager::updateFromEditsFWUpdate()
 {
+    FwTransferSettings &s = m_settings;
     bool ok = false;
     const uint address = m_pFwAddrEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong firmware address format"));
-    m_fwAddress = address;
+    s.fwAddress = address;
     const uint size = m_pFwSizeEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong firmware size format"));
-    m_fwSize = size;
+    s.fwSize = size;
     const uint crc = m_pFwCrcEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong crc32 format"));
-    m_fwCrc = crc;
+    s.fwCrc = crc;
 
-    if ((m_fwAddrField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
+    if ((s.fwAddrField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
         return fail(tr("firmware address field not found"));
     // The acknowledgement of the update is read through the write command's address field.
-    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+    if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
         return fail(tr("Address field not found."));
-    if ((m_fwSizeField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
+    if ((s.fwSizeField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
         return fail(tr("firmware size field not found"));
-    if ((m_fwCrcField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
+    if ((s.fwCrcField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
         return fail(tr("checksum address field not found"));
     return true;
 }
@@ -344,7 +346,7 @@ void DravinFWManager::slotSendDirectPressed()
     }
     // Running first: an action that fails or has nothing to send returns the button to idle.
     m_setTransmitTarget(&DravinFWManager::slotSendDirectPause, tr("Pause"));
-    if (m_blockSize == kFixedBlockSize)
+    if (m_settings.blockSize == kFixedBlockSize)
         sendDataDirectly();
     else
         sendFileDirectly();

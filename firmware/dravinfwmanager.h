@@ -15,6 +15,8 @@
 // settings (dravinfwmanager.cpp) and the transfer (dravinfwmanager_transfer.cpp) share this
 // class. The manager owns its dialog, the device proxy, the send timer and its pending records.
 
+#include "firmware/fwtransfersettings.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMetaObject>
@@ -96,16 +98,16 @@ public:
     int pendingCount() const { return m_pending.size(); }
     QStringList tempFiles() const { return m_tempFiles; }
     quint32 sendInterval() const { return m_sendInterval; }
-    quint32 erasePeriod() const { return m_erasePeriod; }
+    quint32 erasePeriod() const { return m_settings.erasePeriod; }
     quint32 expectedAck() const { return m_expectedAck; }
-    qint32 baseAddress() const { return m_baseAddress; }
-    qint32 blockSize() const { return m_blockSize; }
-    quint16 startPacket() const { return m_startPacket; }
-    TreeItem *selectedDevice() const { return m_selectedDevice; }
+    qint32 baseAddress() const { return m_settings.baseAddress; }
+    qint32 blockSize() const { return m_settings.blockSize; }
+    quint16 startPacket() const { return m_settings.startPacket; }
+    TreeItem *selectedDevice() const { return m_settings.device; }
     QTimer *sendTimer() const { return m_sendTimer; }
-    quint32 firmwareAddress() const { return m_fwAddress; }
-    quint32 firmwareSize() const { return m_fwSize; }
-    quint32 firmwareCrc() const { return m_fwCrc; }
+    quint32 firmwareAddress() const { return m_settings.fwAddress; }
+    quint32 firmwareSize() const { return m_settings.fwSize; }
+    quint32 firmwareCrc() const { return m_settings.fwCrc; }
 
     // ---- Widgets of the dialog (owned by the dialog) ---------------------------------
     QLineEdit *m_pFileEdit = nullptr;
@@ -214,28 +216,9 @@ private:
     QMetaObject::Connection m_ackConnection;
 
     // Transfer state.
+    FwTransferSettings m_settings;
     QList<Record> m_pending;   // the first is the one on the air
     QStringList m_tempFiles;   // block files of the current transfer
     quint32 m_sendInterval = 0;
-    quint32 m_erasePeriod = 16000;
-    qint32 m_baseAddress = 0;
-    qint32 m_blockSize = 0;
-    quint16 m_startPacket = 0;
-    bool m_deleteTempFiles = false;
-    QString m_filePath;
-    TreeItem *m_selectedDevice = nullptr;
-    // The chosen commands are the manager's own copies; the chosen fields are kept by their
-    // numbers (-1: none), so a command chosen anew never leaves a transfer with a stale field.
-    std::unique_ptr<DravinPacketRecord> m_writeCommand;
-    int m_writeAddrField = -1;
-    int m_writeSizeField = -1;
-    int m_writeDataField = -1;
-    std::unique_ptr<DravinPacketRecord> m_fwUpdateCommand;
-    int m_fwAddrField = -1;
-    int m_fwSizeField = -1;
-    int m_fwCrcField = -1;
-    quint32 m_fwAddress = 0;
-    quint32 m_fwSize = 0;
-    quint32 m_fwCrc = 0;
     quint32 m_expectedAck = 0;
 };

@@ -43,15 +43,15 @@ DravinFWManager::Record DravinFWManager::m_newRecord(quint16 msgId, quint16 leng
     Record rec(new DravinTableRecord);
     rec->direction = DravinTableRecord::DIR_OUT;
     rec->message.msgId = msgId;
-    rec->message.source = quint16(m_selectedDevice ? m_selectedDevice->mapTag.CenterAddr : 0);
+    rec->message.source = quint16(m_settings.device ? m_settings.device->mapTag.CenterAddr : 0);
     rec->message.destination =
-        quint16(m_selectedDevice ? m_selectedDevice->mapTag.DevAddress : 0);
+        quint16(m_settings.device ? m_settings.device->mapTag.DevAddress : 0);
     rec->message.length = length;
     rec->fillFromDravinMsg(m_treeModel, false);
     if (!rec->packet) {
         const QString text = tr("Command %1 for device %2 doesn't exist")
                                  .arg(msgId)
-                                 .arg(m_selectedDevice ? m_selectedDevice->mapTag.DevName
+                                 .arg(m_settings.device ? m_settings.device->mapTag.DevName
                                                        : QString());
         qWarning().noquote() << text;
         m_abortAction(text);
@@ -95,7 +95,7 @@ bool DravinFWManager::m_appendComposed(const Record &rec)
     if (!rec->composeDravinMessage()) {
         const QString text = tr("Can't compose message %1 for device %2")
                                  .arg(rec->header.PacId)
-                                 .arg(m_selectedDevice ? m_selectedDevice->mapTag.DevName
+                                 .arg(m_settings.device ? m_settings.device->mapTag.DevName
                                                        : QString());
         qCritical().noquote() << text;
         m_abortAction(text);
@@ -117,10 +117,10 @@ void DravinFWManager::m_abortAction(const QString &why)
 
 bool DravinFWManager::m_openFirmware(QFile &file)
 {
-    file.setFileName(m_filePath);
+    file.setFileName(m_settings.filePath);
     if (file.open(QIODevice::ReadOnly))
         return true;
-    const QString text = tr("Can't open file %1").arg(m_filePath);
+    const QString text = tr("Can't open file %1").arg(m_settings.filePath);
     qCritical().noquote() << text;
     m_setStatus(text);
     return false;
@@ -128,7 +128,7 @@ bool DravinFWManager::m_openFirmware(QFile &file)
 
 bool DravinFWManager::m_readFirmwareForBlocks(QByteArray &data)
 {
-    if (m_filePath.isEmpty())
+    if (m_settings.filePath.isEmpty())
         return false;
     QFile file;
     if (!m_openFirmware(file)) {
@@ -144,12 +144,12 @@ bool DravinFWManager::m_readFirmwareForBlocks(QByteArray &data)
 bool DravinFWManager::m_haveBlocksToSend(quint32 count)
 {
     if (count == 0) {
-        m_abortAction(tr("File %1 is empty").arg(m_filePath));
+        m_abortAction(tr("File %1 is empty").arg(m_settings.filePath));
         return false;
     }
-    if (m_startPacket >= count) {
+    if (m_settings.startPacket >= count) {
         m_abortAction(tr("Transmit since packet %1: the file has %2 packets")
-                          .arg(m_startPacket)
+                          .arg(m_settings.startPacket)
                           .arg(count));
         return false;
     }
@@ -173,7 +173,7 @@ void DravinFWManager::sendEnterBootldr()
 
 void DravinFWManager::sendFlashErase()
 {
-    if (m_filePath.isEmpty())
+    if (m_settings.filePath.isEmpty())
         return;
     QFile file;
     if (!m_openFirmware(file))
@@ -185,11 +185,11 @@ void DravinFWManager::sendFlashErase()
     const Record rec = m_newRecord(kFlashEraseId, 8);
     if (!rec)
         return;
-    m_setField(*rec, 0, quint32(m_baseAddress));
+    m_setField(*rec, 0, quint32(m_settings.baseAddress));
     m_setField(*rec, 1, size);
     if (!m_appendComposed(rec))
         return;
-    m_sendInterval = m_erasePeriod;
+    m_sendInterval = m_settings.erasePeriod;
     slotTimeoutSend();
 }
 
@@ -198,17 +198,17 @@ void DravinFWManager::sendFileDirectly()
     QByteArray data;
     if (!m_readFirmwareForBlocks(data))
         return;
-    const QByteArray baseName = QFileInfo(m_filePath).fileName().toLatin1();
+    const QByteArray baseName = QFileInfo(m_settings.filePath).fileName().toLatin1();
     const QByteArray folder = tempFileFolder.toLatin1();
     const quint32 size = quint32(data.size());
-    const quint32 block = quint32(m_blockSize);
+    const quint32 block = quint32(m_settings.blockSize);
     const quint32 count = size / block + (size % block ? 1 : 0);
     if (!m_haveBlocksToSend(count))
         return;
 
-    for (quint32 i = m_startPacket; i < count; ++i) {
+    for (quint32 i = m_settings.startPacket; i < count; ++i) {
         const quint32 offset = block * i;
-        const quint32 address = quint32(m_baseAddress) + block * i;
+        const quint32 address = quint32(m_settings.baseAddress) + block * i;
         const quint32 length = qMin(block, size - offset);
         const QString name = QString::asprintf("%s_b%u_a0x%08x_s%u_%s", folder.constData(), i,
                                                address, length, baseName.constData());
@@ -226,9 +226,10 @@ void DravinFWManager::sendFileDirectly()
         }
         m_tempFiles.append(name);
 
-        const Record rec = m_newCommandRecord(*m_writeCommand,
-                                              {m_writeAddrField, m_writeSizeField, m_writeDataField},
-                                              {address, length, name});
+        const FwTransferSettings &s = m_settings;
+        const Record rec = m_newCommandRecord(
+            *s.writeCommand, {s.writeAddrField, s.writeSizeField, s.writeDataField},
+            {address, length, name});
         if (!rec || !m_appendComposed(rec))
             return;
     }
@@ -240,7 +241,7 @@ void DravinFWManager::sendDataDirectly()
     QByteArray data;
     if (!m_readFirmwareForBlocks(data))
         return;
-    const int block = m_blockSize;
+    const int block = m_settings.blockSize;
     int count = data.size() / block;
     if (data.size() % block != 0) {
         ++count;
@@ -249,12 +250,12 @@ void DravinFWManager::sendDataDirectly()
     if (!m_haveBlocksToSend(quint32(count)))
         return;
 
-    for (int i = m_startPacket; i < count; ++i) {
+    for (int i = m_settings.startPacket; i < count; ++i) {
         // The description decides the length the record is composed to, as for the erase.
         const Record rec = m_newRecord(kBlockWriteId, quint16(block + 4));
         if (!rec)
             return;
-        m_setField(*rec, 0, quint32(m_baseAddress) + quint32(block) * quint32(i));
+        m_setField(*rec, 0, quint32(m_settings.baseAddress) + quint32(block) * quint32(i));
         m_setField(*rec, 1, data.mid(block * i, block));
         if (!m_appendComposed(rec))
             return;
@@ -265,9 +266,10 @@ void DravinFWManager::sendDataDirectly()
 void DravinFWManager::sendFWUpdate()
 {
     m_pending.clear();
-    const Record rec = m_newCommandRecord(*m_fwUpdateCommand,
-                                          {m_fwAddrField, m_fwSizeField, m_fwCrcField},
-                                          {m_fwAddress, m_fwSize, m_fwCrc});
+    const FwTransferSettings &s = m_settings;
+    const Record rec = m_newCommandRecord(*s.fwUpdateCommand,
+                                          {s.fwAddrField, s.fwSizeField, s.fwCrcField},
+                                          {s.fwAddress, s.fwSize, s.fwCrc});
     if (!rec || !m_appendComposed(rec))
         return;
     m_sendInterval = kCommandIntervalMs;
@@ -287,8 +289,8 @@ void DravinFWManager::slotTimeoutSend()
     }
 
     const Record onAir = m_pending.first();
-    m_expectedAck = m_writeAddrField >= 0
-                        ? onAir->fieldValues.value(quint32(m_writeAddrField), 0u).toUInt()
+    m_expectedAck = m_settings.writeAddrField >= 0
+                        ? onAir->fieldValues.value(quint32(m_settings.writeAddrField), 0u).toUInt()
                         : 0u;
 
     Record copy(new DravinTableRecord(*onAir));
@@ -385,7 +387,7 @@ void DravinFWManager::removeTempFiles()
 {
     while (!m_tempFiles.isEmpty()) {
         const QString name = m_tempFiles.takeFirst();
-        if (m_deleteTempFiles && !QFile::remove(name))
+        if (m_settings.deleteTempFiles && !QFile::remove(name))
             qWarning().noquote() << tr("Can't remove temp file %1").arg(name);
     }
 }
