@@ -19,6 +19,8 @@ struct FwTransferSettings {
     // The unit's device item of the satellite map: records go from its CenterAddr to its
     // DevAddress. Null until a device is chosen.
     TreeItem *device = nullptr;
+    // Prefix of the block-file names ("fwtmp/": files inside fwtmp).
+    QString tempFileFolder;
     QString filePath;
     qint32 blockSize = 0;     // bytes per block; 64 selects the fixed block-write message
     qint32 baseAddress = 0;   // memory address of the file's first byte

@@ -8,6 +8,7 @@
 #include "app/frame/tadocknames.h"
 #include "common/testsupport.h"
 #include "firmware/dravinfwmanager.h"
+#include "firmware/fwtransferengine.h"
 #include "model/dravindatamodel.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"

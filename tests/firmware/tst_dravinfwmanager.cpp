@@ -76,7 +76,7 @@ void TestDravinFWManager::dialogShowsItsDefaults()
     QCOMPARE(m->m_pStartPacketEdit->text(), QStringLiteral("0"));
     QVERIFY(m->m_pDeleteBox->isChecked());
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QCOMPARE(m->erasePeriod(), 16000u);
+    QCOMPARE(m->engine()->settings().erasePeriod, 16000u);
     QVERIFY(m->statusText().isEmpty());
     // The device list shows the map down to the devices.
     QVERIFY(m->m_pDeviceView->isExpanded(
@@ -181,8 +181,8 @@ void TestDravinFWManager::aCommandWithTwoFieldsLeavesNoDataField()
 
 void TestDravinFWManager::crcOfTheCheckString()
 {
-    QCOMPARE(DravinFWManager::calcCrc32(QByteArray("123456789")), 0xCBF43926u);
-    QCOMPARE(DravinFWManager::calcCrc32(QByteArray()), 0u);
+    QCOMPARE(FwTransferEngine::calcCrc32(QByteArray("123456789")), 0xCBF43926u);
+    QCOMPARE(FwTransferEngine::calcCrc32(QByteArray()), 0u);
 }
 
 void TestDravinFWManager::choosingAFileShowsSizeAndCrc_data()
@@ -256,14 +256,14 @@ void TestDravinFWManager::writeSettingsAreValidated()
     if (edit == "repeat")
         QTest::ignoreMessage(QtWarningMsg, "Repeat time 50 ms is too short, 100 ms is used.");
     QVERIFY(m->updateFromEditsWrite());
-    QCOMPARE(m->sendInterval(), edit == "repeat" ? 100u : 1000u);
+    QCOMPARE(m->engine()->sendInterval(), edit == "repeat" ? 100u : 1000u);
     if (edit == "block")
-        QCOMPARE(m->blockSize(), qint32(text.toInt(nullptr, 0)));
+        QCOMPARE(m->engine()->settings().blockSize, qint32(text.toInt(nullptr, 0)));
     if (edit == "start")
-        QCOMPARE(int(m->startPacket()), 65535);
+        QCOMPARE(int(m->engine()->settings().startPacket), 65535);
     if (edit == "base")
-        QCOMPARE(m->baseAddress(), 64);
-    QCOMPARE(m->erasePeriod(), 16000u);
+        QCOMPARE(m->engine()->settings().baseAddress, 64);
+    QCOMPARE(m->engine()->settings().erasePeriod, 16000u);
 }
 
 void TestDravinFWManager::firmwareSettingsAreValidated_data()
@@ -295,9 +295,9 @@ void TestDravinFWManager::firmwareSettingsAreValidated()
         return;
     }
     QVERIFY(m->updateFromEditsFWUpdate());
-    QCOMPARE(m->firmwareAddress(), 0x80000000u);
-    QCOMPARE(m->firmwareSize(), 1200u);
-    QCOMPARE(m->firmwareCrc(), 0xCBF43926u);
+    QCOMPARE(m->engine()->settings().fwAddress, 0x80000000u);
+    QCOMPARE(m->engine()->settings().fwSize, 1200u);
+    QCOMPARE(m->engine()->settings().fwCrc, 0xCBF43926u);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestDravinFWManager)

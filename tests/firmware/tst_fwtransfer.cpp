@@ -97,7 +97,7 @@ void TestFwTransfer::init()
     QDir("fwtmp").removeRecursively();
     QVERIFY(QDir().mkpath("fwtmp"));
     unit.reset(new SimulatedUnit(s->history.data(), s->tree.get(), kAdcs));
-    unit->silentIds << DravinFWManager::kEnterBootloaderId;
+    unit->silentIds << FwTransferEngine::kEnterBootloaderId;
 }
 
 void TestFwTransfer::cleanup()
@@ -154,7 +154,7 @@ void TestFwTransfer::fileGoesOutInCommandBlocks()
             });
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Pause"));
-    QCOMPARE(m->tempFiles(), files);
+    QCOMPARE(m->engine()->tempFiles(), files);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
 
     const QList<Record> sent = unit->receivedWithId(kAdcsWriteMemory);
@@ -173,9 +173,9 @@ void TestFwTransfer::fileGoesOutInCommandBlocks()
     QCOMPARE(present, files);
     for (const QString &name : files)
         QVERIFY(!QFile::exists(name));
-    QVERIFY(m->tempFiles().isEmpty());
+    QVERIFY(m->engine()->tempFiles().isEmpty());
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QVERIFY(!m->sendTimer()->isActive());
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     // Every send became a history row.
     QCOMPARE(s->history->rowCount(), 2 * files.size());
 }
@@ -186,7 +186,7 @@ void TestFwTransfer::fileGoesOutInFixedBlocks()
     DravinFWManager *m = s->manager;
     s->press(m->m_pTransmitButton);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
-    const QList<Record> sent = unit->receivedWithId(DravinFWManager::kBlockWriteId);
+    const QList<Record> sent = unit->receivedWithId(FwTransferEngine::kBlockWriteId);
     QCOMPARE(sent.size(), 2);
     const QByteArray content = counting(100);
     QCOMPARE(int(sent.at(0)->message.length), 68);
@@ -205,7 +205,7 @@ void TestFwTransfer::blocksAreKeptWhenAsked()
     m->m_pDeleteBox->setChecked(false);
     s->press(m->m_pTransmitButton);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
-    QVERIFY(m->tempFiles().isEmpty());
+    QVERIFY(m->engine()->tempFiles().isEmpty());
     QCOMPARE(QDir("fwtmp").entryList(QDir::Files).size(), 2);
 }
 
@@ -230,18 +230,18 @@ void TestFwTransfer::aWrongValueDelaysTheResend()
     DravinFWManager *m = s->manager;
     unit->delayMs = 60000;  // the test answers itself
     s->press(m->m_pTransmitButton);
-    QCOMPARE(m->pendingCount(), 2);
-    QCOMPARE(m->expectedAck(), 0x100u);
-    m->sendTimer()->start(50);
+    QCOMPARE(m->engine()->pendingCount(), 2);
+    QCOMPARE(m->engine()->expectedAck(), 0x100u);
+    m->engine()->sendTimer()->start(50);
 
     unit->answer(0x101);
-    QCOMPARE(m->pendingCount(), 2);
-    QVERIFY(m->sendTimer()->remainingTime() > 500);
+    QCOMPARE(m->engine()->pendingCount(), 2);
+    QVERIFY(m->engine()->sendTimer()->remainingTime() > 500);
     QCOMPARE(unit->received.size(), 1);
 
     unit->answer(0x100);
-    QCOMPARE(m->pendingCount(), 1);
-    QCOMPARE(m->expectedAck(), 0x300u);
+    QCOMPARE(m->engine()->pendingCount(), 1);
+    QCOMPARE(m->engine()->expectedAck(), 0x300u);
     QCOMPARE(unit->received.size(), 2);
 }
 
@@ -251,16 +251,17 @@ void TestFwTransfer::anAnswerFromAnotherUnitIsIgnored()
     DravinFWManager *m = s->manager;
     unit->delayMs = 60000;
     s->press(m->m_pTransmitButton);
-    m->sendTimer()->start(50);
+    m->engine()->sendTimer()->start(50);
     // The computer describes an 0xAA03 of its own and carries the expected value.
     unit->answerFrom = kObc;
     unit->answer(0x100);
-    QCOMPARE(m->pendingCount(), 2);
-    QVERIFY(m->sendTimer()->remainingTime() < 500);  // not restarted with the full interval
+    QCOMPARE(m->engine()->pendingCount(), 2);
+    // Not restarted with the full interval.
+    QVERIFY(m->engine()->sendTimer()->remainingTime() < 500);
     QTRY_COMPARE(unit->received.size(), 2);  // resent at the expiry
     unit->answerFrom = 0;
     unit->answer(0x100);
-    QCOMPARE(m->pendingCount(), 1);
+    QCOMPARE(m->engine()->pendingCount(), 1);
 }
 
 void TestFwTransfer::abortCancelsTheTransfer()
@@ -272,17 +273,17 @@ void TestFwTransfer::abortCancelsTheTransfer()
     QCOMPARE(QDir("fwtmp").entryList(QDir::Files).size(), 3);
     emit m->m_pAbortButton->pressed();
     QCOMPARE(m->statusText(), QStringLiteral("Canceled by user"));
-    QCOMPARE(m->pendingCount(), 0);
-    QVERIFY(!m->sendTimer()->isActive());
+    QCOMPARE(m->engine()->pendingCount(), 0);
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
     QVERIFY(QDir("fwtmp").entryList(QDir::Files).isEmpty());
 
     // Closing the dialog cancels the same way.
     s->press(m->m_pTransmitButton);
-    QCOMPARE(m->pendingCount(), 3);
+    QCOMPARE(m->engine()->pendingCount(), 3);
     m->dialog()->reject();
     QCOMPARE(m->statusText(), QStringLiteral("Canceled by user"));
-    QCOMPARE(m->pendingCount(), 0);
+    QCOMPARE(m->engine()->pendingCount(), 0);
     QVERIFY(!m->dialog()->isVisible());
 }
 
@@ -292,18 +293,18 @@ void TestFwTransfer::pauseAndResumeListenOnce()
     DravinFWManager *m = s->manager;
     unit->delayMs = 60000;
     s->press(m->m_pTransmitButton);
-    QCOMPARE(m->pendingCount(), 3);
+    QCOMPARE(m->engine()->pendingCount(), 3);
 
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Resume"));
-    QVERIFY(!m->sendTimer()->isActive());
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     unit->answer(0x100);  // not seen while paused
-    QCOMPARE(m->pendingCount(), 3);
+    QCOMPARE(m->engine()->pendingCount(), 3);
 
     for (int i = 0; i < 2; ++i) {
         s->press(m->m_pTransmitButton);
         QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Pause"));
-        QVERIFY(m->sendTimer()->isActive());
+        QVERIFY(m->engine()->sendTimer()->isActive());
         s->press(m->m_pTransmitButton);
         QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Resume"));
     }
@@ -312,8 +313,8 @@ void TestFwTransfer::pauseAndResumeListenOnce()
 
     // One acknowledgement releases exactly one block.
     unit->answer(0x100);
-    QCOMPARE(m->pendingCount(), 2);
-    QCOMPARE(m->expectedAck(), 0x300u);
+    QCOMPARE(m->engine()->pendingCount(), 2);
+    QCOMPARE(m->engine()->expectedAck(), 0x300u);
 
     // Resume validates again; bad settings keep the transfer paused.
     s->press(m->m_pTransmitButton);
@@ -323,7 +324,7 @@ void TestFwTransfer::pauseAndResumeListenOnce()
                          "You are trying to start FW update with incorrect parameters!");
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Resume"));
-    QVERIFY(!m->sendTimer()->isActive());
+    QVERIFY(!m->engine()->sendTimer()->isActive());
 }
 
 void TestFwTransfer::abortWhilePausedListensAgain()
@@ -374,8 +375,8 @@ void TestFwTransfer::actionsThatCannotRun()
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->statusText(), status);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QCOMPARE(m->pendingCount(), 0);
-    QVERIFY(!m->sendTimer()->isActive());
+    QCOMPARE(m->engine()->pendingCount(), 0);
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     QVERIFY(unit->received.isEmpty());
     QVERIFY(QDir("fwtmp").entryList(QDir::Files).isEmpty());
 }
@@ -390,8 +391,8 @@ void TestFwTransfer::aBlockFileThatCannotBeWrittenStopsTheTransfer()
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->statusText(), text);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QCOMPARE(m->pendingCount(), 0);
-    QVERIFY(!m->sendTimer()->isActive());
+    QCOMPARE(m->engine()->pendingCount(), 0);
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     QVERIFY(unit->received.isEmpty());
     QCOMPARE(s->history->rowCount(), 0);
 }
@@ -411,7 +412,7 @@ void TestFwTransfer::aMissingFixedBlockCommandStopsTheTransfer()
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->statusText(), text);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QCOMPARE(m->pendingCount(), 0);
+    QCOMPARE(m->engine()->pendingCount(), 0);
     QCOMPARE(s->history->rowCount(), 0);
 }
 
@@ -422,11 +423,11 @@ void TestFwTransfer::bootLoaderEntryGoesOutOnce()
     s->press(m->m_pBootButton);
     QCOMPARE(unit->received.size(), 1);
     const Record rec = unit->received.first();
-    QCOMPARE(rec->message.msgId, DravinFWManager::kEnterBootloaderId);
+    QCOMPARE(rec->message.msgId, FwTransferEngine::kEnterBootloaderId);
     QCOMPARE(int(rec->message.length), 0);
     QCOMPARE(rec->message.destination, kAdcs);
-    QCOMPARE(m->pendingCount(), 0);
-    QVERIFY(!m->sendTimer()->isActive());
+    QCOMPARE(m->engine()->pendingCount(), 0);
+    QVERIFY(!m->engine()->sendTimer()->isActive());
     QCOMPARE(m->statusText(), QStringLiteral("Sending packets, 1 remains"));
 }
 
@@ -437,10 +438,10 @@ void TestFwTransfer::eraseIsResentUntilAcknowledged()
     m->m_pEraseTimeEdit->setText("1");
     unit->dropFirst = 1;
     s->press(m->m_pEraseButton);
-    QCOMPARE(m->sendInterval(), 1000u);
-    QCOMPARE(m->expectedAck(), 0x4000u);
+    QCOMPARE(m->engine()->sendInterval(), 1000u);
+    QCOMPARE(m->engine()->expectedAck(), 0x4000u);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
-    const QList<Record> sent = unit->receivedWithId(DravinFWManager::kFlashEraseId);
+    const QList<Record> sent = unit->receivedWithId(FwTransferEngine::kFlashEraseId);
     QCOMPARE(sent.size(), 2);
     QCOMPARE(int(sent.first()->message.length), 8);
     QCOMPARE(sent.first()->fieldValues.value(0).toUInt(), 0x4000u);
@@ -456,7 +457,7 @@ void TestFwTransfer::firmwareUpdateCarriesAddressSizeAndCrc()
     m->m_pFwSizeEdit->setText("1200");
     m->m_pFwCrcEdit->setText("0xcbf43926");
     s->press(m->m_pBurnButton);
-    QCOMPARE(m->sendInterval(), 5000u);
+    QCOMPARE(m->engine()->sendInterval(), 5000u);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
     const QList<Record> sent = unit->receivedWithId(kAdcsUpdate);
     QCOMPARE(sent.size(), 1);
@@ -505,7 +506,7 @@ void TestFwTransfer::onlyTheFieldsADescriptionHasAreSet()
     prepare(100, blockSize, "0x4000");
     DravinFWManager *m = s->manager;
     m->m_pEraseTimeEdit->setText("1");
-    s->press(id == DravinFWManager::kFlashEraseId ? m->m_pEraseButton : m->m_pTransmitButton);
+    s->press(id == FwTransferEngine::kFlashEraseId ? m->m_pEraseButton : m->m_pTransmitButton);
     QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
     const QList<Record> sent = unit->receivedWithId(id);
     QVERIFY(!sent.isEmpty());
