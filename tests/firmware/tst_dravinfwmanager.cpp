@@ -37,7 +37,6 @@ private slots:
     void aUnitWithoutMemoryDescriptionsIsReported();
     void anotherUnitReplacesTheCommands();
     void aCommandWithTwoFieldsLeavesNoDataField();
-    void crcOfTheCheckString();
     void choosingAFileShowsSizeAndCrc_data();
     void choosingAFileShowsSizeAndCrc();
     void writeSettingsAreValidated_data();
@@ -179,12 +178,6 @@ void TestDravinFWManager::aCommandWithTwoFieldsLeavesNoDataField()
     QVERIFY(!m->updateFromEditsWrite());
 }
 
-void TestDravinFWManager::crcOfTheCheckString()
-{
-    QCOMPARE(FwTransferEngine::calcCrc32(QByteArray("123456789")), 0xCBF43926u);
-    QCOMPARE(FwTransferEngine::calcCrc32(QByteArray()), 0u);
-}
-
 void TestDravinFWManager::choosingAFileShowsSizeAndCrc_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -231,6 +224,7 @@ void TestDravinFWManager::writeSettingsAreValidated_data()
     QTest::newRow("start past 16 bits") << "start" << "65537" << "Wrong block number input.";
     QTest::newRow("base address signed") << "base" << "0x80000000" << "Wrong address format.";
     QTest::newRow("base address octal") << "base" << "0100" << "";
+    QTest::newRow("block files kept") << "delete" << "" << "";
 }
 
 void TestDravinFWManager::writeSettingsAreValidated()
@@ -247,7 +241,10 @@ void TestDravinFWManager::writeSettingsAreValidated()
                                            {"erase", m->m_pEraseTimeEdit},
                                            {"start", m->m_pStartPacketEdit},
                                            {"base", m->m_pBaseAddrEdit}};
-    edits.value(edit)->setText(text);
+    if (edit == "delete")
+        m->m_pDeleteBox->setChecked(false);
+    else
+        edits.value(edit)->setText(text);
     if (!error.isEmpty()) {
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(error));
         QVERIFY(!m->updateFromEditsWrite());
@@ -263,6 +260,7 @@ void TestDravinFWManager::writeSettingsAreValidated()
         QCOMPARE(int(m->engine()->settings().startPacket), 65535);
     if (edit == "base")
         QCOMPARE(m->engine()->settings().baseAddress, 64);
+    QCOMPARE(m->engine()->settings().deleteTempFiles, edit != "delete");
     QCOMPARE(m->engine()->settings().erasePeriod, 16000u);
 }
 
