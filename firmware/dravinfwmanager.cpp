@@ -1,17 +1,18 @@
 // The firmware manager: construction, the choice of device, memory block, commands and file,
-// the validation of the entries and the dialog's action buttons.
+// the validation of the entries into the transfer's settings and the dialog's action buttons.
 
 #include "firmware/dravinfwmanager.h"
 
 #include "app/frame/filechooser.h"
+#include "firmware/fwtransferengine.h"
 #include "model/dravindatamodel.h"
 #include "model/dravinmemaccessdesc.h"
 #include "model/dravinmemorydesc.h"
 #include "model/dravinpacketrecord.h"
+#include "model/dravintablerecord.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
-#include "tables/dravintablemodel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,7 +22,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QTimer>
 #include <QTreeView>
 #include <QtGlobal>
 
@@ -32,11 +32,13 @@ DravinFWManager::DravinFWManager(TreeModel *tree, DravinTableModel *historyModel
     : QObject(parent),
       m_treeModel(tree),
       m_dataModel(tree ? tree->getDataModel() : nullptr),
-      m_historyModel(historyModel)
+      m_historyModel(historyModel),
+      m_engine(new FwTransferEngine(tree, this))
 {
-    m_sendTimer = new QTimer(this);
     assembleLayout();
-    connect(m_sendTimer, &QTimer::timeout, this, &DravinFWManager::slotTimeoutSend);
+    connect(m_engine, &FwTransferEngine::recordToSend, this, &DravinFWManager::m_recordToHistory);
+    connect(m_engine, &FwTransferEngine::statusChanged, m_pStatusLabel, &QLabel::setText);
+    connect(m_engine, &FwTransferEngine::finished, this, &DravinFWManager::slotSendDirectFinished);
     m_listenForAcks(true);
 }
 
@@ -51,10 +53,9 @@ QString DravinFWManager::statusText() const
     return m_pStatusLabel ? m_pStatusLabel->text() : QString();
 }
 
-void DravinFWManager::m_setStatus(const QString &text)
+TreeItem *DravinFWManager::selectedDevice() const
 {
-    if (m_pStatusLabel)
-        m_pStatusLabel->setText(text);
+    return m_engine->settings().device;
 }
 
 // ---- Choosing the device, the commands and the memory block --------------------------------
@@ -71,7 +72,7 @@ void DravinFWManager::slotDeviceSelected(int)
         m_pDeviceList->setCurrentText(QString());
         return;
     }
-    m_selectedDevice = item;
+    m_engine->settings().device = item;
 
     for (int row = 0; row < item->childCount(); ++row) {
         const QString text = item->child(row)->data(0).toString();
@@ -138,13 +139,14 @@ void DravinFWManager::m_selectAccessCommand(quint32 msgId, QComboBox *list,
                                             void (DravinFWManager::*chosen)(int),
                                             const QString &missing)
 {
-    if (TreeItem *packet = m_treeModel->findDevMsg(m_selectedDevice->mapTag.DevAddress, msgId)) {
+    const TreeItem *device = m_engine->settings().device;
+    if (TreeItem *packet = m_treeModel->findDevMsg(device->mapTag.DevAddress, msgId)) {
         list->setCurrentIndex(list->findText(packet->data(0).toString(),
                                              Qt::MatchExactly | Qt::MatchCaseSensitive));
         (this->*chosen)(list->currentIndex());
     } else {
         QMessageBox::information(m_dialog.get(), tr("Memory descriptor not found"),
-                                 missing.arg(msgId).arg(m_selectedDevice->mapTag.DevModel));
+                                 missing.arg(msgId).arg(device->mapTag.DevModel));
     }
 }
 
@@ -152,10 +154,11 @@ void DravinFWManager::m_chooseCommand(QComboBox *commandList,
                                       std::unique_ptr<DravinPacketRecord> &chosen,
                                       QComboBox *const fieldLists[3])
 {
-    if (!m_selectedDevice)
+    const TreeItem *device = m_engine->settings().device;
+    if (!device)
         return;
     const int row = commandList->count() > 0 ? commandList->currentData().toInt() : 0;
-    TreeItem *child = m_selectedDevice->child(row);
+    TreeItem *child = device->child(row);
     for (int i = 0; i < 3; ++i)
         fieldLists[i]->clear();
     if (!child || !child->packet)
@@ -173,13 +176,13 @@ void DravinFWManager::m_chooseCommand(QComboBox *commandList,
 void DravinFWManager::slotWriteCmdSelected(int)
 {
     QComboBox *const lists[3] = {m_pAddrFieldList, m_pSizeFieldList, m_pDataFieldList};
-    m_chooseCommand(m_pWriteCmdList, m_writeCommand, lists);
+    m_chooseCommand(m_pWriteCmdList, m_engine->settings().writeCommand, lists);
 }
 
 void DravinFWManager::slotFwUpdateCmdSelected(int)
 {
     QComboBox *const lists[3] = {m_pFwAddrFieldList, m_pFwSizeFieldList, m_pFwCrcFieldList};
-    m_chooseCommand(m_pFwCmdList, m_fwUpdateCommand, lists);
+    m_chooseCommand(m_pFwCmdList, m_engine->settings().fwUpdateCommand, lists);
 }
 
 void DravinFWManager::slotMemorySelected(int)
@@ -207,7 +210,7 @@ void DravinFWManager::slotHandleFileDialog()
     m_pFwSizeEdit->setText(QString::number(file.size()));
     const QByteArray data = file.readAll();
     file.close();
-    m_pFwCrcEdit->setText(QString::asprintf("0x%08x", calcCrc32(data)));
+    m_pFwCrcEdit->setText(QString::asprintf("0x%08x", FwTransferEngine::calcCrc32(data)));
     m_pFileEdit->setText(name);
 }
 
@@ -233,28 +236,29 @@ bool fail(const QString &text)
 
 bool DravinFWManager::updateFromEditsWrite()
 {
-    if (!m_writeCommand)
+    FwTransferSettings &s = m_engine->settings();
+    if (!s.writeCommand)
         return fail(tr("Write memory command not found."));
-    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+    if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
         return fail(tr("Address field not found."));
-    if ((m_writeSizeField = m_fieldAt(m_writeCommand.get(), m_pSizeFieldList)) < 0)
+    if ((s.writeSizeField = m_fieldAt(s.writeCommand.get(), m_pSizeFieldList)) < 0)
         return fail(tr("Size field not found."));
-    if ((m_writeDataField = m_fieldAt(m_writeCommand.get(), m_pDataFieldList)) < 0)
+    if ((s.writeDataField = m_fieldAt(s.writeCommand.get(), m_pDataFieldList)) < 0)
         return fail(tr("Data field not found."));
 
-    m_filePath = m_pFileEdit->text();
-    if (m_filePath.isEmpty())
+    s.filePath = m_pFileEdit->text();
+    if (s.filePath.isEmpty())
         return fail(tr("File not found."));
 
     // A block is one message: its whole length must fit the 16-bit length of the head.
     bool ok = false;
     const int block = m_pBlockSizeEdit->text().toInt(&ok, 0);
-    const qint64 messageLength = block == kFixedBlockSize
+    const qint64 messageLength = block == FwTransferEngine::kFixedBlockSize
                                      ? qint64(block) + 4
-                                     : qint64(m_writeCommand->DataLen) + qint64(block);
+                                     : qint64(s.writeCommand->DataLen) + qint64(block);
     if (!ok || block <= 0 || messageLength > 0xFFFF)
         return fail(tr("Wrong block size format."));
-    m_blockSize = block;
+    s.blockSize = block;
 
     // Timer periods are ints of milliseconds; 0 would resend on every pass of the event loop.
     const uint repeat = m_pRepeatTimeEdit->text().toUInt(&ok, 10);
@@ -264,54 +268,55 @@ bool DravinFWManager::updateFromEditsWrite()
         qWarning().noquote() << tr("Repeat time %1 ms is too short, %2 ms is used.")
                                     .arg(repeat)
                                     .arg(kMinRepeatMs);
-        m_sendInterval = kMinRepeatMs;
+        m_engine->setSendInterval(kMinRepeatMs);
     } else {
-        m_sendInterval = repeat;
+        m_engine->setSendInterval(repeat);
     }
 
     const uint erase = m_pEraseTimeEdit->text().toUInt(&ok, 10);
     if (!ok || erase == 0 || erase > uint(INT_MAX / 1000))
         return fail(tr("Wrong erase timer input."));
-    m_erasePeriod = erase * 1000;
+    s.erasePeriod = erase * 1000;
 
     const uint start = m_pStartPacketEdit->text().toUInt(&ok, 10);
     if (!ok || start > 0xFFFF)
         return fail(tr("Wrong block number input."));
-    m_startPacket = quint16(start);
+    s.startPacket = quint16(start);
 
     const int base = m_pBaseAddrEdit->text().toInt(&ok, 0);
     if (!ok)
         return fail(tr("Wrong address format."));
-    m_baseAddress = base;
+    s.baseAddress = base;
 
-    m_deleteTempFiles = m_pDeleteBox->isChecked();
+    s.deleteTempFiles = m_pDeleteBox->isChecked();
     return true;
 }
 
 bool DravinFWManager::updateFromEditsFWUpdate()
 {
+    FwTransferSettings &s = m_engine->settings();
     bool ok = false;
     const uint address = m_pFwAddrEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong firmware address format"));
-    m_fwAddress = address;
+    s.fwAddress = address;
     const uint size = m_pFwSizeEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong firmware size format"));
-    m_fwSize = size;
+    s.fwSize = size;
     const uint crc = m_pFwCrcEdit->text().toUInt(&ok, 0);
     if (!ok)
         return fail(tr("wrong crc32 format"));
-    m_fwCrc = crc;
+    s.fwCrc = crc;
 
-    if ((m_fwAddrField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
+    if ((s.fwAddrField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
         return fail(tr("firmware address field not found"));
     // The acknowledgement of the update is read through the write command's address field.
-    if ((m_writeAddrField = m_fieldAt(m_writeCommand.get(), m_pAddrFieldList)) < 0)
+    if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
         return fail(tr("Address field not found."));
-    if ((m_fwSizeField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
+    if ((s.fwSizeField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
         return fail(tr("firmware size field not found"));
-    if ((m_fwCrcField = m_fieldAt(m_fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
+    if ((s.fwCrcField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
         return fail(tr("checksum address field not found"));
     return true;
 }
@@ -324,7 +329,7 @@ void DravinFWManager::slotBootLdrEnter()
         qCritical().noquote() << tr("write operation aborted");
         return;
     }
-    sendEnterBootldr();
+    m_engine->sendEnterBootldr();
 }
 
 void DravinFWManager::slotFWErasePressed()
@@ -333,7 +338,7 @@ void DravinFWManager::slotFWErasePressed()
         qCritical().noquote() << tr("firmware update operation aborted");
         return;
     }
-    sendFlashErase();
+    m_engine->sendFlashErase();
 }
 
 void DravinFWManager::slotSendDirectPressed()
@@ -344,10 +349,11 @@ void DravinFWManager::slotSendDirectPressed()
     }
     // Running first: an action that fails or has nothing to send returns the button to idle.
     m_setTransmitTarget(&DravinFWManager::slotSendDirectPause, tr("Pause"));
-    if (m_blockSize == kFixedBlockSize)
-        sendDataDirectly();
+    m_engine->settings().tempFileFolder = tempFileFolder;
+    if (m_engine->settings().blockSize == FwTransferEngine::kFixedBlockSize)
+        m_engine->sendDataDirectly();
     else
-        sendFileDirectly();
+        m_engine->sendFileDirectly();
 }
 
 void DravinFWManager::slotFWUpdatePressed()
@@ -356,5 +362,5 @@ void DravinFWManager::slotFWUpdatePressed()
         qCritical().noquote() << tr("firmware update operation aborted");
         return;
     }
-    sendFWUpdate();
+    m_engine->sendFWUpdate();
 }

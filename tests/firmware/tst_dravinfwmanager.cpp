@@ -37,7 +37,6 @@ private slots:
     void aUnitWithoutMemoryDescriptionsIsReported();
     void anotherUnitReplacesTheCommands();
     void aCommandWithTwoFieldsLeavesNoDataField();
-    void crcOfTheCheckString();
     void choosingAFileShowsSizeAndCrc_data();
     void choosingAFileShowsSizeAndCrc();
     void writeSettingsAreValidated_data();
@@ -76,7 +75,7 @@ void TestDravinFWManager::dialogShowsItsDefaults()
     QCOMPARE(m->m_pStartPacketEdit->text(), QStringLiteral("0"));
     QVERIFY(m->m_pDeleteBox->isChecked());
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
-    QCOMPARE(m->erasePeriod(), 16000u);
+    QCOMPARE(m->engine()->settings().erasePeriod, 16000u);
     QVERIFY(m->statusText().isEmpty());
     // The device list shows the map down to the devices.
     QVERIFY(m->m_pDeviceView->isExpanded(
@@ -179,12 +178,6 @@ void TestDravinFWManager::aCommandWithTwoFieldsLeavesNoDataField()
     QVERIFY(!m->updateFromEditsWrite());
 }
 
-void TestDravinFWManager::crcOfTheCheckString()
-{
-    QCOMPARE(DravinFWManager::calcCrc32(QByteArray("123456789")), 0xCBF43926u);
-    QCOMPARE(DravinFWManager::calcCrc32(QByteArray()), 0u);
-}
-
 void TestDravinFWManager::choosingAFileShowsSizeAndCrc_data()
 {
     QTest::addColumn<QByteArray>("content");
@@ -231,6 +224,7 @@ void TestDravinFWManager::writeSettingsAreValidated_data()
     QTest::newRow("start past 16 bits") << "start" << "65537" << "Wrong block number input.";
     QTest::newRow("base address signed") << "base" << "0x80000000" << "Wrong address format.";
     QTest::newRow("base address octal") << "base" << "0100" << "";
+    QTest::newRow("block files kept") << "delete" << "" << "";
 }
 
 void TestDravinFWManager::writeSettingsAreValidated()
@@ -247,7 +241,10 @@ void TestDravinFWManager::writeSettingsAreValidated()
                                            {"erase", m->m_pEraseTimeEdit},
                                            {"start", m->m_pStartPacketEdit},
                                            {"base", m->m_pBaseAddrEdit}};
-    edits.value(edit)->setText(text);
+    if (edit == "delete")
+        m->m_pDeleteBox->setChecked(false);
+    else
+        edits.value(edit)->setText(text);
     if (!error.isEmpty()) {
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(error));
         QVERIFY(!m->updateFromEditsWrite());
@@ -256,14 +253,15 @@ void TestDravinFWManager::writeSettingsAreValidated()
     if (edit == "repeat")
         QTest::ignoreMessage(QtWarningMsg, "Repeat time 50 ms is too short, 100 ms is used.");
     QVERIFY(m->updateFromEditsWrite());
-    QCOMPARE(m->sendInterval(), edit == "repeat" ? 100u : 1000u);
+    QCOMPARE(m->engine()->sendInterval(), edit == "repeat" ? 100u : 1000u);
     if (edit == "block")
-        QCOMPARE(m->blockSize(), qint32(text.toInt(nullptr, 0)));
+        QCOMPARE(m->engine()->settings().blockSize, qint32(text.toInt(nullptr, 0)));
     if (edit == "start")
-        QCOMPARE(int(m->startPacket()), 65535);
+        QCOMPARE(int(m->engine()->settings().startPacket), 65535);
     if (edit == "base")
-        QCOMPARE(m->baseAddress(), 64);
-    QCOMPARE(m->erasePeriod(), 16000u);
+        QCOMPARE(m->engine()->settings().baseAddress, 64);
+    QCOMPARE(m->engine()->settings().deleteTempFiles, edit != "delete");
+    QCOMPARE(m->engine()->settings().erasePeriod, 16000u);
 }
 
 void TestDravinFWManager::firmwareSettingsAreValidated_data()
@@ -295,9 +293,9 @@ void TestDravinFWManager::firmwareSettingsAreValidated()
         return;
     }
     QVERIFY(m->updateFromEditsFWUpdate());
-    QCOMPARE(m->firmwareAddress(), 0x80000000u);
-    QCOMPARE(m->firmwareSize(), 1200u);
-    QCOMPARE(m->firmwareCrc(), 0xCBF43926u);
+    QCOMPARE(m->engine()->settings().fwAddress, 0x80000000u);
+    QCOMPARE(m->engine()->settings().fwSize, 1200u);
+    QCOMPARE(m->engine()->settings().fwCrc, 0xCBF43926u);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestDravinFWManager)
