@@ -177,7 +177,7 @@ void TestFwTransfer::fileGoesOutInCommandBlocks()
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
     QVERIFY(!m->sendTimer()->isActive());
     // Every send became a history row.
-    QCOMPARE(s->history->rowCount(), 2 * files.size());
+    QCOMPARE(int(s->history->getRecordCount()), 2 * files.size());
 }
 
 void TestFwTransfer::fileGoesOutInFixedBlocks()

@@ -354,8 +354,11 @@ void TestHistoryDock::serverRecordFilter()
         DravinTableRecord *row = s.h.model->itemAtRow(0);
         QCOMPARE(row->message.source, source);
         QCOMPARE(row->created, QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC));
-        // The row is the table's own copy of the announced record.
-        QVERIFY(row != incoming.at(0).at(0).value<Record>().data());
+        // The row is the table's own copy of the announced record, read back whole.
+        const Record announcedRec = incoming.at(0).at(0).value<Record>();
+        QVERIFY(row != announcedRec.data());
+        QCOMPARE(row->fieldValues, announcedRec->fieldValues);
+        QCOMPARE(row->status, announcedRec->status);
     }
 
     // A replayed frame takes the same way.
@@ -632,7 +635,7 @@ void TestHistoryDock::clearButtonEmptiesTheTable()
     const QByteArray data = QByteArray::fromHex("01020304");
     s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
     s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
-    QCOMPARE(s.h.model->m_pendingRecords.size(), 2);
+    QCOMPARE(s.h.model->pendingRecords().size(), 2);
 
     emit s.dock->m_pClearButton->pressed();
     QCOMPARE(s.h.model->rowCount(), 0);
