@@ -4,11 +4,10 @@
 
 #include "firmware/dravinfwmanager.h"
 
-#include "app/frame/tadocknames.h"
 #include "model/dravintablerecord.h"
 #include "model/treeitem.h"
-#include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
+#include "tables/historyroute.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -292,16 +291,8 @@ void DravinFWManager::slotTimeoutSend()
                         : 0u;
 
     Record copy(new DravinTableRecord(*onAir));
-    auto *history = parent() ? parent()->findChild<DravinHistoryDockWidget *>(
-                                   dockName(TA_DOCK_WIDGET_NAME_HISTORY))
-                             : nullptr;
-    if (history) {
-        history->prepareHistory2Insert();
-        history->slotIncreaseCounters(copy);
-    }
     copy->created = QDateTime::currentDateTimeUtc();
-    if (m_historyModel)
-        m_historyModel->slotInsertFromQue(copy);
+    sendThroughHistory(m_historyModel, copy);
 
     m_sendTimer->start(int(m_sendInterval));
     m_setStatus(tr("Sending packets, %1 remains").arg(m_pending.size()));

@@ -168,6 +168,12 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
             &DravinHistoryDockWidget::slotMaxDepthChanged, Qt::UniqueConnection);
     connect(m, &DravinTableModel::signalIncomingMsg, this,
             &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+    // What the senders hand to the model (tables/historyroute.h): counted, and room made
+    // around the current row where a sender asks for it.
+    connect(m, &DravinTableModel::signalCountSent, this,
+            &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+    connect(m, &DravinTableModel::signalPrepareInsert, this,
+            &DravinHistoryDockWidget::prepareHistory2Insert, Qt::UniqueConnection);
     connect(m_pTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &DravinHistoryDockWidget::slotCurrentChanged, Qt::UniqueConnection);
     connect(this, &DravinHistoryDockWidget::signalUserSelectionChanged, m,

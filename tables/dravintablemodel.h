@@ -151,6 +151,10 @@ public:
     // Then `rec` itself is announced with signalIncomingMsg, also while filling is off; a
     // receiver that reads the table finds the row.
     void enterReceived(const QSharedPointer<DravinTableRecord> &rec, bool atOnce = false);
+    // A sender is about to insert a record and wants the row the operator holds current kept:
+    // announced with signalPrepareInsert, on which the History dock trims the tables to their
+    // depth around that row (see tables/historyroute.h).
+    void prepareInsert();
 
     // ---- Table files -------------------------------------------------------------------
     // Results of the table-file operations; success is 1 or a positive size.
@@ -200,6 +204,10 @@ signals:
     void changeTimeToSend(QVariant val, int row = -1, bool update_view = true);
     void changeNotes(QVariant val, int row = -1, bool update_view = true);
     void isAbout2Remove1st();
+    // A record a sender handed over to be sent, for the History counters (slotCountSent).
+    void signalCountSent(const QSharedPointer<DravinTableRecord> &rec);
+    // See prepareInsert.
+    void signalPrepareInsert();
 
 public slots:
     void setMaxDepth(uint _maxDepth);
@@ -212,6 +220,9 @@ public slots:
     void slotInsertFromRepeatList(const QSharedPointer<DravinTableRecord> &cmd_ptr);
     void slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr);
     void slotCommandSent();
+    // Announces with signalCountSent a record a sender handed over to be sent, counted by the
+    // History dock (see tables/historyroute.h).
+    void slotCountSent(const QSharedPointer<DravinTableRecord> &rec);
     void slotNewFromDravin(const dravin_message &msg, const QByteArray &data);
     virtual void slotCommandChanged(const QSharedPointer<DravinTableRecord> &cmd_ptr,
                                     QObject *pSender);

@@ -1,7 +1,7 @@
 // The paths every sent and received message takes through a table model: the insert slots of
-// the senders, the one entry of received records (from the link, a message server or a
-// replayed log), the server-record builder, updates of stored records from the fields editor
-// and row removal on request.
+// the senders and their announcements for the History dock, the one entry of received records
+// (from the link, a message server or a replayed log), the server-record builder, updates of
+// stored records from the fields editor and row removal on request.
 
 #include "tables/dravintablemodel.h"
 
@@ -83,6 +83,16 @@ void DravinTableModel::slotSentFromTree(const QSharedPointer<DravinTableRecord> 
 void DravinTableModel::slotInsertFromRepeatList(const QSharedPointer<DravinTableRecord> &cmd_ptr)
 {
     slotInsertFromQue(cmd_ptr);
+}
+
+void DravinTableModel::slotCountSent(const QSharedPointer<DravinTableRecord> &rec)
+{
+    emit signalCountSent(rec);
+}
+
+void DravinTableModel::prepareInsert()
+{
+    emit signalPrepareInsert();
 }
 
 void DravinTableModel::slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr)

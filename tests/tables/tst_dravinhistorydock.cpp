@@ -2,6 +2,7 @@
 
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintableview.h"
+#include "tables/historyroute.h"
 #include "app/frame/toolbar.h"
 #include "common/widgettestmain.h"
 
@@ -103,6 +104,7 @@ private slots:
     void receivedRowsInBlocks();
     void serverRecordsKeepTheCurrentRow_data();
     void serverRecordsKeepTheCurrentRow();
+    void calledSendKeepsTheCurrentRowAndCounts();
     void delayedRepaintShowsOperatorActions();
     void clearButtonEmptiesTheTable();
 };
@@ -591,6 +593,26 @@ void TestHistoryDock::serverRecordsKeepTheCurrentRow()
     QCOMPARE(s.h.ids(), ids);
     const QModelIndex now = selection->currentIndex();
     QCOMPARE(now.isValid() ? s.h.model->itemAtRow(uint(now.row()))->recId : 0u, currentId);
+}
+
+// A sender that calls the history (the firmware manager) is counted through the model, and
+// the dock makes room around the operator's current row before each record goes in.
+void TestHistoryDock::calledSendKeepsTheCurrentRowAndCounts()
+{
+    Station s;
+    QVERIFY(s.load(3, 3));
+    QItemSelectionModel *selection = s.dock->m_pTableView->selectionModel();
+    selection->setCurrentIndex(s.h.model->index(0, 2),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    for (int i = 0; i < 2; ++i)
+        sendThroughHistory(s.h.model.data(), packetRecord(s.h.craft.tree.get(), 0x1A, 0x2B));
+
+    QCOMPARE(s.h.ids(), (QList<quint32>{1, 3, 4, 5}));
+    QVERIFY(selection->currentIndex().isValid());
+    QCOMPARE(s.h.model->itemAtRow(uint(selection->currentIndex().row()))->recId, 1u);
+    QCOMPARE(s.dock->outCount(), 2u);
+    QTRY_COMPARE(s.dock->m_pOutLabel->text(), QStringLiteral("Out: 2"));
 }
 
 void TestHistoryDock::delayedRepaintShowsOperatorActions()
