@@ -52,11 +52,12 @@ bool MainWindow::saveLogTo(const QString &path)
         return false;
     }
     DravinTableModel *history = m_historyModel.data();
-    const int rows = history ? history->rowCount() : 0;
+    // Every row, those put aside for the next block too (reading the first applies them).
+    const quint32 rows = history ? history->getRecordCount() : 0;
     bool headWritten = false;
-    for (int row = 0; row < rows; ++row) {
+    for (quint32 row = 0; row < rows; ++row) {
         // The line needs no decoded values: rows stay as the History keeps them.
-        DravinTableRecord *record = history->recordAsKept(unsigned(row));
+        DravinTableRecord *record = history->recordAsKept(row);
         if (!record)
             continue;
         QByteArray line;

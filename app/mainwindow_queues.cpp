@@ -5,10 +5,10 @@
 #include "model/dravinconfigdata.h"
 #include "tables/commandschedule.h"
 #include "tables/dravinfieldsdock.h"
-#include "tables/dravinhistorydock.h"
 #include "tables/dravinquedock.h"
 #include "tables/dravintablemodel.h"
 #include "tables/editabletablemodel.h"
+#include "tables/historyroute.h"
 
 #include <QAction>
 #include <QDialog>
@@ -79,20 +79,12 @@ i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedul
     DravinTableModel *history = m_historyModel.data();
     if (queue) {
         connect(queue, &TADockWidget::onCloseWidget, this, &MainWindow::slotOnCloseDravinQueDock);
-        connect(queue, &DravinQueDockWidget::signalSendFromQue, history,
-                &DravinTableModel::slotInsertFromQue);
-        if (m_historyDock)
-            connect(queue, &DravinQueDockWidget::signalSendFromQue, m_historyDock,
-                    &DravinHistoryDockWidget::slotIncreaseCounters);
+        routeToHistory(queue, &DravinQueDockWidget::signalSendFromQue, history);
         connect(history, &DravinTableModel::signalIncomingMsg, queue,
                 &DravinQueDockWidget::slotAnalyzeForProperACK);
     } else {
         connect(plan, &TADockWidget::onCloseWidget, this, &MainWindow::slotOnCloseCommandSchedule);
-        connect(plan, &CommandSchedule::scheduleReady, history,
-                &DravinTableModel::slotInsertFromQue);
-        if (m_historyDock)
-            connect(plan, &CommandSchedule::scheduleReady, m_historyDock,
-                    &DravinHistoryDockWidget::slotIncreaseCounters);
+        routeToHistory(plan, &CommandSchedule::scheduleReady, history);
         if (m_config)
             connect(m_config.data(), &DravinConfigData::parmChanged, plan,
                     &CommandSchedule::slotParamChanged);
@@ -137,8 +129,6 @@ void MainWindow::m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock,
     disconnect(dock, nullptr, this, nullptr);
     disconnect(m_historyModel.data(), nullptr, dock, nullptr);
     disconnect(dock, nullptr, m_historyModel.data(), nullptr);
-    if (m_historyDock)
-        disconnect(dock, nullptr, m_historyDock, nullptr);
     if (m_config)
         disconnect(m_config.data(), nullptr, dock, nullptr);
     if (model) {

@@ -36,6 +36,7 @@ InstrumentRackDockWidget *MainWindow::createDockFromXMLFile(const QString &path)
 {
     auto *rack = new InstrumentRackDockWidget(tr("rack"), this);
     rack->setTreeModel(m_treeModel.data());
+    rack->setHistoryModel(m_historyModel.data());
     m_addRackEntries(rack);
     addDockWidget(Qt::RightDockWidgetArea, rack);
     rack->rackPath = m_rackPath;
@@ -58,6 +59,7 @@ void MainWindow::createDockWidget()
     }
     auto *rack = new InstrumentRackDockWidget(name, this);
     rack->setTreeModel(m_treeModel.data());
+    rack->setHistoryModel(m_historyModel.data());
     m_addRackEntries(rack);
     rack->setObjectName(name);
     rack->setWindowTitle(name);

@@ -13,6 +13,7 @@
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "tables/dravintableview.h"
+#include "tables/historyroute.h"
 #include "transport/dcdtcpclient.h"
 
 #include <QDebug>
@@ -119,7 +120,6 @@ void MainWindow::slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec)
 void MainWindow::enableQueue(bool on)
 {
     DravinFieldsTADockWidget *fields = fieldsDock();
-    DravinHistoryDockWidget *history = historyDock();
     if (!fields)
         return;
     fields->enableQueue(on);
@@ -129,11 +129,8 @@ void MainWindow::enableQueue(bool on)
     // Unique connections: setting the mode in force again keeps one route, so a command is
     // never inserted or counted twice.
     if (on) {
-        disconnect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
-                   &DravinTableModel::slotSentFromTree);
-        if (history)
-            disconnect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, history,
-                       &DravinHistoryDockWidget::slotIncreaseCounters);
+        unrouteFromHistory(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
+                           &DravinTableModel::slotSentFromTree);
         connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, queueModel,
                 &DravinTableModel::slotUpdateFromCmdEditor, Qt::UniqueConnection);
         connect(fields, &DravinFieldsTADockWidget::signalAck2QueAdd, queueModel,
@@ -143,12 +140,8 @@ void MainWindow::enableQueue(bool on)
                    &DravinTableModel::slotUpdateFromCmdEditor);
         disconnect(fields, &DravinFieldsTADockWidget::signalAck2QueAdd, queueModel,
                    &DravinTableModel::slotUpdateFromCmdEditor);
-        // The history first, the counters second: the record is on its way before it counts.
-        connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
-                &DravinTableModel::slotSentFromTree, Qt::UniqueConnection);
-        if (history)
-            connect(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, history,
-                    &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+        routeToHistory(fields, &DravinFieldsTADockWidget::signalCmd2QueSend, historyModel,
+                       &DravinTableModel::slotSentFromTree);
     }
 }
 

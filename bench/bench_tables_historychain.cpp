@@ -21,6 +21,7 @@
 #include "log/dravinlog.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -103,7 +104,8 @@ Result run(TreeModel *tree, uint depth, int messages)
     result.depth = depth;
     result.messages = messages;
 
-    QSharedPointer<DravinTableModel> model(new ReadOnlyTableModel(tree));
+    auto *rows = new ReadOnlyTableModel(tree);
+    QSharedPointer<DravinTableModel> model(rows);
     model->setMaxDepth(depth);
 
     dravin_message msg;
@@ -113,7 +115,7 @@ Result run(TreeModel *tree, uint depth, int messages)
     msg.length = kLength;
     QByteArray data(kLength, '\0');
 
-    // Prefill to the depth with received records of their own, in one block.
+    // Prefill to the depth with received records of their own, before any view shows them.
     {
         QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
         rec->message.msgId = kMsgId;
@@ -123,11 +125,9 @@ Result run(TreeModel *tree, uint depth, int messages)
         rec->direction = DravinTableRecord::DIR_IN;
         rec->dataBytes = data;
         rec->fillFromDravinMsg(tree, true);
-        model->m_pendingRecords.reserve(int(depth));
+        rec->created = QDateTime::currentDateTimeUtc();
         for (uint i = 0; i < depth; ++i)
-            model->m_pendingRecords.append(
-                QSharedPointer<DravinTableRecord>(new DravinTableRecord(*rec)));
-        model->applyPendingRows();
+            rows->appendPacket(QSharedPointer<DravinTableRecord>(new DravinTableRecord(*rec)));
     }
 
     QMainWindow window;

@@ -4,26 +4,17 @@
 
 #include "firmware/dravinfwmanager.h"
 
-#include "app/frame/tadocknames.h"
 #include "firmware/fwtransferengine.h"
 #include "model/dravintablerecord.h"
-#include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
+#include "tables/historyroute.h"
 
 #include <QDebug>
 #include <QPushButton>
 
 void DravinFWManager::m_recordToHistory(const QSharedPointer<DravinTableRecord> &rec)
 {
-    auto *history = parent() ? parent()->findChild<DravinHistoryDockWidget *>(
-                                   dockName(TA_DOCK_WIDGET_NAME_HISTORY))
-                             : nullptr;
-    if (history) {
-        history->prepareHistory2Insert();
-        history->slotIncreaseCounters(rec);
-    }
-    if (m_historyModel)
-        m_historyModel->slotInsertFromQue(rec);
+    sendThroughHistory(m_historyModel, rec);
 }
 
 void DravinFWManager::slotTimeoutSend()

@@ -9,11 +9,13 @@
 #include "racks/racksettings.h"
 
 #include "model/dravintablerecord.h"
+#include "tables/dravintablemodel.h"
 
 #include <QList>
 #include <QMap>
 #include <QMultiMap>
 #include <QPoint>
+#include <QPointer>
 #include <QSharedPointer>
 #include <QString>
 #include <QVector>
@@ -46,6 +48,8 @@ public:
 
     // The device tree with which stored bindings are resolved.
     void setTreeModel(TreeModel *model) { treeModel = model; }
+    // The history model through which command buttons send (set before any button is made).
+    void setHistoryModel(DravinTableModel *model) { historyModel = model; }
     TrvCustomPlot *getSenderPlot() const { return senderPlot; }
 
     // Builds the inner window: form, group-box layouts, the "Disable" entry, connections.
@@ -76,8 +80,9 @@ public:
     bool addWatchFromSettings(FieldViewSettings settings, uint fieldId);
     void removeFieldWatch(TrvFieldView *watch);
 
-    // A button sending through the main window's History dock and history model, with the
-    // lowest free digit key 0-9 as hot key (none when all ten are taken); marks the rack.
+    // A button sending through the history model (setHistoryModel), counted in the History
+    // dock, with the lowest free digit key 0-9 as hot key (none when all ten are taken); marks
+    // the rack.
     TrvCommandButton *addCommandButton(CommandButtonSettings settings);
     void removeCommandButton(TrvCommandButton *button);
 
@@ -99,6 +104,7 @@ public:
     QMainWindow *rackWindow = nullptr;
     Ui_MainWindowRack *ui = nullptr;
     TreeModel *treeModel = nullptr;
+    QPointer<DravinTableModel> historyModel;
     QVBoxLayout *watchLayout = nullptr;
     QVBoxLayout *buttonLayout = nullptr;
     QVBoxLayout *plotLayout = nullptr;

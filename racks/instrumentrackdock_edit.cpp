@@ -14,8 +14,7 @@
 #include "model/textnumbers.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
-#include "tables/dravinhistorydock.h"
-#include "tables/dravintablemodel.h"
+#include "tables/historyroute.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -259,15 +258,9 @@ TrvCommandButton *InstrumentRackDockWidget::addCommandButton(CommandButtonSettin
 {
     auto *button = new TrvCommandButton(settings, this);
 
-    // Every record is counted in the History dock, then inserted into the history and sent.
-    DravinHistoryDockWidget *history =
-        parentWidget() ? parentWidget()->findChild<DravinHistoryDockWidget *>() : nullptr;
-    DravinTableModel *model = history ? history->getModel() : nullptr;
-    if (history && model) {
-        connect(button, &TrvCommandButton::commandFromButton, history,
-                &DravinHistoryDockWidget::slotIncreaseCounters);
-        connect(button, &TrvCommandButton::commandFromButton, model,
-                &DravinTableModel::slotInsertFromQue);
+    // Every record goes into the history, is sent and is counted in the History dock.
+    if (historyModel) {
+        routeToHistory(button, &TrvCommandButton::commandFromButton, historyModel.data());
     } else {
         qWarning().noquote() << tr("Rack %1: no History dock, button %2 sends nothing")
                                     .arg(objectName(), settings.title);

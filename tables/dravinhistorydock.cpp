@@ -168,6 +168,12 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
             &DravinHistoryDockWidget::slotMaxDepthChanged, Qt::UniqueConnection);
     connect(m, &DravinTableModel::signalIncomingMsg, this,
             &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+    // What the senders hand to the model (tables/historyroute.h): counted, and room made
+    // around the current row where a sender asks for it.
+    connect(m, &DravinTableModel::signalCountSent, this,
+            &DravinHistoryDockWidget::slotIncreaseCounters, Qt::UniqueConnection);
+    connect(m, &DravinTableModel::signalPrepareInsert, this,
+            &DravinHistoryDockWidget::prepareHistory2Insert, Qt::UniqueConnection);
     connect(m_pTableView->selectionModel(), &QItemSelectionModel::currentChanged, this,
             &DravinHistoryDockWidget::slotCurrentChanged, Qt::UniqueConnection);
     connect(this, &DravinHistoryDockWidget::signalUserSelectionChanged, m,
@@ -190,8 +196,8 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
         m_pRepaintVisibleBox->setChecked(true);
     }
 
-    // Received rows reach the table in one block per tick: a view pays for every single row
-    // inserted or trimmed, a block costs about as much as one row.
+    // Received rows reach the table in one block per tick of the model's timer: a view pays
+    // for every single row inserted or trimmed, a block costs about as much as one row.
     m->setEnableDelayedDDS(true, kTickMs);
 
     updateFreeCounter();
@@ -207,7 +213,7 @@ void DravinHistoryDockWidget::slotIncreaseCounters(const QSharedPointer<DravinTa
         ++m_outCount;
     else
         ++m_inCount;
-    // The labels and the free rows follow on the next tick, after the rows put aside are in.
+    // The labels and the free rows (counting the rows put aside) follow on the next tick.
     m_countersChanged = true;
 }
 
@@ -267,22 +273,13 @@ void DravinHistoryDockWidget::insertFromDDS(const dravin_message &, const QByteA
     if (m_useLocalTime)
         rec->created = QDateTime::currentDateTimeUtc();
 
-    // A block of rows is trimmed from the top; a current row the operator holds in the
-    // history or repeat table is kept only by trimming before each row, so such a record
-    // goes in at once.
-    if (m_model->isEnabledHistory() && m_model->m_delayedDDS && !historyHasCurrentRow()) {
-        // The table keeps a copy of its own, put aside before the record is announced, as
-        // the model does with received messages.
-        m_model->m_pendingRecords.append(
-            QSharedPointer<DravinTableRecord>(new DravinTableRecord(*rec)));
-        emit m_model->signalIncomingMsg(rec);
-        return;
-    }
-    emit m_model->signalIncomingMsg(rec);
-    if (m_model->isEnabledHistory()) {
+    // The model trims a block of received rows from the top; a current row the operator
+    // holds in the history or repeat table is kept only by trimming before each row, so such
+    // a record goes in at once.
+    const bool keepCurrentRow = historyHasCurrentRow();
+    if (keepCurrentRow && m_model->isEnabledHistory())
         prepareHistory2Insert();
-        m_model->insertPacket(rec);
-    }
+    m_model->enterReceived(rec, keepCurrentRow);
 }
 
 void DravinHistoryDockWidget::updateFromDDS(const dravin_message &msg, const QByteArray &data,
@@ -412,8 +409,6 @@ void DravinHistoryDockWidget::timerEvent(QTimerEvent *event)
         i_ReadOnlyTableWidget::timerEvent(event);
         return;
     }
-    if (m_model)
-        m_model->applyPendingRows();
     if (m_countersChanged)
         updateCounterLabels();
     slotAutoscroll(true);

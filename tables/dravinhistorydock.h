@@ -26,8 +26,8 @@ class DravinHistoryDockWidget : public i_ReadOnlyTableWidget
 {
     Q_OBJECT
 public:
-    // The period of the dock's own tick: autoscroll, counters, and the history model's block
-    // of received rows.
+    // The period of the dock's own tick (autoscroll, counters) and of the history model's
+    // blocks of received rows.
     static constexpr int kTickMs = 50;
 
     DravinHistoryDockWidget(const QString &name, QSharedPointer<DravinTableModel> model,
@@ -67,7 +67,8 @@ public slots:
     // follow on the next tick.
     void slotIncreaseCounters(const QSharedPointer<DravinTableRecord> &rec_ptr);
     // A server report: the report of a sent message whose head matches the record it names
-    // updates that record; anything else is entered as a received record.
+    // updates that record; anything else the receive filter of the device tree lets pass is
+    // handed to the model as a received record.
     void slotNewFromDDS(const dravin_message &msg, const QByteArray &data,
                         const dcs_dravin_to_app_t &dcdMsg);
     // A replayed frame: always entered as a record.

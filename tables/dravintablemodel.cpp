@@ -61,7 +61,6 @@ DravinTableModel::~DravinTableModel()
 
 int DravinTableModel::rowCount(const QModelIndex &) const
 {
-    m_applyPending();
     return int(m_recordCount);
 }
 
@@ -182,13 +181,27 @@ bool DravinTableModel::checkIndexValidity(const QModelIndex &index) const
 
 quint32 DravinTableModel::getRecordCount() const
 {
-    m_applyPending();
-    return m_recordCount;
+    if (m_applying || m_changing != 0 || m_pendingRecords.isEmpty())
+        return m_recordCount;
+    // Applying numbers the rows put aside until the ids run out; a row without id is not
+    // stored.
+    const quint64 idsLeft = m_idsLeft() ? quint64(kLastRecordId) - m_nextId + 1 : 0;
+    const quint64 added = qMin(quint64(m_pendingRecords.size()), idsLeft);
+    return quint32(m_rowsAfterInserting(m_recordCount, added, m_maxDepth));
+}
+
+quint64 DravinTableModel::m_rowsAfterInserting(quint64 rows, quint64 added, quint32 depth)
+{
+    if (added == 0)
+        return rows;
+    const quint64 total = rows + added;
+    return depth == 0 ? total : qMin(total, quint64(depth) + 1);
 }
 
 bool DravinTableModel::removeRowAt(int row)
 {
-    if (row == 0 && m_recordCount == 1 && !m_hasPending()) {
+    applyPendingRows();
+    if (row == 0 && m_recordCount == 1) {
         clearTable();
         return true;
     }
@@ -332,20 +345,8 @@ void DravinTableModel::applyPendingRows()
     m_applying = true;
     QVector<QSharedPointer<DravinTableRecord>> records;
     records.swap(m_pendingRecords);
-    records.removeAll(QSharedPointer<DravinTableRecord>());
-    for (const QSharedPointer<DravinTableRecord> &rec : qAsConst(records)) {
-        if (!rec->created.isValid())
-            rec->created = QDateTime::currentDateTimeUtc();
-    }
-    if (!records.isEmpty())
-        m_insertBlock(records);
+    m_insertBlock(records);
     m_applying = false;
-}
-
-void DravinTableModel::m_applyPending() const
-{
-    if (m_hasPending() && !m_applying && m_changing == 0)
-        const_cast<DravinTableModel *>(this)->applyPendingRows();
 }
 
 void DravinTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableRecord>> &records)

@@ -7,16 +7,18 @@
 // receive paths and the virtual record-access interface; it stores no rows itself
 // (ReadOnlyTableModel and EditableTableModel do).
 //
-// Received rows in blocks: with the delayed mode on (setEnableDelayedDDS), a received message is
-// announced at once, while its row is put aside in m_pendingRecords and inserted together with
-// the other rows put aside (the top trimmed in the same block) on every tick of the delayed
-// mode's timer. Every read or change of the table through the record operations (row count,
-// itemAtRow, recordPtrAtRow, recordById, direct inserts, clearTable, setMaxDepth, switching
-// filling off, deleting rows) first applies the rows put aside, so what any caller sees is the
-// state that inserting row by row would have produced. Operations on model indexes (data,
-// itemPacket, getListFromSelection, selection announcements) address the rows a view shows
-// and apply nothing; neither does any read made while the model is announcing a change of its
-// rows (from a receiver of rowsAboutToBeRemoved, say).
+// Received rows in blocks: with the delayed mode on (setEnableDelayedDDS), a received record is
+// announced at once, while its row is put aside and inserted together with the other rows put
+// aside (the top trimmed in the same block) by the model's own timer. The rows put aside
+// belong to the table for every record operation: the record count includes them, and every
+// operation that hands out or changes rows (itemAtRow, recordPtrAtRow, recordById, direct
+// inserts, clearTable, setMaxDepth, switching filling off, deleting rows) first applies them,
+// so what any caller sees is the state that inserting row by row would have produced. The
+// item-model interface (rowCount, index, data, getListFromSelection, selection announcements)
+// is what the views were told: rows put aside reach it with the block that applies them,
+// announced as inserted rows, and reading it never changes the table. While the model is
+// announcing a change of its rows (to a receiver of rowsAboutToBeRemoved, say), the record
+// count is the table as it stands and nothing is applied.
 
 #include "model/dravinmessage.h"
 #include "model/dravintablerecord.h"
@@ -63,7 +65,8 @@ public:
     ~DravinTableModel() override;
 
     // ---- QAbstractItemModel -------------------------------------------------------------
-    // The number of rows, after applying the rows put aside; the parent is ignored.
+    // The number of rows the views were told of (rows put aside not yet among them); the
+    // parent is ignored.
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     // An index of a row the table holds now (nothing put aside is applied).
@@ -102,22 +105,31 @@ public:
     virtual QVariant getData(const QModelIndex &index, int role,
                              const QSharedPointer<DravinTableRecord> &record) const;
 
+    // The number of rows the table holds with the rows put aside applied (without applying
+    // them); inside a change of the rows, the rows as they stand.
     quint32 getRecordCount() const;
     quint32 maxDepth() const { return m_maxDepth; }
     bool isEnabledHistory() const { return m_enableHistory; }
     TreeModel *descriptorModelGet() { return m_pTreeModel; }
-    // Row 0 of a one-row table clears the table; otherwise removeRows(row, 1).
+    // Applies the rows put aside; then row 0 of a one-row table clears the table, any other
+    // row goes by removeRows(row, 1).
     bool removeRowAt(int row);
 
     // The delayed mode: on, received rows are put aside and applied in one block every `ms`
-    // milliseconds (0: on every pass of the event loop); off, the rows put aside are applied
-    // at once and every received row goes into the table as it arrives.
+    // milliseconds by the model's timer (0: on every pass of the event loop); off, the rows
+    // put aside are applied at once and every received row goes into the table as it arrives.
     void setEnableDelayedDDS(bool enable, int ms);
     int delayMs() const { return m_delayMs; }
-    // Inserts the rows put aside (m_pendingRecords) in one block, trimming the top as inserting
-    // them one by one would have; they get their ids in order. Called by the delayed mode's
-    // timer and before every read or change of the table.
+    // Inserts the rows put aside in one block, trimming the top as inserting them one by one
+    // would have; they get their ids in order. Run by the delayed mode's timer and before every
+    // record operation that hands out or changes rows.
     void applyPendingRows();
+    // Received rows put aside, in arrival order; they are stored as they are (shared, not
+    // copied again) when applied, and get their ids then.
+    const QVector<QSharedPointer<DravinTableRecord>> &pendingRecords() const
+    {
+        return m_pendingRecords;
+    }
 
     // While isAbout2Remove1st is being emitted: how many rows from the top are about to be
     // removed at once. Trimming row by row would have cleared a current row r <= this count
@@ -132,6 +144,17 @@ public:
     // The record of a message a message server reports (not inserted).
     QSharedPointer<DravinTableRecord> DCS2TableRecord(const dcs_dravin_to_app_t &dcs,
                                                       const QByteArray &data);
+    // The one way in for a record that arrived: from the link (slotNewFromDravin), or as a
+    // message server reports it or a log replays it (the History dock). While filling is on,
+    // the table keeps a copy of its own (compact when the model keeps clean receipts so): in
+    // the delayed mode it is put aside for the next block unless `atOnce`, else stored now.
+    // Then `rec` itself is announced with signalIncomingMsg, also while filling is off; a
+    // receiver that reads the table finds the row.
+    void enterReceived(const QSharedPointer<DravinTableRecord> &rec, bool atOnce = false);
+    // A sender is about to insert a record and wants the row the operator holds current kept:
+    // announced with signalPrepareInsert, on which the History dock trims the tables to their
+    // depth around that row (see tables/historyroute.h).
+    void prepareInsert();
 
     // ---- Table files -------------------------------------------------------------------
     // Results of the table-file operations; success is 1 or a positive size.
@@ -165,9 +188,6 @@ public:
     static dcs_dravin_to_app_t logString2DCStoAppMsg(const QByteArray &line);
 
     // ---- Members the table docks read and write ----------------------------------------
-    // Received rows put aside, in arrival order; they are stored as they are (shared, not
-    // copied again) when applied, and get their ids then.
-    QVector<QSharedPointer<DravinTableRecord>> m_pendingRecords;
     QModelIndex *m_pSentIndex = nullptr;  // row removed by slotCommandSent; not owned
     quint32 m_nextId = 1;                 // id of the next record placed in the table
     QObject *m_pParent = nullptr;         // the dock that presents the model
@@ -184,6 +204,10 @@ signals:
     void changeTimeToSend(QVariant val, int row = -1, bool update_view = true);
     void changeNotes(QVariant val, int row = -1, bool update_view = true);
     void isAbout2Remove1st();
+    // A record a sender handed over to be sent, for the History counters (slotCountSent).
+    void signalCountSent(const QSharedPointer<DravinTableRecord> &rec);
+    // See prepareInsert.
+    void signalPrepareInsert();
 
 public slots:
     void setMaxDepth(uint _maxDepth);
@@ -196,6 +220,9 @@ public slots:
     void slotInsertFromRepeatList(const QSharedPointer<DravinTableRecord> &cmd_ptr);
     void slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr);
     void slotCommandSent();
+    // Announces with signalCountSent a record a sender handed over to be sent, counted by the
+    // History dock (see tables/historyroute.h).
+    void slotCountSent(const QSharedPointer<DravinTableRecord> &rec);
     void slotNewFromDravin(const dravin_message &msg, const QByteArray &data);
     virtual void slotCommandChanged(const QSharedPointer<DravinTableRecord> &cmd_ptr,
                                     QObject *pSender);
@@ -246,11 +273,12 @@ protected:
     quint32 m_storeRow(const QSharedPointer<DravinTableRecord> &row);
     // True for a model that keeps the rows of clean receipts compact
     // (DravinTableRecord::compactDecoded) and expands every row before handing it out; the
-    // receive slot then stores them so.
+    // receive path then stores them so.
     virtual bool m_keepsCompactRows() const { return false; }
-    // Rows put aside and not yet applied (cheap test for the const readers).
-    bool m_hasPending() const { return !m_pendingRecords.isEmpty(); }
-    void m_applyPending() const;
+    // The rows a table of `rows` rows holds after `added` insertions under the depth limit
+    // `depth` (0: unlimited): each insertion first trims the top to the depth, so a full table
+    // holds depth + 1 rows; without an insertion nothing is trimmed.
+    static quint64 m_rowsAfterInserting(quint64 rows, quint64 added, quint32 depth);
     // A received command (read from a table file, say) becomes the command to send back:
     // direction out, sender and receiver, source and destination exchanged.
     static void m_turnReceivedCommand(DravinTableRecord &rec);
@@ -271,6 +299,8 @@ private:
     QString m_statusText(int status) const;
     QVariant m_cellText(int column, const DravinTableRecord &record) const;
 
+    // Received rows put aside, in arrival order (see pendingRecords).
+    QVector<QSharedPointer<DravinTableRecord>> m_pendingRecords;
     int m_rowsAbout2Remove = 0;
     bool m_applying = false;
     int m_changing = 0;

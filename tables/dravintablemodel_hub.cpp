@@ -1,6 +1,7 @@
 // The paths every sent and received message takes through a table model: the insert slots of
-// the senders, the receive slot of the link, the server-record builder, updates of stored
-// records from the fields editor and row removal on request.
+// the senders and their announcements for the History dock, the one entry of received records
+// (from the link, a message server or a replayed log), the server-record builder, updates of
+// stored records from the fields editor and row removal on request.
 
 #include "tables/dravintablemodel.h"
 
@@ -84,6 +85,16 @@ void DravinTableModel::slotInsertFromRepeatList(const QSharedPointer<DravinTable
     slotInsertFromQue(cmd_ptr);
 }
 
+void DravinTableModel::slotCountSent(const QSharedPointer<DravinTableRecord> &rec)
+{
+    emit signalCountSent(rec);
+}
+
+void DravinTableModel::prepareInsert()
+{
+    emit signalPrepareInsert();
+}
+
 void DravinTableModel::slotInsertFromTable(const QSharedPointer<DravinTableRecord> &cmd_ptr)
 {
     if (!m_enableHistory)
@@ -130,20 +141,27 @@ void DravinTableModel::slotNewFromDravin(const dravin_message &msg, const QByteA
     rec->dataBytes = data;
     if (!rec->fillFromDravinMsg(m_pTreeModel, false).isEmpty())
         rec->status = DravinTableRecord::CREATEERR;
+    enterReceived(rec);
+}
 
+void DravinTableModel::enterReceived(const QSharedPointer<DravinTableRecord> &rec, bool atOnce)
+{
+    if (!rec) {
+        qCritical().nospace() << "DravinTableModel::enterReceived, rec = " << rec;
+        return;
+    }
     if (m_enableHistory) {
         // The row is the model's own copy, made before anyone else sees the record: a model
         // that keeps rows compact may take a clean receipt without its decoded values.
         const QSharedPointer<DravinTableRecord> row = m_rowCopy(rec);
         if (m_keepsCompactRows())
             row->compactDecoded();
-        if (m_delayedDDS) {
-            // The row is put aside before the record is announced, so a receiver that reads
-            // the table finds it there.
+        // The row is in the table, or put aside, before the record is announced, so a
+        // receiver that reads the table finds it there.
+        if (m_delayedDDS && !atOnce)
             m_pendingRecords.append(row);
-        } else {
+        else
             m_storeRow(row);
-        }
     }
     emit signalIncomingMsg(rec);
 }

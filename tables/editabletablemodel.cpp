@@ -136,7 +136,7 @@ DravinTableRecord *EditableTableModel::itemPacket(const QModelIndex &index)
 
 DravinTableRecord *EditableTableModel::nextPacket(bool restart)
 {
-    m_applyPending();
+    applyPendingRows();
     if (restart || !m_pIterator)
         m_pIterator.reset(new SnapshotPass<RecordMap>(m_records));
     if (m_pIterator->atEnd()) {
@@ -155,7 +155,7 @@ DravinTableRecord *EditableTableModel::itemAtRow(unsigned int row)
 
 QSharedPointer<DravinTableRecord> EditableTableModel::recordPtrAtRow(unsigned int row)
 {
-    m_applyPending();
+    applyPendingRows();
     if (row >= m_recordCount)
         return QSharedPointer<DravinTableRecord>();
     return m_rowRecord(int(row));
@@ -163,7 +163,7 @@ QSharedPointer<DravinTableRecord> EditableTableModel::recordPtrAtRow(unsigned in
 
 quint32 EditableTableModel::idAtRow(unsigned int row)
 {
-    m_applyPending();
+    applyPendingRows();
     if (row >= m_recordCount || int(row) >= m_rowIds.size())
         return 0;
     return m_rowIds.at(int(row));
@@ -187,7 +187,7 @@ EditableTableModel::getListFromSelection(const QModelIndexList &selection) const
 
 void EditableTableModel::swapRows(unsigned int idA, unsigned int idB)
 {
-    m_applyPending();
+    applyPendingRows();
     if (!m_records.contains(idA) || !m_records.contains(idB))
         return;
     const int rowA = m_rowIds.indexOf(idA);
@@ -200,13 +200,13 @@ void EditableTableModel::swapRows(unsigned int idA, unsigned int idB)
 
 QSharedPointer<DravinTableRecord> EditableTableModel::recordById(unsigned int id)
 {
-    m_applyPending();
+    applyPendingRows();
     return m_records.value(id);
 }
 
 QSharedPointer<DravinTableRecord> EditableTableModel::recordById(unsigned int id, int &row)
 {
-    m_applyPending();
+    applyPendingRows();
     const auto it = m_records.constFind(id);
     if (it == m_records.constEnd())
         return QSharedPointer<DravinTableRecord>();
@@ -216,7 +216,7 @@ QSharedPointer<DravinTableRecord> EditableTableModel::recordById(unsigned int id
 
 bool EditableTableModel::invalidate(bool &ackOrderValid, bool &timeValid)
 {
-    m_applyPending();
+    applyPendingRows();
     const double now = double(QDateTime::currentSecsSinceEpoch());
     double chain = now + m_startTimeShiftSec;
     ackOrderValid = true;

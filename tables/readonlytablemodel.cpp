@@ -99,8 +99,8 @@ void ReadOnlyTableModel::m_insertBlock(const QVector<QSharedPointer<DravinTableR
     // 0 unlimited): drop the rest from the top, old rows first, then new rows that would have
     // been trimmed before ever being shown.
     const quint64 total = quint64(m_recordCount) + quint64(numbered);
-    const quint64 keep = m_maxDepth == 0 ? total : qMin(total, quint64(m_maxDepth) + 1);
-    const quint64 drop = total - keep;
+    const quint64 drop =
+        total - m_rowsAfterInserting(m_recordCount, quint64(numbered), m_maxDepth);
     const int dropOld = int(qMin(drop, quint64(m_recordCount)));
     const int dropNew = int(drop - quint64(dropOld));
 
@@ -140,7 +140,7 @@ DravinTableRecord *ReadOnlyTableModel::itemPacket(const QModelIndex &index)
 
 DravinTableRecord *ReadOnlyTableModel::itemAtRow(unsigned int row)
 {
-    m_applyPending();
+    applyPendingRows();
     if (row >= m_recordCount)
         return nullptr;
     return m_fullRow(row).data();
@@ -148,7 +148,7 @@ DravinTableRecord *ReadOnlyTableModel::itemAtRow(unsigned int row)
 
 DravinTableRecord *ReadOnlyTableModel::recordAsKept(unsigned int row)
 {
-    m_applyPending();
+    applyPendingRows();
     if (row >= m_recordCount)
         return nullptr;
     return m_rows[row].data();
@@ -156,7 +156,7 @@ DravinTableRecord *ReadOnlyTableModel::recordAsKept(unsigned int row)
 
 QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordPtrAtRow(unsigned int row)
 {
-    m_applyPending();
+    applyPendingRows();
     if (row >= m_recordCount)
         return QSharedPointer<DravinTableRecord>();
     return m_fullRow(row);
@@ -183,7 +183,7 @@ QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordById(unsigned int id
 
 QSharedPointer<DravinTableRecord> ReadOnlyTableModel::recordById(unsigned int id, int &row)
 {
-    m_applyPending();
+    applyPendingRows();
     for (std::size_t i = m_rows.size(); i-- > 0;) {
         if (m_rows[i] && m_rows[i]->recId == id) {
             row = int(i);

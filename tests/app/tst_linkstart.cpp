@@ -37,8 +37,8 @@ QStringList fileLines(const QString &path)
 QList<QSharedPointer<DravinTableRecord>> records(DravinTableModel *model, int direction)
 {
     QList<QSharedPointer<DravinTableRecord>> out;
-    for (int row = 0; row < model->rowCount(); ++row) {
-        QSharedPointer<DravinTableRecord> r = model->recordPtrAtRow(unsigned(row));
+    for (quint32 row = 0; row < model->getRecordCount(); ++row) {
+        QSharedPointer<DravinTableRecord> r = model->recordPtrAtRow(row);
         if (r && r->direction == direction)
             out << r;
     }

@@ -103,8 +103,8 @@ QStringList historyRows(MainWindow *w)
 {
     QStringList out;
     DravinTableModel *history = w->historyModel().data();
-    for (int i = 0; i < history->rowCount(); ++i)
-        out << rowText(history->itemAtRow(unsigned(i)));
+    for (quint32 i = 0; i < history->getRecordCount(); ++i)
+        out << rowText(history->itemAtRow(i));
     return out;
 }
 
@@ -528,7 +528,7 @@ void TestMainWindowLogs::openLogRefused()
     if (!message.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     QCOMPARE(p.w->openLogFrom(path), result);
-    QCOMPARE(p.w->historyModel()->rowCount(), qMax(result, 0));
+    QCOMPARE(int(p.w->historyModel()->getRecordCount()), qMax(result, 0));
 }
 
 void TestMainWindowLogs::submitLog_data()

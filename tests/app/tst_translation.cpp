@@ -243,6 +243,8 @@ void TestTranslation::receivedMessageCountedInHistory()
     QVERIFY2(labels.contains(inLabel), qPrintable(labels.join(QStringLiteral(" | "))));
 
     DravinTableModel *model = w->historyModel().data();
+    // The views get the row with the next block of received rows.
+    QTRY_COMPARE(quint32(model->rowCount()), model->getRecordCount());
     const QModelIndex last = model->index(model->rowCount() - 1, DravinTableModel::COL_STATUS);
     QCOMPARE(model->data(last).toString(), QStringLiteral("Принято"));
     QCOMPARE(model->data(last.siblingAtColumn(DravinTableModel::COL_DIR)).toString(),

@@ -206,7 +206,7 @@ void TestFwTransferEngine::fileGoesOutInCommandBlocks()
     QCOMPARE(finished->count(), 1);
     QVERIFY(!engine->sendTimer()->isActive());
     // Every send became a history row.
-    QCOMPARE(s->history->rowCount(), 2 * files.size());
+    QCOMPARE(int(s->history->getRecordCount()), 2 * files.size());
 }
 
 void TestFwTransferEngine::fileGoesOutInFixedBlocks()

@@ -210,6 +210,7 @@ void TestRackEditing::buttonSendsThroughTheHistory()
     QVERIFY(r.load());
     QSharedPointer<DravinTableModel> model(new ReadOnlyTableModel(r.craft.tree.get()));
     auto *history = new DravinHistoryDockWidget(QStringLiteral("History"), model, &r.window);
+    r.rack->setHistoryModel(model.data());
     QSignalSpy sent(model.data(), &DravinTableModel::signalSendFromHistory);
     TrvCommandButton *b = button(r, QStringLiteral("Go"));
     b->setCommandQueue({command(r.craft.tree.get(), kSetMode).data(),

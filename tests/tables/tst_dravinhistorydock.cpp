@@ -2,6 +2,7 @@
 
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintableview.h"
+#include "tables/historyroute.h"
 #include "app/frame/toolbar.h"
 #include "common/widgettestmain.h"
 
@@ -103,6 +104,7 @@ private slots:
     void receivedRowsInBlocks();
     void serverRecordsKeepTheCurrentRow_data();
     void serverRecordsKeepTheCurrentRow();
+    void calledSendKeepsTheCurrentRowAndCounts();
     void delayedRepaintShowsOperatorActions();
     void clearButtonEmptiesTheTable();
 };
@@ -351,8 +353,11 @@ void TestHistoryDock::serverRecordFilter()
         DravinTableRecord *row = s.h.model->itemAtRow(0);
         QCOMPARE(row->message.source, source);
         QCOMPARE(row->created, QDateTime::fromMSecsSinceEpoch(1700000000000LL, Qt::UTC));
-        // The row is the table's own copy of the announced record.
-        QVERIFY(row != incoming.at(0).at(0).value<Record>().data());
+        // The row is the table's own copy of the announced record, read back whole.
+        const Record announcedRec = incoming.at(0).at(0).value<Record>();
+        QVERIFY(row != announcedRec.data());
+        QCOMPARE(row->fieldValues, announcedRec->fieldValues);
+        QCOMPARE(row->status, announcedRec->status);
     }
 
     // A replayed frame takes the same way.
@@ -587,6 +592,26 @@ void TestHistoryDock::serverRecordsKeepTheCurrentRow()
     QCOMPARE(now.isValid() ? s.h.model->itemAtRow(uint(now.row()))->recId : 0u, currentId);
 }
 
+// A sender that calls the history (the firmware manager) is counted through the model, and
+// the dock makes room around the operator's current row before each record goes in.
+void TestHistoryDock::calledSendKeepsTheCurrentRowAndCounts()
+{
+    Station s;
+    QVERIFY(s.load(3, 3));
+    QItemSelectionModel *selection = s.dock->m_pTableView->selectionModel();
+    selection->setCurrentIndex(s.h.model->index(0, 2),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+
+    for (int i = 0; i < 2; ++i)
+        sendThroughHistory(s.h.model.data(), packetRecord(s.h.craft.tree.get(), 0x1A, 0x2B));
+
+    QCOMPARE(s.h.ids(), (QList<quint32>{1, 3, 4, 5}));
+    QVERIFY(selection->currentIndex().isValid());
+    QCOMPARE(s.h.model->itemAtRow(uint(selection->currentIndex().row()))->recId, 1u);
+    QCOMPARE(s.dock->outCount(), 2u);
+    QTRY_COMPARE(s.dock->m_pOutLabel->text(), QStringLiteral("Out: 2"));
+}
+
 void TestHistoryDock::delayedRepaintShowsOperatorActions()
 {
     Station s;
@@ -629,7 +654,7 @@ void TestHistoryDock::clearButtonEmptiesTheTable()
     const QByteArray data = QByteArray::fromHex("01020304");
     s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
     s.h.model->slotNewFromDravin(head(0x10, 0x1A, 0x05, 4), data);
-    QCOMPARE(s.h.model->m_pendingRecords.size(), 2);
+    QCOMPARE(s.h.model->pendingRecords().size(), 2);
 
     emit s.dock->m_pClearButton->pressed();
     QCOMPARE(s.h.model->rowCount(), 0);

@@ -11,6 +11,8 @@
 #include <QStandardItemModel>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tablefixtures;
 
 namespace {
@@ -42,6 +44,8 @@ private slots:
     void rowsHandedOutInFull();
     void blockTrimAnnouncesRowsAbout2Remove();
     void readsApplyRowsPutAside();
+    void countsReadWithoutApplying_data();
+    void countsReadWithoutApplying();
     void nothingAppliedInsideAChange();
     void receivedProblems_data();
     void receivedProblems();
@@ -97,7 +101,7 @@ void TestMessageHub::receivedRowsTrimmedToDepth()
     }
     if (blocks) {
         QCOMPARE(inserted.count(), 0);  // put aside until the tick
-        QCOMPARE(model.m_pendingRecords.size(), 5);
+        QCOMPARE(model.pendingRecords().size(), 5);
         QTRY_COMPARE(inserted.count(), 1);
         QCOMPARE(about.count(), 0);  // no row that a view showed was trimmed
     } else {
@@ -143,8 +147,8 @@ void TestMessageHub::rowsHandedOutInFull()
     QCOMPARE(announced.size(), 3);
     if (blocks) {
         // Rows put aside are already compact: no values, no block, the bytes kept.
-        QCOMPARE(model.m_pendingRecords.size(), 3);
-        for (const auto &row : qAsConst(model.m_pendingRecords)) {
+        QCOMPARE(model.pendingRecords().size(), 3);
+        for (const auto &row : qAsConst(model.pendingRecords())) {
             QVERIFY(row->isCompact());
             QVERIFY(row->fieldValues.isEmpty());
             QVERIFY(!row->message.data);
@@ -242,8 +246,9 @@ void TestMessageHub::readsApplyRowsPutAside()
 
     // A receiver of the announcement already finds the row.
     int seenRows = -1;
-    const QMetaObject::Connection reader = connect(
-        &model, &DravinTableModel::signalIncomingMsg, [&] { seenRows = model.rowCount(); });
+    const QMetaObject::Connection reader =
+        connect(&model, &DravinTableModel::signalIncomingMsg,
+                [&] { seenRows = int(model.getRecordCount()); });
     model.slotNewFromDravin(telemetryHead(), telemetryData(2));
     QCOMPARE(seenRows, 2);
     disconnect(reader);
@@ -268,13 +273,79 @@ void TestMessageHub::readsApplyRowsPutAside()
     model.slotNewFromDravin(telemetryHead(), telemetryData(7));
     model.clearTable();
     QCOMPARE(model.rowCount(), 0);
-    QVERIFY(model.m_pendingRecords.isEmpty());
+    QVERIFY(model.pendingRecords().isEmpty());
     QCOMPARE(model.m_nextId, 9u);  // the cleared row took its id
 
     model.slotNewFromDravin(telemetryHead(), telemetryData(8));
     model.setEnableDelayedDDS(false, 0);  // leaving the delayed mode applies what is aside
-    QCOMPARE(model.m_pendingRecords.size(), 0);
+    QCOMPARE(model.pendingRecords().size(), 0);
     QCOMPARE(model.itemAtRow(0)->recId, 9u);
+}
+
+void TestMessageHub::countsReadWithoutApplying_data()
+{
+    QTest::addColumn<bool>("editable");
+    QTest::addColumn<uint>("depth");
+    QTest::addColumn<int>("before");        // rows in the table
+    QTest::addColumn<int>("received");      // rows put aside
+    QTest::addColumn<quint32>("idsLeft");   // 0: plenty
+    QTest::addColumn<int>("count");         // rows once those put aside are in
+    for (bool editable : {false, true}) {
+        const char *kind = editable ? "editable" : "read-only";
+        QTest::addRow("%s, unlimited", kind) << editable << 0u << 2 << 3 << 0u << 5;
+        QTest::addRow("%s, trimmed to depth + 1", kind) << editable << 3u << 2 << 3 << 0u << 4;
+        QTest::addRow("%s, over a lowered depth, nothing aside", kind)
+            << editable << 3u << 6 << 0 << 0u << 6;
+        QTest::addRow("%s, over a lowered depth, one aside", kind)
+            << editable << 3u << 6 << 1 << 0u << 4;
+        QTest::addRow("%s, ids run out", kind) << editable << 0u << 1 << 3 << 2u << 3;
+    }
+}
+
+// The record count includes the rows put aside without applying them, and the views' side of
+// the model (row count, indexes, cells) only reads: views learn of those rows from the block
+// that applies them.
+void TestMessageHub::countsReadWithoutApplying()
+{
+    QFETCH(bool, editable);
+    QFETCH(uint, depth);
+    QFETCH(int, before);
+    QFETCH(int, received);
+    QFETCH(quint32, idsLeft);
+    QFETCH(int, count);
+
+    TreeModel *tree = m_craft.tree.get();
+    std::unique_ptr<DravinTableModel> model;
+    if (editable)
+        model.reset(new EditableTableModel(tree));
+    else
+        model.reset(new ReadOnlyTableModel(tree));
+    for (int i = 0; i < before; ++i)
+        model->slotNewFromDravin(telemetryHead(), telemetryData(quint16(i)));
+    model->setMaxDepth(depth);
+    if (idsLeft != 0)
+        model->m_nextId = DravinTableModel::kLastRecordId - idsLeft + 1;
+    model->setEnableDelayedDDS(true, 60000);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    for (int i = 0; i < received; ++i)
+        model->slotNewFromDravin(telemetryHead(), telemetryData(quint16(100 + i)));
+
+    const DravinTableModel &reader = *model;
+    QCOMPARE(reader.getRecordCount(), quint32(count));
+    QCOMPARE(reader.rowCount(), before);
+    QVERIFY(reader.index(before - 1, DravinTableModel::COL_RECORD_ID).isValid());
+    QVERIFY(!reader.index(before, DravinTableModel::COL_RECORD_ID).isValid());
+    QCOMPARE(reader.data(reader.index(0, DravinTableModel::COL_RECORD_ID)).toUInt(), 1u);
+    QCOMPARE(inserted.count() + removed.count(), 0);
+    QCOMPARE(model->pendingRecords().size(), received);
+
+    if (idsLeft != 0)
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("record ids are used up"));
+    model->applyPendingRows();
+    QCOMPARE(model->rowCount(), count);
+    QCOMPARE(model->getRecordCount(), quint32(count));
+    QVERIFY(model->pendingRecords().isEmpty());
 }
 
 // Receivers of a change (a selection model, a view) read the table as it stands: nothing put
@@ -300,7 +371,7 @@ void TestMessageHub::nothingAppliedInsideAChange()
 
     QCOMPARE(events, (QStringList{"removing 3", "removed 2"}));
     QCOMPARE(selection.currentIndex(), model.index(0, 0));
-    QCOMPARE(model.m_pendingRecords.size(), 1);
+    QCOMPARE(model.pendingRecords().size(), 1);
     QCOMPARE(rowIds(model), (QList<quint32>{2, 3, 4}));
     QCOMPARE(events.last(), QStringLiteral("inserted 3"));
 }
