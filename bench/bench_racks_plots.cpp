@@ -10,7 +10,9 @@
 //   from the event loop; reports the draws per load ("replots", one per plot).
 // - Soak (after the benchmarks; skipped with --no-soak, length in seconds with --soak=N): a
 //   shown rack of 6 plots of 8 graphs, each graph full at its 3000-point limit, fed 100 records
-//   a second; reports the replot tick's period and how late a 10 ms heartbeat timer fires.
+//   a second (--soak-rate=R, given more than once for one soak per rate); reports the replot
+//   tick's period and drawing time, the binding time per record and how late a 10 ms
+//   heartbeat timer fires. The drawing per tick must not grow with the rate.
 
 #include "racks/instrumentrackdock.h"
 #include "racks/limitedgraph.h"
@@ -302,7 +304,7 @@ double percentile(std::vector<double> v, double p)
     return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
 }
 
-int soak(int seconds)
+int soak(int seconds, double rate)
 {
     const int plots = 6;
     const qint64 start = QDateTime::currentMSecsSinceEpoch();
@@ -355,18 +357,21 @@ int soak(int seconds)
     });
     heartbeat.start(10);
 
-    // 100 records a second, round robin over the plots' packets, due by the clock.
+    // `rate` records a second, round robin over the plots' packets, due by the clock.
     qint64 sent = 0;
+    qint64 bindingNs = 0;
     QTimer feeder;
     feeder.setTimerType(Qt::PreciseTimer);
     QObject::connect(&feeder, &QTimer::timeout, [&] {
-        const qint64 due = clock.elapsed() / 10;
+        const qint64 due = qint64(double(clock.elapsed()) * rate / 1000.0);
+        const qint64 from = clock.nsecsElapsed();
         for (; sent < due; ++sent) {
             const auto &rec = records[size_t(sent % plots)];
             rec->created = QDateTime::currentDateTimeUtc();
             rec->fieldValues[0] = 500 + 400 * std::sin(sent * 0.05);
             rack->slotNewData(rec);
         }
+        bindingNs += clock.nsecsElapsed() - from;
     });
     feeder.start(5);
 
@@ -390,6 +395,7 @@ int soak(int seconds)
                 percentile(tickWork, 0.5), percentile(tickWork, 0.99),
                 tickWork.empty() ? 0 : *std::max_element(tickWork.begin(), tickWork.end()),
                 100 * (cpu(usageAfter) - cpu(usageBefore)) / clock.elapsed() * 1000);
+    std::printf("soak: binding per record us: %.2f\n", sent > 0 ? bindingNs / 1e3 / sent : 0.0);
     std::printf("soak: 10 ms heartbeat late ms: median %.1f, p99 %.1f, max %.1f over %zu beats (limit 100)\n",
                 percentile(heartbeatLate, 0.5), percentile(heartbeatLate, 0.99), maxLate,
                 heartbeatLate.size());
@@ -406,12 +412,15 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int soakSeconds = 30;
+    std::vector<double> soakRates;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--no-soak") == 0)
             soakSeconds = 0;
         else if (std::strncmp(argv[i], "--soak=", 7) == 0)
             soakSeconds = std::atoi(argv[i] + 7);
+        else if (std::strncmp(argv[i], "--soak-rate=", 12) == 0)
+            soakRates.push_back(std::atof(argv[i] + 12));
         else
             args.push_back(argv[i]);
     }
@@ -419,5 +428,12 @@ int main(int argc, char **argv)
     benchmark::Initialize(&count, args.data());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return soakSeconds > 0 ? soak(soakSeconds) : 0;
+    if (soakRates.empty())
+        soakRates.push_back(100);
+    int result = 0;
+    for (double rate : soakRates) {
+        if (soakSeconds > 0 && rate > 0)
+            result = std::max(result, soak(soakSeconds, rate));
+    }
+    return result;
 }

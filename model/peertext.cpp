@@ -1,22 +1,41 @@
 #include "model/peertext.h"
 
+namespace {
+
+bool escaped(uchar b)
+{
+    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F);
+}
+
+} // namespace
+
 QString printablePeerText(const QByteArray &bytes)
 {
-    const int end = bytes.indexOf('\0');
-    const QByteArray text = end < 0 ? bytes : bytes.left(end);
-    QString out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        const auto b = static_cast<uchar>(ch);
-        if (b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F)) {
-            static const char digits[] = "0123456789ABCDEF";
-            out += QLatin1String("\\x");
-            out += QLatin1Char(digits[b >> 4]);
-            out += QLatin1Char(digits[b & 0x0F]);
+    const auto *text = reinterpret_cast<const uchar *>(bytes.constData());
+    const int end = int(qstrnlen(bytes.constData(), uint(bytes.size())));
+    // Sized at once: an escape takes four characters, a backslash two.
+    int size = end;
+    for (int i = 0; i < end; ++i) {
+        if (escaped(text[i]))
+            size += 3;
+        else if (text[i] == '\\')
+            size += 1;
+    }
+    QString out(size, Qt::Uninitialized);
+    QChar *o = out.data();
+    static const char digits[] = "0123456789ABCDEF";
+    for (int i = 0; i < end; ++i) {
+        const uchar b = text[i];
+        if (escaped(b)) {
+            *o++ = QLatin1Char('\\');
+            *o++ = QLatin1Char('x');
+            *o++ = QLatin1Char(digits[b >> 4]);
+            *o++ = QLatin1Char(digits[b & 0x0F]);
         } else if (b == '\\') {
-            out += QLatin1String("\\\\");
+            *o++ = QLatin1Char('\\');
+            *o++ = QLatin1Char('\\');
         } else {
-            out += QChar(b);
+            *o++ = QChar(b);
         }
     }
     return out;

@@ -141,32 +141,64 @@ void UDP_PacketSender::OnReadyRead()
 
 void UDP_PacketSender::m_readPending(bool whilePaused)
 {
-    // Read into one buffer that stays (room for the largest IPv4 datagram), then copied to a
-    // datagram of its own size: no fresh pages and no size query for each datagram.
+    // The read through the socket goes into one buffer that stays (room for the largest IPv4
+    // datagram), then is copied to a datagram of its own size.
     if (m_readBuffer.size() < kLargestDatagram)
         m_readBuffer.resize(kLargestDatagram);
     // A close reads what the system holds, which is at most twice the buffer asked for; a
     // peer that goes on sending meanwhile does not keep it reading.
     qint64 budget = whilePaused ? 2 * qint64(kReceiveBufferBytes) : -1;
-    // A closed socket has nothing to read (the link may have been closed while a receiver
-    // ran, or before a resume queued earlier comes round).
-    while ((whilePaused || !m_readingPaused) && m_socket->state() == QAbstractSocket::BoundState
-           && budget != 0) {
-        // Read until the socket has nothing more: one call a datagram, not a query and a read.
-        // The call that finds nothing (also when the datagram announced was read already, by
-        // the call that resumed reading in the same pass) is no error of the link; read errors
-        // of a UDP socket (an ICMP answer to a datagram sent) are not the link's either.
+    // Whether a batch may find more: not after one that found fewer than it asked for, until
+    // the read through the socket finds another datagram.
+    bool batchMayFindMore = m_batchReading;
+    for (;;) {
+        // The socket's signals stay quiet while it is read and what it read is handed on: the
+        // read that finds nothing (also when the datagram announced was read already, by the
+        // call that resumed reading in the same pass) is no error of the link, nor are read
+        // errors of a UDP socket (an ICMP answer to a datagram sent).
         const QSignalBlocker quiet(m_socket);
+        // A batch goes on whole, whether a receiver paused reading or closed the link
+        // meanwhile: every datagram read is handed on, in the order read.
+        while (!m_readAhead.empty()) {
+            const QByteArray datagram = m_readAhead.front();
+            m_readAhead.pop_front();
+            m_handOn(datagram);
+        }
+        // A closed socket has nothing to read (the link may have been closed while a receiver
+        // ran, or before a resume queued earlier comes round).
+        if ((!whilePaused && m_readingPaused) || budget == 0
+            || m_socket->state() != QAbstractSocket::BoundState)
+            break;
+        if (batchMayFindMore) {
+            int most = qBound(1, kBatchBytes / qMax(1, m_largestRead), DatagramBatch::kCapacity);
+            if (budget > 0)
+                most = int(qBound<qint64>(1, budget / DatagramBatch::kSlotBytes, most));
+            const int got = m_batch.receive(m_socket->socketDescriptor(), most);
+            batchMayFindMore = got == most;
+            if (got > 0) {
+                m_largestRead = m_batch.largestRead();
+                if (budget > 0)
+                    budget = qMax<qint64>(0, budget - qMax<qint64>(m_batch.bytesRead(), got));
+                for (int i = 0; i < got; ++i)
+                    m_readAhead.push_back(m_batch.at(i));
+                continue;
+            }
+        }
+        // One datagram through the socket: none waits (the pass ends), or one came meanwhile.
         const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());
         if (read < 0)
             break;
         if (budget > 0)
             budget = qMax<qint64>(0, budget - qMax<qint64>(read, 1));
-        const QByteArray datagram(m_readBuffer.constData(), static_cast<int>(read));
-        qInfo().noquote() << QStringLiteral("Received IPv4 datagram: \"%1\"")
-                                 .arg(printablePeerText(datagram));
-        emit PacketArrived(datagram);
+        batchMayFindMore = m_batchReading;
+        m_handOn(QByteArray(m_readBuffer.constData(), static_cast<int>(read)));
     }
+}
+
+void UDP_PacketSender::m_handOn(const QByteArray &datagram)
+{
+    qInfo("Received IPv4 datagram: \"%ls\"", qUtf16Printable(printablePeerText(datagram)));
+    emit PacketArrived(datagram);
 }
 
 void UDP_PacketSender::resumeReading()

@@ -1,10 +1,14 @@
 #pragma once
 
+#include "transport/datagrambatch.h"
+
 #include <QAbstractSocket>
 #include <QByteArray>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
+
+#include <deque>
 
 class QUdpSocket;
 
@@ -40,10 +44,16 @@ public:
     void error(QAbstractSocket::SocketError err);
 
     // While paused, no datagram is read: they wait in the socket's queue, which the system
-    // bounds (and counts what it drops). Resuming reads what waits in the next pass.
+    // bounds (and counts what it drops). Resuming reads what waits in the next pass. (A batch
+    // read before the pause still goes on whole: the link keeps nothing read.)
     void pauseReading() { m_readingPaused = true; }
     void resumeReading();
     bool readingPaused() const { return m_readingPaused; }
+
+    // Whether datagrams are read many with one system call (DatagramBatch); on from the start
+    // where the build has the call. Off, they are read one at a time through the socket.
+    void setBatchReading(bool on) { m_batchReading = on && DatagramBatch::compiledIn(); }
+    bool batchReading() const { return m_batchReading; }
 
 public slots:
     virtual void OnConnected();
@@ -58,9 +68,18 @@ private:
     // An IPv4 datagram carries at most 65 507 bytes of data.
     static constexpr int kLargestDatagram = 65536;
 
-    // Reads datagrams and emits PacketArrived for each until the socket has no more, or (with
-    // `whilePaused` false) reading is paused.
+    // A batch reads as many datagrams as this many bytes hold of the largest one the last
+    // batch read (at least one, at most DatagramBatch::kCapacity): datagrams of the largest
+    // size are read one at a time, as the pacer takes them; small ones many at once.
+    static constexpr int kBatchBytes = 64 * 1024;
+
+    // Emits PacketArrived for every datagram, in the order read, until the socket has no more,
+    // or (with `whilePaused` false) reading is paused: batches from the socket, each handed
+    // on whole, and last one read through the socket, which finds nothing (or a datagram that
+    // came meanwhile) and so lets the socket announce the next one.
     void m_readPending(bool whilePaused);
+    // The datagram's receive line, then PacketArrived.
+    void m_handOn(const QByteArray &datagram);
     // The configured port could not be bound: binds the send-only port and reports it.
     void m_fallBackToSendOnly(const QString &reason);
     // Multicast TTL and receive buffer size, for a bound socket.
@@ -70,6 +89,12 @@ private:
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
     quint16 m_port = 0;
     QByteArray m_readBuffer;
+    DatagramBatch m_batch;
+    // Read by a batch, not handed on yet (a receiver may read again, from an event loop of its
+    // own, while a batch goes on: it goes on with these first, in order).
+    std::deque<QByteArray> m_readAhead;
+    bool m_batchReading = DatagramBatch::compiledIn();
+    int m_largestRead = DatagramBatch::kSlotBytes; // largest datagram of the last batch
     bool m_readingPaused = false;
     // Set while the configured port cannot be bound and the socket only sends.
     bool m_sendOnly = false;

@@ -1,5 +1,6 @@
 #include "app/frame/scrollmessagedlg.h"
 
+#include "app/frame/linegridlayout.h"
 #include "app/frame/messageoutput.h"
 
 #include <QCheckBox>
@@ -69,6 +70,10 @@ ScrollMessageDlg::ScrollMessageDlg(QWidget *parent, const QString &title, const 
     // The view is only ever written by the window: nothing to undo, and no undo record of
     // every line appended.
     m_textView->document()->setUndoRedoEnabled(false);
+    // Only the lines drawn are laid out: a tick of a thousand lines costs no text shaping for
+    // the lines scrolled out of sight, nor for any line while the window is hidden.
+    m_layout = new LineGridLayout(m_textView->document());
+    m_textView->document()->setDocumentLayout(m_layout);
 
     m_clearButton = new QPushButton(tr("Clear"), this);
     m_clearButton->setFixedWidth(60);
@@ -247,6 +252,9 @@ void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
     flushRun();
     cursor.endEditBlock();
 
+    // The view's end is laid out before the view is moved there.
+    if (m_textView->isVisible())
+        m_layout->layOutEnd(m_textView->viewport()->height());
     if (atBottom)
         bar->setValue(bar->maximum());
 }

@@ -4,13 +4,15 @@
 //
 // A message enters the history (and counts toward its limit) at once; the view shows the lines
 // of one short tick together, in one block at the tick's end, in the order they came. The view
-// then holds exactly what adding them one by one would have shown.
+// then holds exactly what adding them one by one would have shown. The view lays out only the
+// lines it draws.
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 #include <QVector>
 
+class LineGridLayout;
 class QCheckBox;
 class QPushButton;
 class QTextEdit;
@@ -62,6 +64,7 @@ private:
 
     QString m_title;
     QTextEdit *m_textView;
+    LineGridLayout *m_layout; // the view's layout: only the lines drawn are laid out
     QPushButton *m_clearButton;
     QCheckBox *m_warningsBox;
     QCheckBox *m_errorsBox;

@@ -92,6 +92,8 @@ private slots:
     void slowMessagesEndThePassEarly();
     void slowChainReadsOn();
     void closeDuringBurstHandsOnWhatArrived();
+    void burstArrivesInOrder_data();
+    void burstArrivesInOrder();
 };
 
 void TestUdpConnector::init()
@@ -527,6 +529,60 @@ void TestUdpConnector::closeDuringBurstHandsOnWhatArrived()
     peer.writeDatagram(QByteArray::fromHex("0300 0C00 0D00 0200 2233"), QHostAddress(kLocal), port);
     QTRY_COMPARE(int(rxCalls().back().msg.msgId), 3);
     QCOMPARE(messages.texts(QtWarningMsg), QStringList());
+}
+
+void TestUdpConnector::burstArrivesInOrder_data()
+{
+    QTest::addColumn<bool>("batches");
+    QTest::addColumn<bool>("reentrant");
+
+    QTest::newRow("one datagram a call") << false << false;
+    QTest::newRow("many datagrams a call") << true << false;
+    QTest::newRow("many a call, receiver runs the event loop") << true << true;
+}
+
+// 300 datagrams of one numbered message each, queued before the link reads: each arrives by
+// its own PacketArrived, and every message is handed on once, in the order sent, also when a
+// receiver runs the event loop (a modal box) while a batch goes on.
+void TestUdpConnector::burstArrivesInOrder()
+{
+    QFETCH(bool, batches);
+    QFETCH(bool, reentrant);
+
+    constexpr int kCount = 300;
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    connector.sender()->setBatchReading(batches);
+    QCOMPARE(connector.sender()->batchReading(), batches && DatagramBatch::compiledIn());
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+    QVector<quint32> delivered;
+    QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
+                     [&](dravin_message msg, QByteArray data) {
+                         if (msg.msgId != 0x181 || data.size() != 4)
+                             return;
+                         delivered << qFromLittleEndian<quint32>(data.constData());
+                         if (reentrant && delivered.size() % 7 == 1)
+                             QCoreApplication::processEvents();
+                     });
+
+    QUdpSocket peer;
+    QList<QByteArray> sent;
+    for (int i = 0; i < kCount; ++i) {
+        char seq[4];
+        qToLittleEndian<quint32>(quint32(i), seq);
+        sent << QByteArray::fromHex("8101 1000 0100 0400") + QByteArray(seq, 4);
+        QCOMPARE(peer.writeDatagram(sent.last(), QHostAddress(kLocal), port),
+                 qint64(sent.last().size()));
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(delivered.size(), kCount, 10000);
+    QVector<quint32> expected;
+    for (int i = 0; i < kCount; ++i)
+        expected << quint32(i);
+    QCOMPARE(delivered, expected);
+    QCOMPARE(arrived.size(), kCount);
+    for (int i = 0; i < kCount; ++i)
+        QCOMPARE(arrived.at(i).at(0).toByteArray(), sent.at(i));
+    QVERIFY(!connector.pacer()->busy());
 }
 
 QTEST_GUILESS_MAIN(TestUdpConnector)

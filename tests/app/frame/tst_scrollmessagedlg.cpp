@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTimer>
@@ -52,6 +53,8 @@ private slots:
     void trimsWhatTheViewShows();
     void showsTextAsMarkupWould_data();
     void showsTextAsMarkupWould();
+    void burstLaysOutOnlyTheLinesInView_data();
+    void burstLaysOutOnlyTheLinesInView();
 };
 
 void TestScrollMessageDlg::initTestCase()
@@ -418,6 +421,62 @@ void TestScrollMessageDlg::showsTextAsMarkupWould()
     QTRY_COMPARE(visibleLines(window), QStringList{"before"} + shown + QStringList{"after"});
     const QTextBlock line = window.findChild<QTextEdit *>()->document()->begin().next();
     QCOMPARE(line.begin().fragment().charFormat().foreground().color(), QColor("SaddleBrown"));
+}
+
+void TestScrollMessageDlg::burstLaysOutOnlyTheLinesInView_data()
+{
+    QTest::addColumn<bool>("rebuilt");
+
+    QTest::newRow("appended") << false;
+    QTest::newRow("rebuilt by a filter") << true;
+}
+
+// A shown window that receives thousands of lines lays out only those it shows at its end,
+// however many it holds; the others are laid out when scrolled into view.
+void TestScrollMessageDlg::burstLaysOutOnlyTheLinesInView()
+{
+    QFETCH(bool, rebuilt);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    window.resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *view = window.findChild<QTextEdit *>();
+    for (int i = 1; i <= 3000; ++i)
+        window.addMsg(QString(), QString("m%1").arg(i), i % 7 ? QtInfoMsg : QtWarningMsg);
+    QTRY_COMPARE(visibleLines(window).value(visibleLines(window).size() - 1), QString("m3000"));
+    if (rebuilt)
+        rebuild(window);
+    view->viewport()->repaint();
+
+    const QTextDocument *doc = view->document();
+    const int fits = view->viewport()->height() / view->fontMetrics().height() + 2;
+    auto laidOut = [doc] {
+        QStringList lines;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+            if (b.layout()->lineCount() > 0)
+                lines << b.text();
+        }
+        return lines;
+    };
+    QVERIFY(doc->blockCount() > 600);
+    QStringList shaped = laidOut();
+    QVERIFY2(shaped.size() <= fits, qPrintable(QString::number(shaped.size())));
+    QVERIFY(shaped.contains("m3000"));
+
+    // The view stands at its end, and the last line is the one at its bottom.
+    QScrollBar *bar = view->verticalScrollBar();
+    QCOMPARE(bar->value(), bar->maximum());
+    const QPoint bottom(10, view->viewport()->height() - view->fontMetrics().height() / 2 - 4);
+    QCOMPARE(view->cursorForPosition(bottom).block().text(), QString("m3000"));
+
+    // Scrolled to the top, the first line is drawn where the view shows it.
+    bar->setValue(0);
+    view->viewport()->repaint();
+    const QString first = doc->begin().text();
+    QVERIFY(laidOut().contains(first));
+    QCOMPARE(view->cursorForPosition(QPoint(10, 8)).block().text(), first);
+    QVERIFY2(laidOut().size() <= 2 * fits, qPrintable(QString::number(laidOut().size())));
 }
 
 QTEST_MAIN(TestScrollMessageDlg)
