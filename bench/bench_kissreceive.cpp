@@ -207,7 +207,8 @@ void BM_KissSocketToAnnouncement(benchmark::State &state)
 }
 
 // The same path from the de-escaped frame on: the connector's cutting, the callback and the
-// announcement, without the socket and the KISS framing.
+// announcement, without the socket and the KISS framing; the passes of the event loop that hand
+// the messages on are part of the time.
 void BM_FrameToAnnouncement(benchmark::State &state)
 {
     const Traffic &t = traffic();
@@ -220,6 +221,11 @@ void BM_FrameToAnnouncement(benchmark::State &state)
         timer.start();
         for (const QByteArray &frame : t.frames)
             path.connector->OnPacketArrived(frame);
+        // The link hands messages on in bounded batches, one batch a pass of the event loop.
+        QElapsedTimer bound;
+        bound.start();
+        while (!path.intact(t) && bound.elapsed() < 60000)
+            QCoreApplication::processEvents();
         const double elapsed = double(timer.nsecsElapsed()) / 1e9;
         state.SetIterationTime(elapsed);
         seconds += elapsed;
