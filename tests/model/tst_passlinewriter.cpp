@@ -66,7 +66,7 @@ int writeUntilKilled(int argc, char **argv, const char *path)
     qint64 seq = 0;
     QTimer pass;
     QObject::connect(&pass, &QTimer::timeout, [&] {
-        const int lines = 1 + int(QRandomGenerator::global()->bounded(400));
+        const int lines = 1 + int(QRandomGenerator::global()->bounded(3000));
         for (int i = 0; i < lines; ++i)
             writer.append(killTestLine(seq++));
     });
@@ -321,29 +321,33 @@ void TestPassLineWriter::killedWriterLeavesWholeLines()
 {
     QFETCH(int, killAtBytes);
     const QString path = QStringLiteral("killed.log");
-    QFile::remove(path);
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {"--write-until-killed", path});
-    QVERIFY(child.waitForStarted(10000));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return QFileInfo(path).size() >= killAtBytes || child.state() != QProcess::Running; },
-        60000));
-    QCOMPARE(child.state(), QProcess::Running);
-    child.kill();
-    QVERIFY(child.waitForFinished(10000));
-    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    // A kill falls at a moment of its own each time: inside a write or between two.
+    for (int kill = 0; kill < 4; ++kill) {
+        QFile::remove(path);
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"--write-until-killed", path});
+        QVERIFY(child.waitForStarted(10000));
+        const qint64 at = killAtBytes + kill * 150001;
+        QVERIFY(QTest::qWaitFor(
+            [&] { return QFileInfo(path).size() >= at || child.state() != QProcess::Running; },
+            60000));
+        QCOMPARE(child.state(), QProcess::Running);
+        child.kill();
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    const QByteArray bytes = testsupport::readFile(path);
-    QVERIFY(bytes.size() >= killAtBytes);
-    QVERIFY2(bytes.endsWith('\n'), bytes.right(80).constData());
-    // Every line whole and in order, none left out.
-    qint64 seq = 0;
-    for (int from = 0; from < bytes.size(); ++seq) {
-        const QByteArray expected = killTestLine(seq);
-        if (bytes.mid(from, expected.size()) != expected)
-            QFAIL(qPrintable(QStringLiteral("line %1 at byte %2").arg(seq).arg(from)));
-        from += expected.size();
+        const QByteArray bytes = testsupport::readFile(path);
+        QVERIFY(bytes.size() >= at);
+        QVERIFY2(bytes.endsWith('\n'), bytes.right(80).constData());
+        // Every line whole and in order, none left out.
+        qint64 seq = 0;
+        for (int from = 0; from < bytes.size(); ++seq) {
+            const QByteArray expected = killTestLine(seq);
+            if (bytes.mid(from, expected.size()) != expected)
+                QFAIL(qPrintable(QStringLiteral("line %1 at byte %2").arg(seq).arg(from)));
+            from += expected.size();
+        }
     }
 }
 
