@@ -18,6 +18,7 @@
 #include "app/frame/outputdock.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "app/frame/toolbar.h"
+#include "model/passlinewriter.h"
 #include "model/treemodel.h"
 
 #include <QApplication>
@@ -72,6 +73,8 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     m_addToolBars();
     m_showWindow();
     m_applyStartSettings();
+    // Start-up is no pass of the event loop: what it logged goes out as it ends.
+    PassLineWriter::endPass();
 }
 
 void Startup::m_prepareApplication()

@@ -1,6 +1,8 @@
 // The message log on the sample packets: every sent record goes to the regular and the
-// structured log, every received one to the structured log. Each record must be in its files
-// (handed to the operating system) when the call returns.
+// structured log, every received one to the structured log. The records come in passes of the
+// event loop of the size given (1, as at a low rate, up to the 500 a pass takes at most from the
+// link); each pass's records must be in their files (handed to the operating system) once the
+// event loop has gone round after it, and that turn is timed with them.
 
 #include "model/dravindatamodel.h"
 #include "benchsupport.h"
@@ -12,7 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QList>
 #include <QSharedPointer>
 #include <QTemporaryDir>
@@ -67,8 +69,7 @@ void collect(TreeModel *tree, const QModelIndex &parent, Sample &s)
 
 bool loadSample(Sample &s)
 {
-    const QString resources = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-                              + QStringLiteral("/../resources");
+    const QString resources = QStringLiteral(DRAVIN_SOURCE_DIR "/resources");
     s.data.reset(new DravinDataModel);
     if (!bench::loadSampleDevices(*s.data, resources))
         return false;
@@ -83,19 +84,23 @@ struct Pass {
     DravinLog log{sample->tree.get(), dir.path() + QStringLiteral("/history"), true, true, 0};
 };
 
-// Times kRecords records, taken round from `records`, through `feed` into a log, each pass
-// into a fresh log.
+// Times kRecords records, taken round from `records`, through `feed` into a log, state.range(0)
+// records to a pass of the event loop, each timed run into a fresh log.
 template <class Feed>
 void timePasses(benchmark::State &state, const QList<Record> &records, Feed feed)
 {
+    const int perPass = int(state.range(0));
     std::unique_ptr<Pass> pass;
     for (auto _ : state) {
         state.PauseTiming();
         pass.reset();
         pass.reset(new Pass);
         state.ResumeTiming();
-        for (int i = 0; i < kRecords; ++i)
-            feed(pass->log, records.at(i % records.size()));
+        for (int i = 0; i < kRecords;) {
+            for (const int end = qMin(kRecords, i + perPass); i < end; ++i)
+                feed(pass->log, records.at(i % records.size()));
+            QCoreApplication::processEvents();
+        }
     }
     pass.reset();
     state.SetItemsProcessed(state.iterations() * kRecords);
@@ -119,8 +124,13 @@ void BM_ReceivedRecords(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_SentRecords)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReceivedRecords)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SentRecords)->Arg(1)->Arg(20)->Arg(500)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReceivedRecords)
+    ->Arg(1)
+    ->Arg(20)
+    ->Arg(500)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -3,6 +3,7 @@
 #include "log/dravinlog.h"
 
 #include "model/logappend.h"
+#include "model/passlinewriter.h"
 #include "log/logtime.h"
 #include "log/logworker.h"
 #include "log/structuredlogfile.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThreadPool>
+
+#include <algorithm>
 
 const char regular_log_str_head[] =
     "Date and time[ms]; Stamp; Direction[In, Out, Undefined]; Source; Destination; Message Id; "
@@ -62,6 +65,10 @@ DravinLog::DravinLog(TreeModel *model, QString dir, bool structured, bool loggin
 
 DravinLog::~DravinLog()
 {
+    // The lines of the pass in hand go out first.
+    m_flushLogs();
+    m_regularPass.reset();
+    m_structuredPasses.clear();
     // Every queued and running worker finishes before the workers are released.
     threadPool->waitForDone();
     delete threadPool;
@@ -201,9 +208,17 @@ void DravinLog::toggleLogMsg()
     loggingEnabled = !loggingEnabled;
 }
 
-void DravinLog::m_regularLogFailed(const QString &text)
+void DravinLog::m_flushLogs()
 {
-    ++m_regularLost;
+    if (m_regularPass)
+        m_regularPass->flush();
+    for (const auto &pass : m_structuredPasses)
+        pass->flush();
+}
+
+void DravinLog::m_regularLogFailed(const QString &text, quint64 lines)
+{
+    m_regularLost += lines;
     if (m_regularFailing)
         return;
     m_regularFailing = true;
@@ -258,6 +273,7 @@ bool DravinLog::m_openRegularLog()
         return false;
     }
     m_regularNeedsHead = true;
+    m_regularEnd = regularLogFile.size();
     return true;
 }
 
@@ -265,15 +281,36 @@ void DravinLog::addDravinToRegularLogSequential(const QString &line)
 {
     if (!regularLogFile.isOpen() && !m_openRegularLog())
         return;
-    const QByteArray bytes =
-        m_regularNeedsHead ? (formRegularLogHead() + line).toLocal8Bit() : line.toLocal8Bit();
+    if (!m_regularPass) {
+        m_regularPass = std::make_unique<PassLineWriter>(
+            [this](const QByteArray &lines, int count) { m_writeRegularPass(lines, count); });
+    }
+    m_regularPass->append(line.toLocal8Bit());
+}
+
+void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
+{
+    // Head first in a new file, in one write with the first line.
+    QByteArray head;
+    if (m_regularNeedsHead)
+        head = QByteArray(regular_log_str_head);
+    const QByteArray bytes = head.isEmpty() ? lines : head + lines;
+    qint64 written = 0;
     QString error;
-    if (!appendWholeLine(regularLogFile, bytes, &error)) {
+    const bool ok = appendWholeLines(regularLogFile, bytes, &m_regularEnd,
+                                     head.size() + lines.indexOf('\n') + 1, &written, &error);
+    if (written > 0)
+        m_regularNeedsHead = false;
+    if (!ok) {
+        const quint64 lost =
+            written == 0 ? quint64(count)
+                         : quint64(std::count(bytes.constData() + written,
+                                              bytes.constData() + bytes.size(), '\n'));
         m_regularLogFailed(
-            QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(regularLogPath, error));
+            QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(regularLogPath, error),
+            lost);
         return;
     }
-    m_regularNeedsHead = false;
     if (m_regularFailing) {
         m_regularFailing = false;
         qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
@@ -285,7 +322,10 @@ void DravinLog::addDravinToRegularLogSequential(const QString &line)
 
 void DravinLog::m_setRegularLogPath(const QString &path, bool chosenByOperator)
 {
-    // The next line opens the new file, head first.
+    // The lines of the pass go to the file they were logged for; the next line opens the new
+    // file, head first.
+    if (m_regularPass)
+        m_regularPass->flush();
     if (regularLogFile.isOpen())
         regularLogFile.close();
     regularLogPath = path;

@@ -4,6 +4,11 @@
 // line per outgoing record), the structured logs (one ".ssv" file per device and message id,
 // one column per field), the converter from the regular log to the structured ones and the log
 // control tool bar.
+//
+// The lines logged in one pass of the event loop go to each file together when the pass ends
+// (model/passlinewriter.h): a kill leaves whole lines, and at most the pass in hand unwritten.
+// Changing the regular log's file, converting and destroying the log send out the lines that
+// wait first.
 
 #include "model/dravinmessage.h"
 #include "model/dravintablerecord.h"
@@ -22,6 +27,7 @@
 #include <vector>
 
 class LogWorker;
+class PassLineWriter;
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -141,11 +147,15 @@ private:
     // Regular log.
     void addDravinToRegularLogSequential(const QString &line);
     bool m_openRegularLog();
-    void m_regularLogFailed(const QString &text);
+    void m_regularLogFailed(const QString &text, quint64 lines = 1);
+    void m_writeRegularPass(const QByteArray &lines, int count);
+    // Sends out the lines that wait for the end of the pass, regular and structured.
+    void m_flushLogs();
 
     // Structured logs.
     void addDravinToStructuredLogSequential(const QByteArray &line, const QString &path,
                                             const DravinTableRecord &record);
+    void m_writeStructuredPass(StructuredLogFile *file, const QByteArray &lines, int count);
     void addDravinToStructuredLogParallel(const QByteArray &line, const QString &path,
                                           const QString &devAddr, uint pacId,
                                           const DravinTableRecord &record);
@@ -166,11 +176,22 @@ private:
     bool m_regularNeedsHead = true;
     bool m_regularFailing = false;
     quint64 m_regularLost = 0;
+    // Where the regular log's next write lands.
+    qint64 m_regularEnd = 0;
 
-    // The sequential writer's structured files by path; at most kMaxOpenFiles of them are open
-    // at a time (the least recently used one is closed first).
+    // The sequential writer's structured files by path, each with the lines of the pass; at
+    // most kMaxOpenFiles of them are open at a time (the least recently used one is closed
+    // first).
+    struct StructuredSlot {
+        StructuredLogFile *file;
+        PassLineWriter *pass;
+    };
     std::vector<std::unique_ptr<StructuredLogFile>> m_structuredFileStore;
-    QHash<QString, StructuredLogFile *> m_structuredFiles;
+    QHash<QString, StructuredSlot> m_structuredFiles;
     std::vector<StructuredLogFile *> m_openStructuredFiles;
     quint64 m_useCounter = 0;
+
+    // The lines of the pass, regular and structured: made last, so that they go first.
+    std::vector<std::unique_ptr<PassLineWriter>> m_structuredPasses;
+    std::unique_ptr<PassLineWriter> m_regularPass;
 };

@@ -84,6 +84,8 @@ QDateTime lineTime(const QByteArray &text)
 
 QMultiMap<QString, QString> DravinLog::buildMsgIdsTree()
 {
+    // The file is read as far as it was logged.
+    m_flushLogs();
     QMultiMap<QString, QString> pairs;
     QFile file(regularLogPath);
     if (!openForReading(file))
@@ -132,6 +134,8 @@ void DravinLog::startLogsConverter()
             m_convertLine(fields);
         }
     }
+    // A conversion is done when its lines are in their files.
+    m_flushLogs();
 
     structuredEnabled = structuredBefore;
 }

@@ -2,6 +2,7 @@
 
 #include "log/dravinlog.h"
 
+#include "model/passlinewriter.h"
 #include "log/logworker.h"
 #include "log/logtime.h"
 #include "log/structuredlogfile.h"
@@ -164,16 +165,24 @@ void DravinLog::addDravinToStructuredLog(const QSharedPointer<DravinTableRecord>
 void DravinLog::addDravinToStructuredLogSequential(const QByteArray &line, const QString &path,
                                                    const DravinTableRecord &record)
 {
-    StructuredLogFile *file = m_structuredFiles.value(path, nullptr);
-    if (!file) {
+    auto slot = m_structuredFiles.find(path);
+    if (slot == m_structuredFiles.end()) {
         m_structuredFileStore.push_back(std::make_unique<StructuredLogFile>(
             path, m_headPrefix(record), m_headColumns(record),
             QStringLiteral("DravinLog: Can't open log file: ")));
-        file = m_structuredFileStore.back().get();
-        m_structuredFiles.insert(path, file);
+        StructuredLogFile *file = m_structuredFileStore.back().get();
+        m_structuredPasses.push_back(std::make_unique<PassLineWriter>(
+            [this, file](const QByteArray &lines, int count) {
+                m_writeStructuredPass(file, lines, count);
+            }));
+        slot = m_structuredFiles.insert(path, {file, m_structuredPasses.back().get()});
     }
-    file->lastUse = ++m_useCounter;
+    slot->file->lastUse = ++m_useCounter;
+    slot->pass->append(line);
+}
 
+void DravinLog::m_writeStructuredPass(StructuredLogFile *file, const QByteArray &lines, int count)
+{
     const bool wasOpen = file->isOpen();
     if (!wasOpen && m_openStructuredFiles.size() >= kMaxOpenFiles) {
         const auto oldest = std::min_element(
@@ -185,13 +194,15 @@ void DravinLog::addDravinToStructuredLogSequential(const QByteArray &line, const
         m_openStructuredFiles.erase(oldest);
     }
 
-    file->write(line);
+    file->write(lines, count);
 
     if (file->isOpen() && !wasOpen) {
         m_openStructuredFiles.push_back(file);
     } else if (!file->isOpen() && wasOpen) {
-        m_openStructuredFiles.erase(
-            std::find(m_openStructuredFiles.begin(), m_openStructuredFiles.end(), file));
+        const auto it =
+            std::find(m_openStructuredFiles.begin(), m_openStructuredFiles.end(), file);
+        if (it != m_openStructuredFiles.end())
+            m_openStructuredFiles.erase(it);
     }
 }
 

@@ -38,8 +38,15 @@ void LogWorker::run()
             }
             batch.swap(queue);
         }
+        // The batch with one write (cut to the file's pages).
+        int size = 0;
         for (const QByteArray &line : batch)
-            file.write(line);
+            size += line.size();
+        QByteArray lines;
+        lines.reserve(size);
+        for (const QByteArray &line : batch)
+            lines += line;
+        file.write(lines, int(batch.size()));
         file.close();
     }
 }

@@ -26,8 +26,9 @@ public:
     // Queues one line. True when the worker was idle: the caller then starts it on the pool.
     bool post(const QByteArray &line);
 
-    // Writes the queued lines, opening the file for each batch and closing it afterwards (so the
-    // workers hold no files while idle; a file removed meanwhile comes back with its head).
+    // Writes the queued lines, a batch at a time with one write (cut to the file's pages),
+    // opening the file for each batch and closing it afterwards (so the workers hold no files
+    // while idle; a file removed meanwhile comes back with its head).
     void run() override;
 
     const QString filePath;

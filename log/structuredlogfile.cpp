@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &headPrefix,
@@ -30,6 +32,7 @@ bool StructuredLogFile::m_stillInPlace()
     struct stat st;
     if (::fstat(m_file.handle(), &st) != 0 || st.st_nlink == 0)
         return false;
+    m_end = st.st_size;
     if (m_pathChecked.isValid() && m_pathChecked.elapsed() < kPathCheckMs)
         return true;
     m_pathChecked.start();
@@ -37,67 +40,74 @@ bool StructuredLogFile::m_stillInPlace()
            && st.st_ino == m_inode;
 }
 
-bool StructuredLogFile::m_open()
+bool StructuredLogFile::m_open(int lines)
 {
     // The device's sub-directory: looked up (and created, one level) only when the file has to
     // be opened. Without it the line is dropped rather than written elsewhere.
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
-        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir);
+        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir, lines);
         return false;
     }
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_failed(m_openFailureText + m_path);
+        m_failed(m_openFailureText + m_path, lines);
         return false;
     }
     struct stat st;
     if (::fstat(m_file.handle(), &st) != 0) {
         m_file.close();
-        m_failed(m_openFailureText + m_path);
+        m_failed(m_openFailureText + m_path, lines);
         return false;
     }
     m_device = st.st_dev;
     m_inode = st.st_ino;
+    m_end = st.st_size;
     m_pathChecked.start();
     m_needsHead = st.st_size == 0;
     return true;
 }
 
-void StructuredLogFile::m_failed(const QString &text)
+void StructuredLogFile::m_failed(const QString &text, int lines)
 {
-    if (m_episode.failed())
+    if (m_episode.failed(quint64(qMax(lines, 1))))
         qCritical().noquote() << text;
 }
 
-bool StructuredLogFile::write(const QByteArray &line)
+bool StructuredLogFile::write(const QByteArray &lines, int count)
 {
     // A file removed (or replaced) while open is written anew, head first.
     if (m_file.isOpen() && !m_stillInPlace())
         m_file.close();
-    if (!m_file.isOpen() && !m_open())
+    if (!m_file.isOpen() && !m_open(count))
         return false;
 
-    bool written;
-    QString error;
+    QByteArray head;
     if (m_needsHead) {
-        QByteArray bytes;
-        bytes.reserve(m_headPrefix.size() + 20 + m_headColumns.size() + line.size());
-        bytes += m_headPrefix;
-        bytes += headTimeText(QDateTime::currentMSecsSinceEpoch());
-        bytes += '\n';
-        bytes += m_headColumns;
-        bytes += line;
-        written = appendWholeLine(m_file, bytes, &error);
-        if (written)
-            m_needsHead = false;
-    } else {
-        written = appendWholeLine(m_file, line, &error);
+        head.reserve(m_headPrefix.size() + 20 + m_headColumns.size());
+        head += m_headPrefix;
+        head += headTimeText(QDateTime::currentMSecsSinceEpoch());
+        head += '\n';
+        head += m_headColumns;
     }
-    if (!written) {
-        // After a failure the path is looked up before each line: space may come back in a
-        // new file there.
+    // The head goes out together with the first line.
+    const QByteArray bytes = head.isEmpty() ? lines : head + lines;
+    const int firstLine = lines.indexOf('\n') + 1;
+    qint64 written = 0;
+    QString error;
+    const bool ok = appendWholeLines(m_file, bytes, &m_end, head.size() + firstLine, &written,
+                                     &error);
+    if (written > 0)
+        m_needsHead = false;
+    if (!ok) {
+        // After a failure the path is looked up before the next batch: space may come back in
+        // a new file there.
         m_pathChecked.invalidate();
-        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error));
+        // The first write holds the head and the first line: after it, lines only.
+        const int lost = written == 0 ? count
+                                      : int(std::count(bytes.constData() + written,
+                                                       bytes.constData() + bytes.size(), '\n'));
+        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error),
+                 lost);
         return false;
     }
     if (const quint64 lost = m_episode.recovered()) {

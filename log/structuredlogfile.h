@@ -1,11 +1,14 @@
 #pragma once
 
 // One structured log file: opened on demand for appending, given its two-line head when it is
-// new (or empty), recreated with the head when it was removed while open, written one whole
-// line at a time. A file moved away while open gets the lines of at most kPathCheckMs more
-// (nothing is lost: they stand in the moved file) before a new file is started at the path. Failures (the directory cannot be created, the file cannot be opened, a
-// write fails on a full disk) are reported once per failure episode; the first line written
-// after an episode reports how many lines the episode lost.
+// new (or empty), recreated with the head when it was removed while open, written whole lines
+// at a time (the lines of a pass together, see model/logappend.h for how they are cut). Whether
+// the file is still in place is looked at once a batch: a removed file is noticed at once, a
+// file moved away while open gets the lines of at most kPathCheckMs more (nothing is lost: they
+// stand in the moved file) before a new file is started at the path. Failures (the directory
+// cannot be created, the file cannot be opened, a write fails on a full disk) are reported once
+// per failure episode; the first batch written after an episode reports how many lines the
+// episode lost.
 //
 // Not thread-safe: one thread at a time uses an object (the GUI thread for the sequential
 // writer, the owning worker's run for the parallel one).
@@ -31,9 +34,9 @@ public:
     StructuredLogFile(const StructuredLogFile &) = delete;
     StructuredLogFile &operator=(const StructuredLogFile &) = delete;
 
-    // Appends one line (head first when the file is new, empty or was removed). True when the
-    // line was handed to the operating system.
-    bool write(const QByteArray &line);
+    // Appends `count` whole lines (head first when the file is new, empty or was removed). True
+    // when all were handed to the operating system.
+    bool write(const QByteArray &lines, int count = 1);
 
     bool isOpen() const { return m_file.isOpen(); }
     void close() { m_file.close(); }
@@ -46,8 +49,8 @@ public:
 
 private:
     bool m_stillInPlace();
-    bool m_open();
-    void m_failed(const QString &text);
+    bool m_open(int lines);
+    void m_failed(const QString &text, int lines = 1);
 
     QString m_path;
     QByteArray m_nativePath;
@@ -57,6 +60,8 @@ private:
     QFile m_file;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    // Where the next write lands (the file's size), as its last look and writes tell.
+    qint64 m_end = 0;
     // Since the path last led to the open file; invalid: look it up before the next line.
     QElapsedTimer m_pathChecked;
     bool m_needsHead = false;

@@ -9,10 +9,11 @@
 class FailureEpisode
 {
 public:
-    // Counts one failure; true when it starts an episode, i.e. the caller reports it.
-    bool failed()
+    // Counts `count` failures (lines lost together); true when they start an episode, i.e. the
+    // caller reports it.
+    bool failed(quint64 count = 1)
     {
-        ++m_lost;
+        m_lost += count;
         if (m_failing)
             return false;
         m_failing = true;

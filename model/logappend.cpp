@@ -6,18 +6,97 @@
 #include <QFile>
 #include <QString>
 
-bool appendWholeLine(QFile &file, const QByteArray &bytes, QString *error)
+#include <cstring>
+
+namespace {
+
+// The last line feed in data[from, to), or -1.
+qint64 lastLineFeed(const char *data, qint64 from, qint64 to)
+{
+    if (to <= from)
+        return -1;
+    const void *p = ::memrchr(data + from, '\n', size_t(to - from));
+    return p ? static_cast<const char *>(p) - data : -1;
+}
+
+// The first line feed in data[from, size), or -1.
+qint64 firstLineFeed(const char *data, qint64 from, qint64 size)
+{
+    if (size <= from)
+        return -1;
+    const void *p = std::memchr(data + from, '\n', size_t(size - from));
+    return p ? static_cast<const char *>(p) - data : -1;
+}
+
+} // namespace
+
+bool appendWholeLine(QFile &file, const char *data, qint64 size, QString *error)
 {
     qint64 written = 0;
-    if (writeAll(file, bytes, &written))
+    if (writeAll(file, data, size, &written))
         return true;
     if (error)
         *error = writeFailureReason(file);
     if (written > 0) {
-        const qint64 size = file.size();
-        if (size >= written)
-            file.resize(size - written);
+        const qint64 fileSize = file.size();
+        if (fileSize >= written)
+            file.resize(fileSize - written);
     }
     file.unsetError();
     return false;
+}
+
+bool appendWholeLine(QFile &file, const QByteArray &bytes, QString *error)
+{
+    return appendWholeLine(file, bytes.constData(), bytes.size(), error);
+}
+
+qint64 wholeLineWriteEnd(const char *data, qint64 size, qint64 from, qint64 at, qint64 keep)
+{
+    if (at < 0)
+        return size;
+    const qint64 minEnd = qMin(size, from + qMax<qint64>(keep, 1));
+    // Where the page of `at` ends, in the data.
+    const qint64 boundary = from + (kLogPageBytes - at % kLogPageBytes);
+    if (size <= boundary)
+        return size;
+    // The lines that end in this page, as long as nothing kept together reaches beyond it.
+    if (minEnd <= boundary) {
+        const qint64 feed = lastLineFeed(data, from, boundary);
+        if (feed >= 0 && feed + 1 >= minEnd)
+            return feed + 1;
+    }
+    // The line that crosses the boundary (with what is kept together), then the lines that end
+    // in the page where it ends.
+    const qint64 feed = firstLineFeed(data, qMax(boundary, minEnd - 1), size);
+    const qint64 crossingEnd = feed < 0 ? size : feed + 1;
+    const qint64 pageEnd =
+        boundary + (crossingEnd - boundary + kLogPageBytes - 1) / kLogPageBytes * kLogPageBytes;
+    if (size <= pageEnd)
+        return size;
+    const qint64 last = lastLineFeed(data, crossingEnd, pageEnd);
+    return last < 0 ? crossingEnd : last + 1;
+}
+
+bool appendWholeLines(QFile &file, const QByteArray &bytes, qint64 *at, qint64 keep,
+                      qint64 *written, QString *error)
+{
+    const char *data = bytes.constData();
+    const qint64 size = bytes.size();
+    qint64 from = 0;
+    bool ok = true;
+    while (from < size) {
+        const qint64 end =
+            wholeLineWriteEnd(data, size, from, at ? *at : -1, from == 0 ? keep : 0);
+        if (!appendWholeLine(file, data + from, end - from, error)) {
+            ok = false;
+            break;
+        }
+        if (at && *at >= 0)
+            *at += end - from;
+        from = end;
+    }
+    if (written)
+        *written = from;
+    return ok;
 }

@@ -1,6 +1,8 @@
 #include "app/frame/messageoutput.h"
 
 #include "app/frame/scrollmessagedlg.h"
+#include "model/logappend.h"
+#include "model/passlinewriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -10,6 +12,9 @@
 #include <QThread>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -22,8 +27,15 @@ struct MessageOutputState {
     // The handler messageOutput replaced; it receives every message after us.
     QtMessageHandler previousHandler = nullptr;
     ScrollMessageDlg *messageOutputBox = nullptr;
-    // Unbuffered: each line goes to the file with one write of its own, whole, as it comes.
+    // Unbuffered; the lines of a pass go to it together (errLog), whole.
     std::unique_ptr<QFile> errLogFile;
+    qint64 errLogEnd = -1;
+    std::unique_ptr<PassLineWriter> errLog;
+    // Standard error, as Qt's default handler writes it, when that is the handler we replaced:
+    // its lines go out with the pass too.
+    QFile stdErrFile;
+    qint64 stdErrEnd = -1;
+    std::unique_ptr<PassLineWriter> stdErr;
 };
 
 MessageOutputState &state()
@@ -49,7 +61,48 @@ QString levelPrefix(QtMsgType type)
 
 void closeErrorLog(MessageOutputState &s)
 {
+    s.errLog.reset();
     s.errLogFile.reset();
+}
+
+void closeStandardError(MessageOutputState &s)
+{
+    s.stdErr.reset();
+    s.stdErrFile.close();
+}
+
+// Standard error for the lines of Qt's default handler: written directly (its stdio stream is
+// unbuffered and flushed after every line anyway). A regular file gets its writes cut to pages
+// at the offset it stands at.
+void openStandardError(MessageOutputState &s)
+{
+    if (s.stdErr
+        || !s.stdErrFile.open(STDERR_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                              QFileDevice::DontCloseHandle))
+        return;
+    struct stat st;
+    s.stdErrEnd = -1;
+    if (::fstat(STDERR_FILENO, &st) == 0 && S_ISREG(st.st_mode))
+        s.stdErrEnd = ::lseek(STDERR_FILENO, 0, SEEK_CUR);
+    s.stdErr = std::make_unique<PassLineWriter>([&s](const QByteArray &bytes, int) {
+        appendWholeLines(s.stdErrFile, bytes, &s.stdErrEnd);
+    });
+}
+
+// What Qt's default handler prints for a message on standard error (the text up to a NUL,
+// then a line feed); nothing when the message pattern leaves nothing.
+QByteArray defaultHandlerLine(QtMsgType type, const QMessageLogContext &context,
+                              const QString &msg)
+{
+    const QString formatted = qFormatLogMessage(type, context, msg);
+    if (formatted.isNull())
+        return QByteArray();
+    QByteArray bytes = formatted.toLocal8Bit();
+    const int nul = bytes.indexOf('\0');
+    if (nul >= 0)
+        bytes.truncate(nul);
+    bytes += '\n';
+    return bytes;
 }
 
 // "hh:mm:ss: " of the current UTC time; formatted once a second in each thread.
@@ -77,13 +130,15 @@ void messageOutput(QtMsgType type, const QMessageLogContext &context, const QStr
     MessageOutputState &s = state();
     QtMessageHandler next = QT_DEFAULT_MESSAGE_HANDLER;
     ScrollMessageDlg *box = nullptr;
+    bool toStdErr = false;
     {
         QMutexLocker lock(&s.mutex);
         // In the locale's encoding, as a text stream on the file would write it.
-        if (s.errLogFile)
-            s.errLogFile->write((line + QLatin1Char('\n')).toLocal8Bit());
+        if (s.errLog)
+            s.errLog->append((line + QLatin1Char('\n')).toLocal8Bit());
         if (s.previousHandler)
             next = s.previousHandler;
+        toStdErr = next == QT_DEFAULT_MESSAGE_HANDLER && type != QtFatalMsg && s.stdErr;
         box = s.messageOutputBox;
         if (box && box->thread() != QThread::currentThread()) {
             // Posted while the window cannot be destroyed (that needs the lock); should it
@@ -96,6 +151,26 @@ void messageOutput(QtMsgType type, const QMessageLogContext &context, const QStr
     }
     if (box)
         box->addMsg(QString(), line, type);
+    if (toStdErr) {
+        // Qt's default handler's line, with the pass.
+        const QByteArray bytes = defaultHandlerLine(type, context, msg);
+        QMutexLocker lock(&s.mutex);
+        if (s.stdErr) {
+            if (!bytes.isEmpty())
+                s.stdErr->append(bytes);
+            return;
+        }
+    }
+    if (type == QtFatalMsg) {
+        // The process ends when the handler returns: what waits for the end of the pass goes
+        // out first, the logs of this thread included.
+        PassLineWriter::endPass();
+        QMutexLocker lock(&s.mutex);
+        if (s.errLog)
+            s.errLog->flush();
+        if (s.stdErr)
+            s.stdErr->flush();
+    }
     if (next)
         next(type, context, msg);
 }
@@ -109,6 +184,8 @@ void installMessageOutput(ScrollMessageDlg *box)
         QtMessageHandler previous = qInstallMessageHandler(messageOutput);
         s.previousHandler = previous == messageOutput ? nullptr : previous;
         s.installed = true;
+        if (!s.previousHandler || s.previousHandler == QT_DEFAULT_MESSAGE_HANDLER)
+            openStandardError(s);
     }
 }
 
@@ -123,10 +200,15 @@ bool openErrorLog(const QString &fileName)
                        | QIODevice::Unbuffered))
         return false;
     s.errLogFile = std::move(file);
-    s.errLogFile->write((QStringLiteral("Application started at ")
-                         + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
-                         + QLatin1Char('\n'))
-                            .toLocal8Bit());
+    s.errLogEnd = s.errLogFile->size();
+    const QByteArray start = (QStringLiteral("Application started at ")
+                              + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
+                              + QLatin1Char('\n'))
+                                 .toLocal8Bit();
+    appendWholeLines(*s.errLogFile, start, &s.errLogEnd);
+    s.errLog = std::make_unique<PassLineWriter>([&s](const QByteArray &bytes, int) {
+        appendWholeLines(*s.errLogFile, bytes, &s.errLogEnd);
+    });
     return true;
 }
 
@@ -141,6 +223,7 @@ void detachMessageOutput()
         s.installed = false;
     }
     s.messageOutputBox = nullptr;
+    closeStandardError(s);
     closeErrorLog(s);
 }
 

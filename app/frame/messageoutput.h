@@ -2,10 +2,16 @@
 
 // The process-wide Qt message handler. Every diagnostic becomes one time-stamped line that is
 // appended to the error log (when one is open), shown in the message window (when one is set)
-// and then handed, unformatted, to the handler that was installed before.
+// and then handed, unformatted, to the handler that was installed before. When that is Qt's
+// default handler, its line for standard error is formed here as it would form it.
 //
-// The handler may run in any thread: error-log writes are serialised, and the message window
-// is only ever touched in its own thread (lines from other threads are queued to it).
+// The error-log lines and the standard-error lines of one pass of the event loop go out
+// together, whole, when the pass ends (model/passlinewriter.h); a fatal message first sends out
+// everything that waits.
+//
+// The handler may run in any thread: error-log writes are serialised (a line from another
+// thread goes out at once, after those that wait), and the message window is only ever touched
+// in its own thread (lines from other threads are queued to it).
 
 #include <QString>
 #include <QtGlobal>

@@ -4,6 +4,7 @@
 // program runs in a network namespace of its own when one can be made, where the datagram on
 // the wire is captured too.
 #include "transport/abstract_connector.h"
+#include "model/passlinewriter.h"
 #include "transport/abstract_connector_parms.h"
 #include "transport/dcdtcpclient.h"
 #include "transport/dravinexchangeinterface.h"
@@ -164,6 +165,7 @@ void TestLinkStart::linkByInterface()
     QVERIFY(cmd);
     QCOMPARE(cmd->status == DravinTableRecord::SENTOK, sent);
     QCOMPARE(records(w->historyModel().data(), DravinTableRecord::DIR_OUT).size(), 1);
+    PassLineWriter::endPass();
     QCOMPARE(fileLines(w->regularLogPath()).size(), 2); // head line and the record
 
     QCOMPARE(runAndQuit(*s), 0);
@@ -194,6 +196,7 @@ void TestLinkStart::commandSentOverUdpComesBack()
     QCOMPARE(w->historyDock()->outCount(), 1u);
 
     // The regular log has the record as the logs saw it, before the link sent it.
+    PassLineWriter::endPass();
     const QStringList regular = fileLines(w->regularLogPath());
     QCOMPARE(regular.size(), 2);
     QVERIFY2(regular.at(1).contains(QStringLiteral(";O;1;10; 102;2;ERR;")),

@@ -6,6 +6,7 @@
 // written as local time shows.
 
 #include "common/httprecorder.h"
+#include "model/passlinewriter.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 #include "app/mainwindow.h"
@@ -477,6 +478,7 @@ void TestMainWindowLogs::loggingRestsDuringImportOnly()
     QCOMPARE(p.w->openLogFrom(QStringLiteral("rx.satnogs.csv")), 2);
     QCOMPARE(loggingSeen, (QList<bool>{false, false}));
     QCOMPARE(log->loggingEnabled, loggingBefore);
+    PassLineWriter::endPass();
     QCOMPARE(p.structuredLogFiles(), 0);
 
     // A record received after the import is logged again (when logging was on).
@@ -486,6 +488,7 @@ void TestMainWindowLogs::loggingRestsDuringImportOnly()
     msg.destination = 0x01;
     msg.length = 14;
     p.w->historyModel()->slotNewFromDravin(msg, housekeeping(3).mid(8));
+    PassLineWriter::endPass();
     QCOMPARE(p.structuredLogFiles(), loggingBefore ? 1 : 0);
 }
 

@@ -3,6 +3,7 @@
 // queue) as the queue mode changes, received messages, selections shown in the Fields and Hex
 // View docks, and the parameters applied at once.
 #include "tables/cmdtreedock.h"
+#include "model/passlinewriter.h"
 #include "model/dravinconfigdata.h"
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
@@ -218,6 +219,7 @@ void TestRouting::preparedCommandsFollowTheQueueMode()
     QCOMPARE(w->historyDock()->outCount(), 1u);
     QCOMPARE(queue->rowCount(), 0);
     // The sent record reached the regular log.
+    PassLineWriter::endPass();
     const QStringList regular = QString::fromUtf8(testsupport::readFile(w->regularLogPath()))
                                     .split('\n', Qt::SkipEmptyParts);
     QCOMPARE(regular.size(), 2); // head line and the record
@@ -265,6 +267,7 @@ void TestRouting::receivedMessagesReachCountersAndStructuredLog()
     QCOMPARE(w->historyDock()->outCount(), 0u);
     QTRY_COMPARE(w->historyModel()->rowCount(), 1);
     // The structured log has its head and the record; the regular log only outgoing records.
+    PassLineWriter::endPass();
     const QStringList structured = st.structuredLines();
     QCOMPARE(structured.size(), 3);
     QVERIFY(!QFile::exists(w->regularLogPath())

@@ -72,6 +72,18 @@ QByteArray readFile(const QString &path)
     return f.readAll();
 }
 
+qint64 writeCallsOfThisThread()
+{
+    QFile io(QStringLiteral("/proc/thread-self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
 bool setTimeZone(const char *rule)
 {
     qputenv("TZ", rule);

@@ -29,6 +29,10 @@ bool writeFile(const QString &path, const QByteArray &bytes);
 // Reads a whole file; an empty array when it cannot be read.
 QByteArray readFile(const QString &path);
 
+// How many write calls the calling thread has made so far (its "syscw" count of
+// /proc/thread-self/io), or -1 where the system does not count them.
+qint64 writeCallsOfThisThread();
+
 // Puts the process into the time zone of a POSIX TZ rule such as "XST-3" (no zone database
 // needed) and returns true. Call it before the application object exists, e.g. from the
 // initialiser of a static variable: times read or shown as local time then differ from UTC.

@@ -8,6 +8,7 @@
 #include "model/dravintablerecord.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -48,6 +49,12 @@ inline Record receivedRecord(TreeModel *tree, quint16 source, quint16 destinatio
     record->dataBytes = bytes;
     record->fillFromDravinMsg(tree, true);
     return record;
+}
+
+// Lets the event loop go round once: the lines logged in the pass so far go to their files.
+inline void endPass()
+{
+    QCoreApplication::processEvents();
 }
 
 // Every file below `dir`, as paths relative to it, sorted.

@@ -132,6 +132,7 @@ void TestLogToolBar::startStopShowsTheState()
     // Records in between reach neither log.
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     log.slotAddDravinToStructuredLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QVERIFY(!QFile::exists(log.regularLogPath));
     QVERIFY(!QFile::exists(structured));
 
@@ -140,6 +141,7 @@ void TestLogToolBar::startStopShowsTheState()
     QVERIFY(sameIcon(button->icon(), QStyle::SP_MediaStop, style));
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     log.slotAddDravinToStructuredLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QVERIFY(QFile::exists(log.regularLogPath));
     QVERIFY(QFile::exists(structured));
 }
@@ -164,9 +166,11 @@ void TestLogToolBar::checkBoxFollowsStructuredFlag()
     const QString path = log.structuredLogPath(*record);
     check->setChecked(false);
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QVERIFY(!QFile::exists(path));
     check->setChecked(true);
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QVERIFY(QFile::exists(path));
 }
 
@@ -211,9 +215,8 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
 {
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
     const QString first = log.regularLogPath;
+    // Logged in the pass in which the file changes.
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
-    const QByteArray firstContent = testsupport::readFile(first);
-    QCOMPARE(linesOf(firstContent).size(), 2);
 
     const QString chosen = QDir::currentPath() + "/chosen.csv";
     QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
@@ -229,8 +232,12 @@ void TestLogToolBar::chosenFileTakesTheNextLines()
     QCOMPARE(log.regularLogPath, chosen);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toString(), chosen);
+    // The line went to the file it was logged for.
+    const QByteArray firstContent = testsupport::readFile(first);
+    QCOMPARE(linesOf(firstContent).size(), 2);
 
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QCOMPARE(testsupport::readFile(first), firstContent);
     const QList<QByteArray> lines = linesOf(testsupport::readFile(chosen));
     QCOMPARE(lines.size(), 2);

@@ -3,6 +3,7 @@
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "model/passlinewriter.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -48,6 +49,7 @@ private slots:
     void defaultPaths();
     void givenDirectory();
     void headAndLines();
+    void onePassOneWrite();
     void lineFields_data();
     void lineFields();
     void statusWords_data();
@@ -105,6 +107,7 @@ void TestRegularLog::headAndLines()
     Record first = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
     QVERIFY(first);
     log.slotAddDravinToRegularLog(first);
+    endPass();
 
     QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
     QCOMPARE(lines.size(), 2);
@@ -115,9 +118,35 @@ void TestRegularLog::headAndLines()
     Record second = sentRecord(m_craft.tree.get(), 0x1A, 0x2B, DravinTableRecord::SENTOK);
     second->stamp = 12345678901ull;
     log.slotAddDravinToRegularLog(second);
+    endPass();
     lines = linesOf(testsupport::readFile(log.regularLogPath));
     QCOMPARE(lines.size(), 3);
     QCOMPARE(withoutFreshTime(lines.at(2)), QByteArray("12345678901;O;5;1A;  2B;3;OK;031234"));
+}
+
+// The lines of a pass go to the file together, head first, when the pass ends.
+void TestRegularLog::onePassOneWrite()
+{
+    if (testsupport::writeCallsOfThisThread() < 0)
+        QSKIP("the system counts no write calls");
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    // The file is open; its head and line wait for the end of the pass.
+    QVERIFY(QFile::exists(log.regularLogPath));
+    QCOMPARE(QFileInfo(log.regularLogPath).size(), qint64(0));
+    endPass();
+    QCOMPARE(linesOf(testsupport::readFile(log.regularLogPath)).size(), 2);
+
+    for (int i = 0; i < 10; ++i)
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    QCOMPARE(linesOf(testsupport::readFile(log.regularLogPath)).size(), 2);
+    const qint64 before = testsupport::writeCallsOfThisThread();
+    PassLineWriter::endPass();
+    QCOMPARE(testsupport::writeCallsOfThisThread() - before, qint64(1));
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
+    QCOMPARE(lines.size(), 12);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+    QCOMPARE(withoutFreshTime(lines.at(11)), QByteArray("0;O;5;1A;  2B;3;ERR;031234"));
 }
 
 void TestRegularLog::lineFields_data()
@@ -161,6 +190,7 @@ void TestRegularLog::lineFields()
     QVERIFY(record);
     DravinLog log(tree, QString(), false, true, 0);
     log.slotAddDravinToRegularLog(record);
+    endPass();
     const QList<QByteArray> lines = linesOf(testsupport::readFile(log.regularLogPath));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(withoutFreshTime(lines.at(1)), expected);
@@ -218,6 +248,7 @@ void TestRegularLog::startedStopped()
     log.slotStartStopLog();
     QVERIFY(log.loggingEnabled);
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QCOMPARE(linesOf(testsupport::readFile(log.regularLogPath)).size(), 2);
 }
 
@@ -243,6 +274,7 @@ void TestRegularLog::serverRecordLine()
 
     dcd.tag = 0;
     log.slotAddDravinToRegularLogRaw(msg, QByteArray::fromHex("abcd"), dcd);
+    endPass();
     QCOMPARE(testsupport::readFile(log.regularLogPath),
              kHead + "24_03_05 14:07:09.123;12345678901;I;1A;5;  10;2;RXOK;abcd\n");
 }
@@ -262,6 +294,7 @@ void TestRegularLog::generatedNameNeverTruncated()
     QCOMPARE(log.regularLogPath, expected);
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toString(), expected);
+    endPass();
     const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));
     QCOMPARE(lines.size(), 2);
     QCOMPARE(lines.at(0) + '\n', kHead);
@@ -282,6 +315,7 @@ void TestRegularLog::openFailureReportedOncePerEpisode()
     // Once the file can be made, the next line opens it, head first, and the loss is told.
     QVERIFY(QDir().rmdir(log.regularLogPath));
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QCOMPARE(capture.countContaining(QtWarningMsg,
                                      QStringLiteral("3 line(s) could not be written")),
              1);
@@ -299,6 +333,7 @@ void TestRegularLog::fullDiskReportedOnce()
     QtMessages capture;
     for (int i = 0; i < 5; ++i)
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
     QCOMPARE(capture.countContaining(QtCriticalMsg,
                                      QStringLiteral("DravinLog: Can't write log file: ")),
              1);
@@ -317,6 +352,7 @@ void TestRegularLog::aShortWriteIsReportedWithItsCause()
         testsupport::FileSizeLimit limit(20);
         QVERIFY(limit.active());
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        endPass();
     }
     QCOMPARE(capture.countContaining(
                  QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")

@@ -3,6 +3,7 @@
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "model/passlinewriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,7 @@ private slots:
     void removedFileComesBackWithHead();
     void movedFileLosesNoLine();
     void boundedSetOfOpenFiles();
+    void onePassOneWriteEachFile();
     void failuresReportedOncePerEpisode();
     void aShortWriteIsReportedWithItsCause();
 
@@ -83,6 +85,7 @@ void TestStructuredLog::commandAndReplyShareTheirFile()
     QCOMPARE(reply->status, int(DravinTableRecord::RXOK));
     for (const Record &r : {first, second, reply})
         log.slotAddDravinToStructuredLog(r);
+    endPass();
 
     const QString path = historyDirOf(log) + "/EPS_0x1A/History_log_msgID_0x2B.ssv";
     QCOMPARE(log.structuredLogPath(*first), path);
@@ -102,6 +105,7 @@ void TestStructuredLog::commandAndReplyShareTheirFile()
     // An existing file is appended to, without a new head, by a later run too.
     DravinLog later(tree, historyDirOf(log), true, true, 0);
     later.slotAddDravinToStructuredLog(first);
+    endPass();
     QCOMPARE(linesOf(testsupport::readFile(path)).size(), 6);
 }
 
@@ -114,6 +118,7 @@ void TestStructuredLog::packetWithoutFields()
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     log.slotAddDravinToStructuredLog(reset);
     const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    endPass();
 
     const QList<QByteArray> lines = linesOf(
         testsupport::readFile(historyDirOf(log) + "/EPS_0x1A/History_log_msgID_0x1.ssv"));
@@ -197,6 +202,7 @@ void TestStructuredLog::valuesKeepTheirColumns()
         {QVariant(7u), QVariant(QStringLiteral("a;b\nc\x01")),
          QVariant(QByteArray::fromHex("0a0d3b")), QVariant(-1.5)});
     log.slotAddDravinToStructuredLog(record);
+    endPass();
 
     const QList<QByteArray> lines = linesOf(
         testsupport::readFile(historyDirOf(log) + "/RADIO_0x20/History_log_msgID_0x40.ssv"));
@@ -212,14 +218,17 @@ void TestStructuredLog::unmakeableDirectoryDropsTheLine()
     // A file where the device's directory should go.
     QVERIFY(testsupport::writeFile(historyDirOf(log) + "/EPS_0x1A", "in the way"));
     QtMessages capture;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         log.slotAddDravinToStructuredLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        endPass();
+    }
     QCOMPARE(filesBelow(historyDirOf(log)), QStringList{"EPS_0x1A"});
     QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't create log directory: "), 1);
 
     // Other devices go on being logged.
     log.slotAddDravinToStructuredLog(
         receivedRecord(m_craft.tree.get(), 0x20, 0x05, 0x10, QByteArray::fromHex("09")));
+    endPass();
     QVERIFY(QFile::exists(historyDirOf(log) + "/CAM_0x20/History_log_msgID_0x10.ssv"));
 }
 
@@ -229,8 +238,10 @@ void TestStructuredLog::removedFileComesBackWithHead()
     Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
     const QString path = log.structuredLogPath(*record);
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QVERIFY(QFile::remove(path));
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QList<QByteArray> lines = linesOf(testsupport::readFile(path));
     QCOMPARE(lines.size(), 3);
     QVERIFY(lines.at(0).startsWith("Dravin message_id 0x2B log started at "));
@@ -239,6 +250,7 @@ void TestStructuredLog::removedFileComesBackWithHead()
     QVERIFY(QDir(QFileInfo(path).path()).removeRecursively());
     log.slotAddDravinToStructuredLog(record);
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     lines = linesOf(testsupport::readFile(path));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(1), kColumns + " mode; limit;");
@@ -252,11 +264,13 @@ void TestStructuredLog::movedFileLosesNoLine()
     Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
     const QString path = log.structuredLogPath(*record);
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QVERIFY(QFile::rename(path, path + ".old"));
     int written = 1;
     QVERIFY(QTest::qWaitFor([&] {
         log.slotAddDravinToStructuredLog(record);
         ++written;
+        endPass();
         return QFile::exists(path);
     }));
     const QList<QByteArray> moved = linesOf(testsupport::readFile(path + ".old"));
@@ -277,10 +291,13 @@ void TestStructuredLog::boundedSetOfOpenFiles()
                                 5, 0x1A);
         log.slotAddDravinToStructuredLog(records.last());
     }
+    endPass();
+    QCOMPARE(filesBelow(historyDirOf(log) + "/BIG_0x1A").size(), 100);
     QVERIFY2(openFiles() - before <= 64, qPrintable(QString::number(openFiles() - before)));
     // Files closed on the way take further lines without a second head.
     log.slotAddDravinToStructuredLog(records.first());
     log.slotAddDravinToStructuredLog(records.last());
+    endPass();
     QCOMPARE(filesBelow(historyDirOf(log) + "/BIG_0x1A").size(), 100);
     for (int i : {0, 50, 99}) {
         const QList<QByteArray> lines =
@@ -288,6 +305,38 @@ void TestStructuredLog::boundedSetOfOpenFiles()
         QCOMPARE(lines.size(), i == 50 ? 3 : 4);
         QCOMPARE(lines.at(1), kColumns);
     }
+}
+
+// The lines of a pass go to each file together when the pass ends: one write a file.
+void TestStructuredLog::onePassOneWriteEachFile()
+{
+    if (testsupport::writeCallsOfThisThread() < 0)
+        QSKIP("the system counts no write calls");
+    DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
+    Record command = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
+    Record report = receivedRecord(m_craft.tree.get(), 0x20, 0x05, 0x10, QByteArray::fromHex("09"));
+    const QString commands = log.structuredLogPath(*command);
+    const QString reports = log.structuredLogPath(*report);
+    log.slotAddDravinToStructuredLog(command);
+    // While the pass is in hand nothing is written.
+    QVERIFY(!QFile::exists(commands));
+    endPass();
+    QCOMPARE(linesOf(testsupport::readFile(commands)).size(), 3);
+
+    for (int i = 0; i < 30; ++i) {
+        log.slotAddDravinToStructuredLog(command);
+        log.slotAddDravinToStructuredLog(report);
+    }
+    QCOMPARE(linesOf(testsupport::readFile(commands)).size(), 3);
+    QVERIFY(!QFile::exists(reports));
+    const qint64 before = testsupport::writeCallsOfThisThread();
+    PassLineWriter::endPass();
+    QCOMPARE(testsupport::writeCallsOfThisThread() - before, qint64(2));
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(commands));
+    QCOMPARE(lines.size(), 33);
+    QCOMPARE(lines.at(1), kColumns + " mode; limit;");
+    QCOMPARE(lines.at(32), msecs(command) + ";0;O;0x5;0x1A;3;ERR;3;4660;");
+    QCOMPARE(linesOf(testsupport::readFile(reports)).size(), 32);
 }
 
 void TestStructuredLog::failuresReportedOncePerEpisode()
@@ -303,11 +352,13 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     QtMessages capture;
     for (int i = 0; i < 3; ++i)
         log.slotAddDravinToStructuredLog(record);
+    endPass();
     QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 1);
 
     // Space again: the file is made anew, head first, and the loss is told.
     QVERIFY(QFile::remove(path));
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QCOMPARE(capture.countContaining(QtWarningMsg, "DravinLog: 3 line(s) could not be written"), 1);
     QCOMPARE(linesOf(testsupport::readFile(path)).size(), 3);
 
@@ -315,7 +366,9 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     QVERIFY(QFile::remove(path));
     QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     log.slotAddDravinToStructuredLog(record);
+    endPass();
     QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 2);
 }
 
@@ -331,6 +384,7 @@ void TestStructuredLog::aShortWriteIsReportedWithItsCause()
         testsupport::FileSizeLimit limit(20);
         QVERIFY(limit.active());
         log.slotAddDravinToStructuredLog(record);
+        endPass();
     }
     QCOMPARE(capture.countContaining(
                  QtCriticalMsg, QStringLiteral("DravinLog: Can't write log file: %1 (%2)")

@@ -3,8 +3,11 @@
 #include "app/frame/messageoutput.h"
 #include "messagewindowlines.h"
 #include "app/frame/scrollmessagedlg.h"
+#include "common/stdoutcapture.h"
 #include "common/testsupport.h"
+#include "model/passlinewriter.h"
 
+#include <QLoggingCategory>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -107,6 +110,7 @@ private slots:
     void destroyedWindowIsForgotten();
     void messagesFromOtherThreads();
     void errorLogAfterBurst();
+    void onePassOneWriteEach();
 };
 
 void TestMessageOutput::initTestCase()
@@ -282,7 +286,9 @@ void TestMessageOutput::errorLogAfterBurst()
         qInfo("burst line %d %s", i, qPrintable(payload));
     QCOMPARE(output.handedOn(), kLines);
 
-    // Read while the log is still open: every line is in the file already, whole and in order.
+    // Read while the log is still open, once the event loop has gone round: every line is in
+    // the file, whole and in order.
+    QCoreApplication::processEvents();
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 1 + kLines);
     const QRegularExpression whole(R"(^\d\d:\d\d:\d\d: burst line (\d+) (p+)$)");
@@ -297,6 +303,61 @@ void TestMessageOutput::errorLogAfterBurst()
     QTRY_VERIFY(!visibleLines(window).isEmpty());
     const QString last = QString("burst line %1 %2").arg(kLines - 1).arg(payload);
     QVERIFY(visibleLines(window).last().endsWith(last));
+}
+
+// Behind Qt's default handler, the error log and standard error take the lines of a pass with
+// one write each when the pass ends; standard error gets what the default handler prints.
+void TestMessageOutput::onePassOneWriteEach()
+{
+    if (testsupport::writeCallsOfThisThread() < 0)
+        QSKIP("the system counts no write calls");
+    const QLoggingCategory category("dravin.pass");
+    auto emitAll = [&] {
+        for (int i = 0; i < 20; ++i)
+            qWarning("line %d", i);
+        qInfo("ends with a line feed\n");
+        qCWarning(category) << "from a category";
+        qDebug("debug %s", "x");
+    };
+
+    // What the default handler itself prints for them.
+    const QtMessageHandler framework = qInstallMessageHandler(nullptr);
+    QByteArray expected;
+    {
+        StdoutCapture err(2);
+        emitAll();
+        expected = err.take();
+    }
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    StdoutCapture err(2);
+    installMessageOutput(&window);
+    QVERIFY(openErrorLog(kLogName));
+    // A first pass, so that what the first one does once (in a sanitizer's build too) is done.
+    qInfo("first");
+    PassLineWriter::endPass();
+    emitAll();
+    // The pass is in hand: nothing of it written yet.
+    const int linesInPass = logLines().size();
+    const QByteArray errInPass = err.sofar();
+    const qint64 before = testsupport::writeCallsOfThisThread();
+    PassLineWriter::endPass();
+    const qint64 calls = testsupport::writeCallsOfThisThread() - before;
+    const QByteArray got = err.take();
+    detachMessageOutput();
+    qInstallMessageHandler(framework);
+
+    QCOMPARE(linesInPass, 2);
+    QCOMPARE(errInPass, QByteArray("first\n"));
+    QCOMPARE(calls, qint64(2));
+    QCOMPARE(QString::fromLocal8Bit(got), "first\n" + QString::fromLocal8Bit(expected));
+    // The default handler keeps a message's own line feed: an empty line follows it.
+    QCOMPARE(expected.count('\n'), 24);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 2 + 23);
+    QVERIFY(lines.at(2).endsWith("WARNING: line 0"));
+    QVERIFY(lines.at(22).endsWith(": ends with a line feed"));
+    QVERIFY(lines.at(23).endsWith("WARNING: from a category"));
 }
 
 QTEST_MAIN(TestMessageOutput)
