@@ -171,7 +171,7 @@ int main(int argc, char **argv)
             timer.start();
             const int messages = w->openLogFrom(path);
             // The rows put aside go into the table with the first read.
-            const int rows = w->historyModel()->rowCount();
+            const int rows = int(w->historyModel()->getRecordCount());
             const double importMs = timer.nsecsElapsed() / 1e6;
             if (messages != entries) {
                 std::fprintf(stderr, "import gave %d messages for %d frames\n", messages, entries);
