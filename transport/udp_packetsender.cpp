@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QUdpSocket>
 
 namespace {
@@ -15,7 +16,12 @@ constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 UDP_PacketSender::UDP_PacketSender(QObject *parent)
     : QObject(parent)
     , m_socket(new QUdpSocket(this))
+    , m_holdTimer(new QTimer(this))
 {
+    m_holdTimer->setSingleShot(true);
+    m_holdTimer->setTimerType(Qt::PreciseTimer);
+    m_holdTimer->setInterval(kHoldMs);
+    connect(m_holdTimer, &QTimer::timeout, this, &UDP_PacketSender::OnReadyRead);
     connect(m_socket, SIGNAL(connected()), this, SLOT(OnConnected()));
     connect(m_socket, SIGNAL(readyRead()), this, SLOT(OnReadyRead()));
     connect(m_socket, &QUdpSocket::errorOccurred, this, &UDP_PacketSender::error);
@@ -105,6 +111,7 @@ void UDP_PacketSender::Disconnect()
 {
     // Datagrams that arrived before the close go on like those read before it.
     m_readPending(true);
+    m_holdTimer->stop();
     m_socket->disconnectFromHost();
     m_sendOnly = false;
     m_errorLogged = false;
@@ -151,6 +158,7 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
     // Whether a batch may find more: not after one that found fewer than it asked for, until
     // the read through the socket finds another datagram.
     bool batchMayFindMore = m_batchReading;
+    bool batchFound = false;
     for (;;) {
         // The socket's signals stay quiet while it is read and what it read is handed on: the
         // read that finds nothing (also when the datagram announced was read already, by the
@@ -176,6 +184,7 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
             const int got = m_batch.receive(m_socket->socketDescriptor(), most);
             batchMayFindMore = got == most;
             if (got > 0) {
+                batchFound = true;
                 m_largestRead = m_batch.largestRead();
                 if (budget > 0)
                     budget = qMax<qint64>(0, budget - qMax<qint64>(m_batch.bytesRead(), got));
@@ -183,6 +192,11 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
                     m_readAhead.push_back(m_batch.at(i));
                 continue;
             }
+        }
+        // The socket stays quiet until the hold ends, which reads what came meanwhile.
+        if (batchFound && !whilePaused) {
+            m_holdTimer->start();
+            break;
         }
         // One datagram through the socket: none waits (the pass ends), or one came meanwhile.
         const qint64 read = m_socket->readDatagram(m_readBuffer.data(), m_readBuffer.size());

@@ -10,6 +10,7 @@
 
 #include <deque>
 
+class QTimer;
 class QUdpSocket;
 
 // The socket end of the UDP link: binds the link's port, joins the multicast group, sends
@@ -55,6 +56,13 @@ public:
     void setBatchReading(bool on) { m_batchReading = on && DatagramBatch::compiledIn(); }
     bool batchReading() const { return m_batchReading; }
 
+    // A pass that read datagrams in batches ends without asking the socket to announce the
+    // next one: the next read comes this long after and takes together what came meanwhile
+    // (the socket's queue holds it), so a steady stream costs one pass per hold, not one per
+    // datagram. A read that finds nothing lets the socket announce again, so a datagram that
+    // comes alone is read at once.
+    static constexpr int kHoldMs = 2;
+
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead();
@@ -73,10 +81,12 @@ private:
     // size are read one at a time, as the pacer takes them; small ones many at once.
     static constexpr int kBatchBytes = 64 * 1024;
 
+
     // Emits PacketArrived for every datagram, in the order read, until the socket has no more,
     // or (with `whilePaused` false) reading is paused: batches from the socket, each handed
     // on whole, and last one read through the socket, which finds nothing (or a datagram that
-    // came meanwhile) and so lets the socket announce the next one.
+    // came meanwhile) and so lets the socket announce the next one. Without `whilePaused`, a
+    // pass whose batches found datagrams ends instead with the hold (kHoldMs).
     void m_readPending(bool whilePaused);
     // The datagram's receive line, then PacketArrived.
     void m_handOn(const QByteArray &datagram);
@@ -90,6 +100,7 @@ private:
     quint16 m_port = 0;
     QByteArray m_readBuffer;
     DatagramBatch m_batch;
+    QTimer *m_holdTimer;
     // Read by a batch, not handed on yet (a receiver may read again, from an event loop of its
     // own, while a batch goes on: it goes on with these first, in order).
     std::deque<QByteArray> m_readAhead;

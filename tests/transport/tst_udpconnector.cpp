@@ -94,6 +94,7 @@ private slots:
     void closeDuringBurstHandsOnWhatArrived();
     void burstArrivesInOrder_data();
     void burstArrivesInOrder();
+    void steadyStreamIsReadInHeldPasses();
 };
 
 void TestUdpConnector::init()
@@ -583,6 +584,71 @@ void TestUdpConnector::burstArrivesInOrder()
     for (int i = 0; i < kCount; ++i)
         QCOMPARE(arrived.at(i).at(0).toByteArray(), sent.at(i));
     QVERIFY(!connector.pacer()->busy());
+}
+
+// A steady stream, a datagram every 100 us: a pass that read some holds the next read back,
+// so passes that hand datagrams on come about one a hold (one a datagram, 20 times as many,
+// without the hold), and every datagram still arrives in order.
+void TestUdpConnector::steadyStreamIsReadInHeldPasses()
+{
+    if (!DatagramBatch::compiledIn())
+        QSKIP("this system reads one datagram a call");
+    constexpr int kCount = 2000;
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    // Passes of the event loop, counted by a zero-time timer; the pass of each datagram.
+    int pass = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++pass; });
+    tick.start(0);
+    QVector<int> passOf;
+    QElapsedTimer clock;
+    qint64 firstMs = -1, lastMs = -1;
+    QVector<quint32> delivered;
+    QObject::connect(connector.sender(), &UDP_PacketSender::PacketArrived, &connector,
+                     [&](const QByteArray &datagram) {
+                         if (datagram.size() != 12)
+                             return;
+                         delivered << qFromLittleEndian<quint32>(datagram.constData() + 8);
+                         if (passOf.isEmpty() || passOf.last() != pass)
+                             passOf << pass;
+                         lastMs = clock.elapsed();
+                         if (firstMs < 0)
+                             firstMs = lastMs;
+                     });
+    clock.start();
+    std::thread sender([port] {
+        QUdpSocket peer;
+        QElapsedTimer paced;
+        paced.start();
+        for (int i = 0; i < kCount; ++i) {
+            char seq[4];
+            qToLittleEndian<quint32>(quint32(i), seq);
+            peer.writeDatagram(QByteArray::fromHex("8101 1000 0100 0400") + QByteArray(seq, 4),
+                               QHostAddress(kLocal), port);
+            while (paced.nsecsElapsed() < qint64(i + 1) * 100000)
+                QThread::usleep(20);
+        }
+    });
+    // The link reads while the stream goes on, in an event loop that waits on nothing else
+    // (QTest's waits sleep between their passes).
+    QEventLoop loop;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QObject::connect(connector.sender(), &UDP_PacketSender::PacketArrived, &loop, [&] {
+        if (delivered.size() >= kCount)
+            loop.quit();
+    });
+    loop.exec();
+    sender.join();
+    QCOMPARE(delivered.size(), kCount);
+    for (int i = 0; i < kCount; ++i)
+        QCOMPARE(delivered.at(i), quint32(i));
+    // A pass with datagrams is followed by a hold, however late the machine lets the timer
+    // fire; a hold whose read finds nothing lets the next datagram be read as it comes, so
+    // there are at most two such passes a hold.
+    const qint64 spanMs = lastMs - firstMs;
+    QVERIFY2(passOf.size() <= 2 * (spanMs / UDP_PacketSender::kHoldMs + 1),
+             qPrintable(QStringLiteral("%1 passes in %2 ms").arg(passOf.size()).arg(spanMs)));
 }
 
 QTEST_GUILESS_MAIN(TestUdpConnector)
