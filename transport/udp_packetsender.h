@@ -81,7 +81,6 @@ private:
     // size are read one at a time, as the pacer takes them; small ones many at once.
     static constexpr int kBatchBytes = 64 * 1024;
 
-
     // Emits PacketArrived for every datagram, in the order read, until the socket has no more,
     // or (with `whilePaused` false) reading is paused: batches from the socket, each handed
     // on whole, and last one read through the socket, which finds nothing (or a datagram that
