@@ -9,8 +9,6 @@
 
 namespace {
 constexpr int kMulticastTtl = 128;
-// Room for a few thousand datagrams while the receiving side is busy (the system may cap it).
-constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
 } // namespace
 
 UDP_PacketSender::UDP_PacketSender(QObject *parent)
@@ -58,6 +56,7 @@ void UDP_PacketSender::Connect(const QString &host, quint16 port)
     m_reportedSendOnlyPort = -1;
     m_socket->joinMulticastGroup(m_group);
     m_setOptions();
+    m_checkReceiveBuffer();
     emit Connected();
 }
 
@@ -99,7 +98,38 @@ void UDP_PacketSender::m_fallBackToSendOnly(const QString &reason)
 void UDP_PacketSender::m_setOptions()
 {
     m_socket->setSocketOption(QAbstractSocket::MulticastTtlOption, kMulticastTtl);
-    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kReceiveBufferBytes);
+    m_socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                              m_receiveBufferAsked);
+}
+
+int UDP_PacketSender::receiveBufferGranted() const
+{
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        return 0;
+    return m_socket->socketOption(QAbstractSocket::ReceiveBufferSizeSocketOption).toInt();
+}
+
+void UDP_PacketSender::m_checkReceiveBuffer()
+{
+    if (m_receiveBufferCutReported)
+        return;
+    const int granted = receiveBufferGranted();
+#ifdef Q_OS_LINUX
+    // Linux keeps twice the size asked (room for its own bookkeeping) and reports that.
+    const qint64 full = 2 * qint64(m_receiveBufferAsked);
+#else
+    const qint64 full = m_receiveBufferAsked;
+#endif
+    if (granted <= 0 || granted >= full)
+        return;
+    m_receiveBufferCutReported = true;
+    qWarning().noquote() << QStringLiteral("UDP link: the system granted a receive buffer of %1 "
+                                           "bytes only (%2 asked for), so datagrams that come "
+                                           "faster than they are read are lost sooner. The "
+                                           "system setting net.core.rmem_max limits it; e.g. "
+                                           "sysctl -w net.core.rmem_max=%2 raises it.")
+                                .arg(granted)
+                                .arg(m_receiveBufferAsked);
 }
 
 bool UDP_PacketSender::listening() const
@@ -154,7 +184,7 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
         m_readBuffer.resize(kLargestDatagram);
     // A close reads what the system holds, which is at most twice the buffer asked for; a
     // peer that goes on sending meanwhile does not keep it reading.
-    qint64 budget = whilePaused ? 2 * qint64(kReceiveBufferBytes) : -1;
+    qint64 budget = whilePaused ? 2 * qint64(m_receiveBufferAsked) : -1;
     // Whether a batch may find more: not after one that found fewer than it asked for, until
     // the read through the socket finds another datagram.
     bool batchMayFindMore = m_batchReading;

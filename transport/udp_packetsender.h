@@ -63,6 +63,16 @@ public:
     // comes alone is read at once.
     static constexpr int kHoldMs = 2;
 
+    // The receive buffer asked of the system for the bound port: room for a few thousand
+    // datagrams while the receiving side is busy. The system may grant less (on Linux at most
+    // twice the setting net.core.rmem_max); the link then warns, once, naming what it got.
+    static constexpr int kReceiveBufferBytes = 4 * 1024 * 1024;
+    // The size asked at the next binding of the port (kReceiveBufferBytes until set).
+    void setReceiveBufferAsked(int bytes) { m_receiveBufferAsked = bytes; }
+    int receiveBufferAsked() const { return m_receiveBufferAsked; }
+    // The receive buffer of the socket as the system reports it (0: no socket).
+    int receiveBufferGranted() const;
+
 public slots:
     virtual void OnConnected();
     virtual void OnReadyRead();
@@ -93,6 +103,8 @@ private:
     void m_fallBackToSendOnly(const QString &reason);
     // Multicast TTL and receive buffer size, for a bound socket.
     void m_setOptions();
+    // Warns, once for the link, when the system granted less receive buffer than asked.
+    void m_checkReceiveBuffer();
 
     QUdpSocket *m_socket;
     QHostAddress m_group{QStringLiteral("127.0.0.1")};
@@ -106,6 +118,8 @@ private:
     bool m_batchReading = DatagramBatch::compiledIn();
     int m_largestRead = DatagramBatch::kSlotBytes; // largest datagram of the last batch
     bool m_readingPaused = false;
+    int m_receiveBufferAsked = kReceiveBufferBytes;
+    bool m_receiveBufferCutReported = false;
     // Set while the configured port cannot be bound and the socket only sends.
     bool m_sendOnly = false;
     // The port sent from meanwhile (0: none yet), kept across attempts.

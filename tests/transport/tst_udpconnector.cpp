@@ -13,6 +13,8 @@
 #include <QUdpSocket>
 #include <QtTest>
 
+#include <atomic>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -55,6 +57,17 @@ qint64 receiveQueueBytes(quint16 port)
             return cols.at(4).split(':').value(1).toLongLong(nullptr, 16);
     }
     return -1;
+}
+
+// The system's limit on the receive buffer a program may ask for (-1: not known here).
+qint64 receiveBufferLimit()
+{
+    QFile f(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    bool ok = false;
+    const qint64 limit = f.readAll().trimmed().toLongLong(&ok);
+    return ok ? limit : -1;
 }
 
 QList<AbstractConnector::HWState> states(const QSignalSpy &spy)
@@ -354,6 +367,56 @@ void TestUdpConnector::refusesMessageWithoutData()
     QVERIFY(rxCalls().empty());
 }
 
+void TestUdpConnector::receiveBufferCutIsReported_data()
+{
+    QTest::addColumn<bool>("aboveLimit");
+
+    QTest::newRow("asked above the system's limit") << true;
+    QTest::newRow("asked within it") << false;
+}
+
+// A receive buffer asked above the system's limit is cut: the link says so once, with the
+// size it got, also when it is closed and opened again; one within the limit says nothing.
+void TestUdpConnector::receiveBufferCutIsReported()
+{
+    QFETCH(bool, aboveLimit);
+
+    const qint64 limit = receiveBufferLimit();
+    if (limit <= 0 || limit > std::numeric_limits<int>::max() / 4)
+        QSKIP("the system's receive buffer limit is not known or too large to ask beyond");
+    const int asked = aboveLimit ? int(limit) + 65536 : int(qMin<qint64>(limit, 65536));
+    const QString prefix = QStringLiteral("UDP link: the system granted a receive buffer of ");
+
+    QtMessages log(QtMessages::PassOn);
+    UDP_PacketSender sender;
+    sender.setReceiveBufferAsked(asked);
+    const quint16 port = freeUdpPort();
+    sender.Connect(kLocal, port);
+    QVERIFY(sender.listening());
+    const int granted = sender.receiveBufferGranted();
+    QVERIFY(granted > 0);
+    sender.Disconnect();
+    sender.Connect(kLocal, port);
+    QVERIFY(sender.listening());
+
+    if (!aboveLimit) {
+        QCOMPARE(log.countStartingWith(prefix), 0);
+        QVERIFY(granted >= asked);
+        return;
+    }
+    QVERIFY2(granted <= 2 * limit, qPrintable(QString::number(granted)));
+    QCOMPARE(log.count(QtWarningMsg,
+                       prefix
+                           + QStringLiteral("%1 bytes only (%2 asked for), so datagrams that "
+                                            "come faster than they are read are lost sooner. "
+                                            "The system setting net.core.rmem_max limits it; "
+                                            "e.g. sysctl -w net.core.rmem_max=%2 raises it.")
+                                 .arg(granted)
+                                 .arg(asked)),
+             1);
+    QCOMPARE(log.countStartingWith(prefix), 1);
+}
+
 void TestUdpConnector::floodIsReadOnlyAsDelivered()
 {
     // Datagrams of the largest size, each of 2977 messages of 14 data bytes, sent as fast as
@@ -588,12 +651,16 @@ void TestUdpConnector::burstArrivesInOrder()
 
 // A steady stream, a datagram every 100 us: a pass that read some holds the next read back,
 // so passes that hand datagrams on come about one a hold (one a datagram, 20 times as many,
-// without the hold), and every datagram still arrives in order.
+// without the hold), and every datagram still arrives in order. The sender waits while it is
+// kAhead datagrams ahead of the link (the machine may stop the test's thread for a while), so
+// that the socket's queue never has to hold more than a receive buffer of the system's
+// default size takes.
 void TestUdpConnector::steadyStreamIsReadInHeldPasses()
 {
     if (!DatagramBatch::compiledIn())
         QSKIP("this system reads one datagram a call");
     constexpr int kCount = 2000;
+    constexpr int kAhead = 200;
     const quint16 port = freeUdpPort();
     UDP_Connector connector(kLocal, port);
     // Passes of the event loop, counted by a zero-time timer; the pass of each datagram.
@@ -605,11 +672,13 @@ void TestUdpConnector::steadyStreamIsReadInHeldPasses()
     QElapsedTimer clock;
     qint64 firstMs = -1, lastMs = -1;
     QVector<quint32> delivered;
+    std::atomic<int> deliveredCount{0};
     QObject::connect(connector.sender(), &UDP_PacketSender::PacketArrived, &connector,
                      [&](const QByteArray &datagram) {
                          if (datagram.size() != 12)
                              return;
                          delivered << qFromLittleEndian<quint32>(datagram.constData() + 8);
+                         ++deliveredCount;
                          if (passOf.isEmpty() || passOf.last() != pass)
                              passOf << pass;
                          lastMs = clock.elapsed();
@@ -617,11 +686,14 @@ void TestUdpConnector::steadyStreamIsReadInHeldPasses()
                              firstMs = lastMs;
                      });
     clock.start();
-    std::thread sender([port] {
+    std::atomic<bool> stop{false};
+    std::thread sender([port, &deliveredCount, &stop] {
         QUdpSocket peer;
         QElapsedTimer paced;
         paced.start();
-        for (int i = 0; i < kCount; ++i) {
+        for (int i = 0; i < kCount && !stop; ++i) {
+            while (i - deliveredCount >= kAhead && !stop)
+                QThread::usleep(50);
             char seq[4];
             qToLittleEndian<quint32>(quint32(i), seq);
             peer.writeDatagram(QByteArray::fromHex("8101 1000 0100 0400") + QByteArray(seq, 4),
@@ -639,6 +711,7 @@ void TestUdpConnector::steadyStreamIsReadInHeldPasses()
             loop.quit();
     });
     loop.exec();
+    stop = true;
     sender.join();
     QCOMPARE(delivered.size(), kCount);
     for (int i = 0; i < kCount; ++i)
