@@ -101,6 +101,8 @@ private slots:
     void secondOpenWhileBound();
     void portTakenFallsBackToSendOnly();
     void refusesMessageWithoutData();
+    void receiveBufferCutIsReported_data();
+    void receiveBufferCutIsReported();
     void floodIsReadOnlyAsDelivered();
     void slowMessagesEndThePassEarly();
     void slowChainReadsOn();
@@ -506,27 +508,36 @@ void TestUdpConnector::slowMessagesEndThePassEarly()
 void TestUdpConnector::slowChainReadsOn()
 {
     // A chain slower than the datagrams come: the link stops and resumes reading again and
-    // again, and still reads every datagram the system kept.
+    // again, and still reads every datagram. The sender keeps at most kAhead datagrams ahead of
+    // the chain, so that the socket's queue never has to hold more than a receive buffer of
+    // the system's default size takes (what it cannot hold the system drops, not the link).
+    constexpr int kCount = 3000;
+    constexpr int kAhead = 200;
     const quint16 port = freeUdpPort();
     UDP_Connector connector(kLocal, port);
     QSignalSpy drained(connector.pacer(), &ReceivePacer::drained);
-    int delivered = 0;
+    std::atomic<int> delivered{0};
     QObject::connect(dravinIF, &DravinExchangeInterface::dravin_RX_message, &connector,
                      [&](dravin_message, QByteArray) {
                          ++delivered;
                          spinFor(100000);
                      });
-    constexpr int kCount = 3000;
-    std::thread sender([port] {
+    std::atomic<bool> stop{false};
+    std::thread sender([port, &delivered, &stop] {
         QUdpSocket peer;
         const QByteArray m = QByteArray::fromHex("0300 0C00 0D00 0200 2233");
-        for (int i = 0; i < kCount; ++i) {
+        for (int i = 0; i < kCount && !stop; ++i) {
+            while (i - delivered >= kAhead && !stop)
+                QThread::usleep(50);
             peer.writeDatagram(m, QHostAddress(kLocal), port);
             QThread::usleep(50);
         }
     });
+    const bool all = QTest::qWaitFor([&] { return delivered == kCount; }, 30000);
+    stop = true;
     sender.join();
-    QTRY_COMPARE_WITH_TIMEOUT(delivered, kCount, 30000);
+    QCOMPARE(delivered.load(), kCount);
+    QVERIFY(all);
     QVERIFY(drained.size() >= kCount / ReceivePacer::kMessagesPerPass - 1);
     QVERIFY(!connector.sender()->readingPaused());
 }
