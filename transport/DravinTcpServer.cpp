@@ -167,8 +167,47 @@ void DravinTCPserver::m_write(QTcpSocket *socket, const QByteArray &frame)
     // stays here (the socket would otherwise hand over one block a pass of the event loop,
     // less than one read relays).
     socket->flush();
-    if (socket->bytesToWrite() > kMaxPendingWriteBytes)
+    m_notePending(socket);
+    if (socket->bytesToWrite() > m_maxPending)
         m_dropSlowReader(socket);
+    else
+        m_boundTotalPending();
+}
+
+void DravinTCPserver::setPendingWriteBounds(qint64 perConnection, qint64 total)
+{
+    m_maxPending = perConnection;
+    m_maxPendingTotal = total;
+}
+
+void DravinTCPserver::m_notePending(QTcpSocket *socket)
+{
+    auto it = m_connections.find(socket);
+    if (it == m_connections.end())
+        return;
+    const qint64 now = socket->bytesToWrite();
+    m_pendingTotal += now - it->pending;
+    it->pending = now;
+}
+
+bool DravinTCPserver::m_boundTotalPending()
+{
+    QPointer<DravinTCPserver> self(this);
+    while (m_pendingTotal > m_maxPendingTotal) {
+        QTcpSocket *most = nullptr;
+        qint64 mostPending = 0;
+        for (auto it = m_connections.cbegin(); it != m_connections.cend(); ++it)
+            if (it->pending > mostPending) {
+                most = it.key();
+                mostPending = it->pending;
+            }
+        if (!most)
+            break;
+        m_dropSlowReader(most);
+        if (!self)
+            return false;
+    }
+    return true;
 }
 
 void DravinTCPserver::m_dropSlowReader(QTcpSocket *socket)
@@ -183,8 +222,12 @@ void DravinTCPserver::m_dropSlowReader(QTcpSocket *socket)
                                "waiting); disconnecting it.")
                                 .arg(who)
                                 .arg(socket->bytesToWrite());
-    // Its disconnected signal announces the client gone and releases the socket.
+    // Its disconnected signal announces the client gone and releases the socket. What waited
+    // is discarded with the connection.
+    QPointer<DravinTCPserver> self(this);
     socket->abort();
+    if (self)
+        m_notePending(socket);
 }
 
 int DravinTCPserver::broadcastMsgWithStatus(const dcd_client_info_t &sender,
@@ -234,6 +277,8 @@ void DravinTCPserver::slotNewConnection()
                 Qt::UniqueConnection);
         connect(socket, &QTcpSocket::readyRead, this, &DravinTCPserver::slotReadClient,
                 Qt::UniqueConnection);
+        connect(socket, &QTcpSocket::bytesWritten, this,
+                [this, socket] { m_notePending(socket); });
         qInfo().noquote() << tr("New TCP connection");
     }
 }
@@ -252,7 +297,10 @@ void DravinTCPserver::slotDisconnected()
             ++i;
         }
     }
-    if (m_connections.remove(socket) > 0) {
+    const auto it = m_connections.find(socket);
+    if (it != m_connections.end()) {
+        m_pendingTotal -= it->pending;
+        m_connections.erase(it);
         socket->disconnect(this);
         socket->deleteLater();
     }

@@ -83,6 +83,14 @@ public:
     // up (it does not read) is disconnected, so that it cannot make the server hold
     // everything sent to it.
     static constexpr qint64 kMaxPendingWriteBytes = 4 * 1024 * 1024;
+    // Most bytes all connections together may have waiting: past it the connection with the
+    // most waiting is disconnected the same way, so that the server's memory stays bounded
+    // however many clients do not read.
+    static constexpr qint64 kMaxTotalPendingWriteBytes = 64 * 1024 * 1024;
+    // Sets both bounds (kMaxPendingWriteBytes and kMaxTotalPendingWriteBytes until set).
+    void setPendingWriteBounds(qint64 perConnection, qint64 total);
+    // Bytes waiting to be written, all connections together.
+    qint64 pendingWriteBytes() const { return m_pendingTotal; }
     QHostAddress listenAddress() const { return m_address; }
     uint32_t hardwareState() const { return m_hwState; }
     quint64 stampId() const { return m_stampId; }
@@ -110,6 +118,7 @@ private:
         SrvRxState state = RxIdle;
         int expectedLength = 0;
         bool readPosted = false; // a further read of the socket is posted
+        qint64 pending = 0;      // bytes waiting to be written, as last seen
     };
 
     // Reads one chunk of the socket and handles the frames it completes; when more waits,
@@ -129,8 +138,13 @@ private:
     // flag; a simulator's message stays. False when the server was destroyed meanwhile.
     bool m_handOver2HW(const dcd_client_info_t &sender, const dravin_message &msg);
     void m_write(QTcpSocket *socket, const QByteArray &frame);
-    // Disconnects a client that has more than kMaxPendingWriteBytes waiting, with a warning.
+    // Disconnects a client that lets too much wait, with a warning.
     void m_dropSlowReader(QTcpSocket *socket);
+    // Takes the socket's bytes waiting into the total.
+    void m_notePending(QTcpSocket *socket);
+    // While the total is over its bound, drops the connection with the most waiting. False
+    // when the server went away meanwhile.
+    bool m_boundTotalPending();
 
     uint32_t m_hwState = 0;
     uint32_t m_secondStateWord = 0;
@@ -140,5 +154,8 @@ private:
     QTcpServer *m_listener = nullptr;
     QList<dcd_client_info_t> m_clients;
     QHash<QTcpSocket *, Connection> m_connections;
+    qint64 m_maxPending = kMaxPendingWriteBytes;
+    qint64 m_maxPendingTotal = kMaxTotalPendingWriteBytes;
+    qint64 m_pendingTotal = 0; // sum of the connections' `pending`
     quint64 m_stampId = 0;
 };

@@ -12,6 +12,7 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -196,10 +197,11 @@ struct Server {
     }
     quint16 port() const { return server.serverPort(); }
     // The server's end of the client's connection.
-    QTcpSocket *serverSide(const QTcpSocket &client)
+    QTcpSocket *serverSide(const QTcpSocket &client) { return serverSide(client.localPort()); }
+    QTcpSocket *serverSide(quint16 clientPort)
     {
         for (QTcpSocket *s : server.findChildren<QTcpSocket *>())
-            if (s->peerPort() == client.localPort())
+            if (s->peerPort() == clientPort)
                 return s;
         return nullptr;
     }
@@ -259,6 +261,7 @@ private slots:
     void rapidConnectsLeaveServerWorking();
     void disconnectReleasesConnection();
     void clientThatNeverReadsIsDropped();
+    void totalWaitingIsBounded();
     void stopAnnouncesEveryClient();
     void loopbackOnlyByDefault();
     void listenFailureReported();
@@ -567,6 +570,86 @@ void TestDravinTcpServer::clientThatNeverReadsIsDropped()
                          QString(data.toHex());
     for (int i = 0; i < kCount; ++i)
         QCOMPARE(reader.lines.at(i), line.arg(i + 1).arg(i));
+}
+
+void TestDravinTcpServer::totalWaitingIsBounded()
+{
+    // Three clients that never read, under a bound of 3 MiB waiting in all (and none of its
+    // own per connection): the first registers 1 MiB of messages before the other two, so
+    // that the most waits at it when the total reaches the bound.
+    constexpr qint64 kTotal = 3 * 1024 * 1024;
+    QtMessages log(QtMessages::PassOn);
+    Server s;
+    s.server.setPendingWriteBounds(std::numeric_limits<qint64>::max(), kTotal);
+    RawClient reader(s.port());
+    QVERIFY(reader.registerAs("reader"));
+
+    // What waits at the server, all connections together, seen between passes of the event
+    // loop.
+    const auto waiting = [&s] {
+        qint64 sum = 0;
+        for (const QTcpSocket *socket : s.server.findChildren<QTcpSocket *>())
+            sum += socket->bytesToWrite();
+        return sum;
+    };
+    qint64 mostWaiting = 0;
+    int miscounted = 0; // samples where the server's own count differed
+    QTimer sample;
+    QObject::connect(&sample, &QTimer::timeout, [&] {
+        const qint64 now = waiting();
+        mostWaiting = qMax(mostWaiting, now);
+        miscounted += s.server.pendingWriteBytes() != now ? 1 : 0;
+    });
+    sample.start(0);
+
+    const QByteArray data(1024, '\x5A');
+    int sent = 0;
+    // The system's send buffer of a server end kept small, so that what a client does not
+    // read waits at the server, not in the system.
+    const auto neverReads = [&s](const QByteArray &name) {
+        auto client = std::make_unique<NeverReads>(s.port(), name);
+        if (QTest::qWaitFor([&] { return s.serverSide(client->localPort); }, kWait))
+            s.serverSide(client->localPort)
+                ->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+        return client;
+    };
+    const auto sendMessages = [&](int count) {
+        QByteArray burst;
+        for (int i = 0; i < count; ++i, ++sent)
+            burst += appMessage(quint32(sent), 0x0101, data);
+        reader.send(burst);
+        return QTest::qWaitFor([&] { return reader.lines.size() >= sent; }, 60000);
+    };
+
+    const auto first = neverReads("first");
+    QVERIFY(first->registered);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.clientCount(), 2, kWait);
+    reader.lines.clear();
+    QVERIFY(sendMessages(1024));
+    QVERIFY2(waiting() > 512 * 1024, qPrintable(QString::number(waiting())));
+
+    const auto second = neverReads("second");
+    const auto third = neverReads("third");
+    QVERIFY(second->registered && third->registered);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.clientCount(), 4, kWait);
+    reader.lines.clear();
+    sent = 0;
+    // The two later clients get 1.2 MiB each: the total reaches the bound once only.
+    QVERIFY(sendMessages(1200));
+
+    const QString dropped = QStringLiteral("TCP server: client 127.0.0.1:%1 (\"%2\") does not "
+                                           "read what it is sent (");
+    QCOMPARE(log.countStartingWith(dropped.arg(first->localPort).arg("first")), 1);
+    QCOMPARE(log.countContaining(QtWarningMsg, "does not read what it is sent"), 1);
+    QCOMPARE(s.gone, QList<int>{1});
+    QCOMPARE(s.server.clientCount(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(s.server.connectionCount(), 3, kWait);
+    QVERIFY2(mostWaiting <= kTotal, qPrintable(QString::number(mostWaiting)));
+    QVERIFY2(waiting() > kTotal / 2, qPrintable(QString::number(waiting())));
+    QCOMPARE(s.server.pendingWriteBytes(), waiting());
+    QCOMPARE(miscounted, 0);
+    // The reader still got every message.
+    QCOMPARE(reader.lines.size(), 1200);
 }
 
 void TestDravinTcpServer::stopAnnouncesEveryClient()
