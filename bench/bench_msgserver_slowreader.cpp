@@ -1,15 +1,16 @@
-// The message server's memory with a client that never reads. The server (DravinTCPserver,
-// in this process's main thread) listens on 127.0.0.1; two clients, each a plain socket driven
-// by threads of their own, register with it:
-//   - one that never reads, with the smallest receive buffer the system gives;
-//   - one that sends 1 KiB messages as fast as the server takes them and reads everything the
-//     server relays back to it.
-// Every message the second client sends is relayed to both. At each mark (MiB of messages
+// The message server's memory with clients that never read. The server (DravinTCPserver,
+// in this process's main thread) listens on 127.0.0.1; clients, each a plain socket, register
+// with it:
+//   - N that never read (1 unless --clients N), with the smallest receive buffer the system
+//     gives;
+//   - one, driven by threads of its own, that sends 1 KiB messages as fast as the server takes
+//     them and reads everything the server relays back to it.
+// Every message the reading client sends is relayed to all of them. At each mark (MiB of messages
 // relayed, counted by what the reading client got back) the process's resident memory is
-// printed, with its peak so far and whether the client that never reads is still registered.
+// printed, with its peak so far and how many clients are still registered.
 // The client threads hold fixed buffers only, so the growth is the server's.
 //
-// Usage: bench_msgserver_slowreader [MARK_MIB ...]   (default: 20 60 120)
+// Usage: bench_msgserver_slowreader [--clients N] [MARK_MIB ...]   (default: 1; 20 60 120)
 // Run from a Release build without sanitizers (their quarantine keeps freed memory resident).
 
 #include "benchsupport.h"
@@ -17,6 +18,8 @@
 #include "transport/dravin_ba.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -81,8 +84,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
     std::vector<qint64> marks;
-    for (int i = 1; i < argc; ++i)
-        marks.push_back(QByteArray(argv[i]).toLongLong());
+    int slowCount = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArray(argv[i]) == "--clients" && i + 1 < argc)
+            slowCount = QByteArray(argv[++i]).toInt();
+        else
+            marks.push_back(QByteArray(argv[i]).toLongLong());
+    }
     if (marks.empty())
         marks = {20, 60, 120};
 
@@ -103,11 +111,25 @@ int main(int argc, char **argv)
     const QByteArray sentFrame = DravinToByteArrayClient(&msg, 0);
     const qint64 total = marks.back() * 1024 * 1024 / kDataBytes;
 
-    const int slow = connectTo(port, true);
+    std::vector<int> slow;
+    for (int i = 0; i < slowCount; ++i) {
+        slow.push_back(connectTo(port, true));
+        if (slow.back() < 0 || !bench::sendAll(slow.back(), registration("never reads")))
+            return 1;
+        // The server takes each connection before the next comes (its backlog is short).
+        QCoreApplication::processEvents();
+    }
     const int reader = connectTo(port, false);
-    if (slow < 0 || reader < 0 || !bench::sendAll(slow, registration("never reads"))
-        || !bench::sendAll(reader, registration("reads")))
+    if (reader < 0 || !bench::sendAll(reader, registration("reads")))
         return 1;
+    // Every client registered before the flood starts.
+    QElapsedTimer registering;
+    registering.start();
+    while (server.clientCount() < slowCount + 1) {
+        if (registering.elapsed() > 30000)
+            return 1;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
 
     std::atomic<qint64> received{0};
     std::atomic<bool> stop{false};
@@ -130,7 +152,8 @@ int main(int argc, char **argv)
                 break;
     });
 
-    std::printf("resident at start: %ld KiB\n", statusKiB("VmRSS"));
+    std::printf("clients that never read: %d; resident at start: %ld KiB\n", slowCount,
+                statusKiB("VmRSS"));
     std::size_t next = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -155,6 +178,7 @@ int main(int argc, char **argv)
     sendThread.join();
     readThread.join();
     ::close(reader);
-    ::close(slow);
+    for (const int fd : slow)
+        ::close(fd);
     return 0;
 }
