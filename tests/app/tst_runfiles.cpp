@@ -144,6 +144,10 @@ void TestRunFiles::filesOfAShortRun()
         QString text = QString::fromUtf8(QByteArray(f.value()).replace(dir, "<dir>"));
         QVERIFY2(text.toUtf8() == QByteArray(f.value()).replace(dir, "<dir>"),
                  qPrintable(f.key())); // UTF-8 through and through
+        // A line that hangs on the system's limits (a receive buffer cut by net.core.rmem_max)
+        // is no part of what the run's input gives.
+        text.remove(QRegularExpression(QStringLiteral("^[^\n]*rmem_max[^\n]*\n"),
+                                       QRegularExpression::MultilineOption));
         if (f.key().endsWith(QLatin1String(".ssv"))) {
             for (auto m = recordTime.globalMatch(text); m.hasNext();) {
                 const qint64 ms = m.next().captured(1).toLongLong();
