@@ -97,6 +97,8 @@ void Startup::m_loadConfiguration(int argc, char **argv)
 
     if (m_config->existParameter(QStringLiteral("ErrorLogFile")))
         m_errLogName = m_config->getParameter(QStringLiteral("ErrorLogFile"));
+    // Headless mode is known before anything may want to show a box or feed a window.
+    m_headless = m_intParameter(QStringLiteral("DisableGUI")) >= 1;
 }
 
 void Startup::m_loadTranslation()
@@ -112,10 +114,11 @@ void Startup::m_loadTranslation()
 
 void Startup::m_openDiagnostics()
 {
-    // From here on every message reaches the message window and the error log.
+    // From here on every message reaches the error log and, unless headless (where no one
+    // can ever see it), the message window.
     m_messageBox = new ScrollMessageDlg(
         nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
-    installMessageOutput(m_messageBox);
+    installMessageOutput(m_headless ? nullptr : m_messageBox);
     openErrorLog(m_errLogName);
 }
 
@@ -140,9 +143,6 @@ void Startup::m_createLog()
 
 void Startup::m_createMainWindow()
 {
-    // Headless mode is known before anything may want to show a box.
-    m_headless = m_intParameter(QStringLiteral("DisableGUI")) >= 1;
-
     m_mainWindow = std::make_unique<MainWindow>(MainWindow::CustomSizeHintMap(), m_config,
                                                 m_treeModel, m_log);
     m_mainWindow->setHeadless(m_headless);
@@ -262,8 +262,11 @@ void Startup::m_connectReceivedToWindowAndLog()
 {
     MainWindow *window = m_mainWindow.get();
     DravinTableModel *history = window->historyModel().data();
-    QObject::connect(history, &DravinTableModel::signalIncomingMsg, window,
-                     &MainWindow::slotIncomingMsgHandle);
+    // The racks only show what they receive (plots, watched fields); headless no one can see
+    // them, so they are not fed.
+    if (!m_headless)
+        QObject::connect(history, &DravinTableModel::signalIncomingMsg, window,
+                         &MainWindow::slotIncomingMsgHandle);
     QObject::connect(history, &DravinTableModel::signalIncomingMsg, m_log.data(),
                      &DravinLog::slotAddDravinToStructuredLog);
 }

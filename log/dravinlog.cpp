@@ -34,6 +34,20 @@ QString upperHex(quint64 value)
     return QString::number(value, 16).toUpper();
 }
 
+// Appends `value` in base 10, or 16 in upper case, as QString::number() (and toUpper()) give it.
+void appendDigits(QString &out, quint64 value, unsigned base)
+{
+    char digits[24];
+    char *const end = digits + sizeof digits;
+    char *at = end;
+    do {
+        const unsigned d = unsigned(value % base);
+        *--at = char(d < 10 ? '0' + d : 'A' + d - 10);
+        value /= base;
+    } while (value != 0);
+    out.append(QLatin1String(at, int(end - at)));
+}
+
 // Field 9: the data bytes in lower-case hex, when the head's length matches them.
 QString dataText(quint16 length, const QByteArray &data)
 {
@@ -127,7 +141,7 @@ QString DravinLog::formCommonPartString(const DravinTableRecord &record, int msg
 
     QString text;
     text.reserve(48);
-    text += QString::number(record.stamp);
+    appendDigits(text, record.stamp, 10);
     text += QLatin1Char(';');
     text += QLatin1Char(letter);
     text += QLatin1Char(';');
@@ -140,12 +154,12 @@ QString DravinLog::formCommonPartString(const DravinTableRecord &record, int msg
         text += QLatin1Char(';');
     } else {
         text += QLatin1String("0x");
-        text += upperHex(record.message.source);
+        appendDigits(text, record.message.source, 16);
         text += QLatin1String(";0x");
-        text += upperHex(record.message.destination);
+        appendDigits(text, record.message.destination, 16);
         text += QLatin1Char(';');
     }
-    text += QString::number(record.message.length);
+    appendDigits(text, record.message.length, 10);
     text += QLatin1Char(';');
     text += status;
     text += QLatin1Char(';');

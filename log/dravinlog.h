@@ -190,6 +190,23 @@ private:
     QHash<QString, StructuredSlot> m_structuredFiles;
     std::vector<StructuredLogFile *> m_openStructuredFiles;
     quint64 m_useCounter = 0;
+    // Structured-log paths formed already, by device model, message id and address; formed
+    // anew once the history directory changed.
+    struct StructuredPathKey {
+        QString devModel;
+        uint pacId;
+        quint16 address;
+        bool operator==(const StructuredPathKey &o) const
+        {
+            return pacId == o.pacId && address == o.address && devModel == o.devModel;
+        }
+        friend uint qHash(const StructuredPathKey &k, uint seed = 0)
+        {
+            return ::qHash(k.devModel, seed) ^ (k.pacId * 31u + k.address);
+        }
+    };
+    mutable QHash<StructuredPathKey, QString> m_structuredPaths;
+    mutable QString m_structuredPathsDir;
 
     // The lines of the pass, regular and structured: made last, so that they go first.
     std::vector<std::unique_ptr<PassLineWriter>> m_structuredPasses;

@@ -13,6 +13,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <charconv>
 
 namespace {
 
@@ -24,6 +25,9 @@ const QLatin1String kHeadColumns(
 
 bool isControl(QChar c)
 {
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u < 0x20 || u == 0x7F;
     return c.category() == QChar::Other_Control;
 }
 
@@ -62,6 +66,40 @@ QString upperHex(quint64 value)
     return QString::number(value, 16).toUpper();
 }
 
+// Appends the decimal text of `value`, as QString::number() gives it.
+template <typename Integer>
+void appendNumber(QString &out, Integer value)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(QLatin1String(digits, int(end.ptr - digits)));
+}
+
+// Appends the text of an integer or boolean value as QVariant::toString() gives it (no
+// character of it needs making safe for a column); false for a value of another type.
+bool appendPlainValue(QString &out, const QVariant &value)
+{
+    switch (value.userType()) {
+    case QMetaType::Int:
+        appendNumber(out, value.toInt());
+        return true;
+    case QMetaType::UInt:
+        appendNumber(out, value.toUInt());
+        return true;
+    case QMetaType::LongLong:
+        appendNumber(out, value.toLongLong());
+        return true;
+    case QMetaType::ULongLong:
+        appendNumber(out, value.toULongLong());
+        return true;
+    case QMetaType::Bool:
+        out.append(value.toBool() ? QLatin1String("true") : QLatin1String("false"));
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 QString DravinLog::m_deviceDirName(const DravinTableRecord &record) const
@@ -76,9 +114,23 @@ QString DravinLog::structuredLogPath(const DravinTableRecord &record) const
 {
     if (!record.packet)
         return QString();
-    return m_historyDirAbsolute + QLatin1Char('/') + m_deviceDirName(record)
-           + QLatin1String("/History_log_msgID_0x") + upperHex(record.packet->PacId)
-           + QLatin1String(".ssv");
+    // A stream has few kinds of message: each path is formed once.
+    if (m_structuredPathsDir != m_historyDirAbsolute || m_structuredPaths.size() > 4096) {
+        m_structuredPaths.clear();
+        m_structuredPathsDir = m_historyDirAbsolute;
+    }
+    const quint16 address = record.direction == DravinTableRecord::DIR_OUT
+                                ? record.message.destination
+                                : record.message.source;
+    const StructuredPathKey key{record.packet->DevModel, record.packet->PacId, address};
+    const auto known = m_structuredPaths.constFind(key);
+    if (known != m_structuredPaths.constEnd())
+        return *known;
+    const QString path = m_historyDirAbsolute + QLatin1Char('/') + m_deviceDirName(record)
+                         + QLatin1String("/History_log_msgID_0x") + upperHex(record.packet->PacId)
+                         + QLatin1String(".ssv");
+    m_structuredPaths.insert(key, path);
+    return path;
 }
 
 QByteArray DravinLog::m_headPrefix(const DravinTableRecord &record) const
@@ -116,16 +168,20 @@ QString DravinLog::formStructuredLogString(const DravinTableRecord &record) cons
         return QString();
     const qint64 time = record.created.isValid() ? record.created.toMSecsSinceEpoch()
                                                  : QDateTime::currentMSecsSinceEpoch();
-    QString line = QString::number(time) + QLatin1Char(';') + formCommonPartString(record, -1);
+    QString line;
+    line.reserve(256);
+    appendNumber(line, time);
+    line += QLatin1Char(';');
+    line += formCommonPartString(record, -1);
     for (const DravinFieldRecord *field : qAsConst(record.packet->fields)) {
         if (field) {
-            const QVariant value = record.fieldValues.value(field->number);
-            if (value.isValid()) {
+            const auto value = record.fieldValues.constFind(field->number);
+            if (value != record.fieldValues.constEnd() && value->isValid()) {
                 // Hex data as the field editor shows it; texts made safe for one column.
                 if (field->FldType == DravinFieldRecord::DATA)
-                    line += field->valToStr(value);
-                else
-                    line += columnText(value.toString());
+                    line += field->valToStr(*value);
+                else if (!appendPlainValue(line, *value))
+                    line += columnText(value->toString());
             }
         }
         line += QLatin1Char(';');

@@ -345,6 +345,9 @@ void DravinTableModel::applyPendingRows()
     m_applying = true;
     QVector<QSharedPointer<DravinTableRecord>> records;
     records.swap(m_pendingRecords);
+    // The next block is about as large as this one: room for it at once, not grown record by
+    // record.
+    m_pendingRecords.reserve(records.size());
     m_insertBlock(records);
     m_applying = false;
 }

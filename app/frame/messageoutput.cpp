@@ -11,7 +11,9 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,27 +107,75 @@ QByteArray defaultHandlerLine(QtMsgType type, const QMessageLogContext &context,
     return bytes;
 }
 
-// "hh:mm:ss: " of the current UTC time; formatted once a second in each thread.
-QString timePrefix()
+// "hh:mm:ss: " of the current UTC time, as text and in the locale's encoding; formed once a
+// second in each thread.
+struct TimePrefix {
+    qint64 second = -1;
+    QString text;
+    QByteArray bytes;
+};
+
+const TimePrefix &timePrefix()
 {
-    thread_local qint64 second = -1;
-    thread_local QString text;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const qint64 s = now.toMSecsSinceEpoch() / 1000;
-    if (s != second) {
-        second = s;
-        text = now.toString(QStringLiteral("hh:mm:ss")) + QStringLiteral(": ");
+    thread_local TimePrefix prefix;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 s = ms / 1000;
+    if (s != prefix.second) {
+        prefix.second = s;
+        prefix.text = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("hh:mm:ss"))
+                      + QStringLiteral(": ");
+        prefix.bytes = prefix.text.toLocal8Bit();
     }
-    return text;
+    return prefix;
+}
+
+// Appends `size` characters of `text` to `out` in the locale's encoding, as toLocal8Bit() would
+// give them: ASCII (the usual diagnostic) byte for byte without a conversion of its own.
+void appendLocal8Bit(std::string &out, const QChar *text, int size)
+{
+    const std::size_t start = out.size();
+    out.resize(start + std::size_t(size));
+    char *o = &out[start];
+    for (int i = 0; i < size; ++i) {
+        const ushort c = text[i].unicode();
+        if (c >= 0x80) {
+            out.resize(start);
+            const QByteArray bytes = QString::fromRawData(text, size).toLocal8Bit();
+            out.append(bytes.constData(), std::size_t(bytes.size()));
+            return;
+        }
+        o[i] = char(c);
+    }
+}
+
+// Whether Qt forms its standard-error line from the message alone: the program sets no message
+// pattern, so unless the environment gives one, Qt's default pattern prints the text of a
+// message of the default category as it is.
+bool plainStandardErrorLine(const QMessageLogContext &context)
+{
+    static const bool noPattern = qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN");
+    return noPattern && (!context.category || std::strcmp(context.category, "default") == 0);
+}
+
+// Warnings and worse reach their files before the call returns: a crash that follows them in
+// the same pass must not take them along.
+bool urgent(QtMsgType type)
+{
+    return type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg;
 }
 
 } // namespace
 
 void messageOutput(QtMsgType type, const QMessageLogContext &context, const QString &msg)
 {
-    QString line = timePrefix() + levelPrefix(type) + msg;
-    if (line.endsWith(QLatin1Char('\n')))
-        line.chop(1);
+    const TimePrefix &time = timePrefix();
+    const QString level = levelPrefix(type);
+    // The line is the prefixes and the text without one closing line feed.
+    const int textSize = msg.endsWith(QLatin1Char('\n')) ? msg.size() - 1 : msg.size();
+    // The bytes of the error-log line and of Qt's standard-error line, built in buffers kept for
+    // the next message.
+    thread_local std::string errLine;
+    thread_local std::string stdErrLine;
 
     MessageOutputState &s = state();
     QtMessageHandler next = QT_DEFAULT_MESSAGE_HANDLER;
@@ -134,30 +184,59 @@ void messageOutput(QtMsgType type, const QMessageLogContext &context, const QStr
     {
         QMutexLocker lock(&s.mutex);
         // In the locale's encoding, as a text stream on the file would write it.
-        if (s.errLog)
-            s.errLog->append((line + QLatin1Char('\n')).toLocal8Bit());
+        if (s.errLog) {
+            errLine.assign(time.bytes.constData(), std::size_t(time.bytes.size()));
+            if (!level.isEmpty())
+                appendLocal8Bit(errLine, level.constData(), level.size());
+            appendLocal8Bit(errLine, msg.constData(), textSize);
+            errLine += '\n';
+            s.errLog->append(errLine.data(), int(errLine.size()));
+            if (urgent(type))
+                s.errLog->flush();
+        }
         if (s.previousHandler)
             next = s.previousHandler;
         toStdErr = next == QT_DEFAULT_MESSAGE_HANDLER && type != QtFatalMsg && s.stdErr;
         box = s.messageOutputBox;
-        if (box && box->thread() != QThread::currentThread()) {
-            // Posted while the window cannot be destroyed (that needs the lock); should it
-            // go before the event is delivered, Qt drops the event with it.
-            QMetaObject::invokeMethod(
-                box, [box, line, type] { box->addMsg(QString(), line, type); },
-                Qt::QueuedConnection);
-            box = nullptr;
+        if (box) {
+            QString line = time.text + level + msg;
+            if (textSize < msg.size())
+                line.chop(1);
+            if (box->thread() != QThread::currentThread()) {
+                // Posted while the window cannot be destroyed (that needs the lock); should it
+                // go before the event is delivered, Qt drops the event with it.
+                QMetaObject::invokeMethod(
+                    box, [box, line, type] { box->addMsg(QString(), line, type); },
+                    Qt::QueuedConnection);
+                box = nullptr;
+            } else {
+                lock.unlock();
+                box->addMsg(QString(), line, type);
+            }
         }
     }
-    if (box)
-        box->addMsg(QString(), line, type);
     if (toStdErr) {
-        // Qt's default handler's line, with the pass.
-        const QByteArray bytes = defaultHandlerLine(type, context, msg);
+        // Qt's default handler's line (the text up to a NUL, then a line feed), with the pass.
+        bool empty = false;
+        if (plainStandardErrorLine(context)) {
+            stdErrLine.clear();
+            appendLocal8Bit(stdErrLine, msg.constData(), msg.size());
+            const std::size_t nul = stdErrLine.find('\0');
+            if (nul != std::string::npos)
+                stdErrLine.resize(nul);
+            stdErrLine += '\n';
+        } else {
+            const QByteArray bytes = defaultHandlerLine(type, context, msg);
+            empty = bytes.isEmpty();
+            stdErrLine.assign(bytes.constData(), std::size_t(bytes.size()));
+        }
         QMutexLocker lock(&s.mutex);
         if (s.stdErr) {
-            if (!bytes.isEmpty())
-                s.stdErr->append(bytes);
+            if (!empty) {
+                s.stdErr->append(stdErrLine.data(), int(stdErrLine.size()));
+                if (urgent(type))
+                    s.stdErr->flush();
+            }
             return;
         }
     }

@@ -6,7 +6,9 @@
 // default handler, its line for standard error is formed here as it would form it.
 //
 // The error-log lines and the standard-error lines of one pass of the event loop go out
-// together, whole, when the pass ends (model/passlinewriter.h); a fatal message first sends out
+// together, whole, when the pass ends (model/passlinewriter.h), except that a warning, a
+// critical or a fatal message is written (after what waits for the same file) before the call
+// returns, so that a crash right after it cannot lose it; a fatal message first sends out
 // everything that waits.
 //
 // The handler may run in any thread: error-log writes are serialised (a line from another

@@ -88,6 +88,8 @@ public:
     ~ProgramRun() { stop(); }
 
     static QString program() { return QStringLiteral(DRAVIN_STATION_PROGRAM); }
+    // Runs another build of the program instead (e.g. to compare what two builds write).
+    void setProgram(const QString &path) { m_program = path; }
 
     // Starts the program with the NAME VALUE pairs.
     bool start(const QStringList &pairs)
@@ -99,7 +101,7 @@ public:
         m_process.setProcessEnvironment(env);
         m_process.setWorkingDirectory(m_dir.path());
         m_process.setProcessChannelMode(QProcess::MergedChannels);
-        m_process.start(program(), pairs);
+        m_process.start(m_program, pairs);
         return m_process.waitForStarted(10000);
     }
 
@@ -143,6 +145,7 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QString m_program = program();
     bool m_ready = false;
     QProcess m_process;
     QString m_output;

@@ -8,6 +8,8 @@
 #include "model/passlinewriter.h"
 
 #include <QLoggingCategory>
+#include <QApplication>
+#include <QProcess>
 #include <QCheckBox>
 #include <QRegularExpression>
 #include <QTextBlock>
@@ -15,6 +17,8 @@
 #include <QThread>
 #include <QtTest>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -111,6 +115,9 @@ private slots:
     void messagesFromOtherThreads();
     void errorLogAfterBurst();
     void onePassOneWriteEach();
+    void warningsAreWrittenAtOnce_data();
+    void warningsAreWrittenAtOnce();
+    void warningBeforeAnAbortIsKept();
 };
 
 void TestMessageOutput::initTestCase()
@@ -305,8 +312,9 @@ void TestMessageOutput::errorLogAfterBurst()
     QVERIFY(visibleLines(window).last().endsWith(last));
 }
 
-// Behind Qt's default handler, the error log and standard error take the lines of a pass with
-// one write each when the pass ends; standard error gets what the default handler prints.
+// Behind Qt's default handler, the error log and standard error take the info and debug lines
+// of a pass with one write each when the pass ends; standard error gets what the default
+// handler prints.
 void TestMessageOutput::onePassOneWriteEach()
 {
     if (testsupport::writeCallsOfThisThread() < 0)
@@ -314,9 +322,9 @@ void TestMessageOutput::onePassOneWriteEach()
     const QLoggingCategory category("dravin.pass");
     auto emitAll = [&] {
         for (int i = 0; i < 20; ++i)
-            qWarning("line %d", i);
+            qInfo("line %d", i);
         qInfo("ends with a line feed\n");
-        qCWarning(category) << "from a category";
+        qCInfo(category) << "from a category";
         qDebug("debug %s", "x");
     };
 
@@ -355,10 +363,96 @@ void TestMessageOutput::onePassOneWriteEach()
     QCOMPARE(expected.count('\n'), 24);
     const QStringList lines = logLines();
     QCOMPARE(lines.size(), 2 + 23);
-    QVERIFY(lines.at(2).endsWith("WARNING: line 0"));
+    QVERIFY(lines.at(2).endsWith(": line 0"));
     QVERIFY(lines.at(22).endsWith(": ends with a line feed"));
-    QVERIFY(lines.at(23).endsWith("WARNING: from a category"));
+    QVERIFY(lines.at(23).endsWith(": from a category"));
 }
 
-QTEST_MAIN(TestMessageOutput)
+void TestMessageOutput::warningsAreWrittenAtOnce_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("warning") << int(QtWarningMsg) << true;
+    QTest::newRow("critical") << int(QtCriticalMsg) << true;
+    QTest::newRow("info") << int(QtInfoMsg) << false;
+    QTest::newRow("debug") << int(QtDebugMsg) << false;
+}
+
+// A warning or worse is in the error log and on standard error when the call returns, after
+// the lines of the pass that waited for the same file; info and debug lines wait for the pass.
+void TestMessageOutput::warningsAreWrittenAtOnce()
+{
+    QFETCH(int, type);
+    QFETCH(bool, atOnce);
+    const QtMessageHandler framework = qInstallMessageHandler(nullptr);
+    StdoutCapture err(2);
+    installMessageOutput(nullptr);
+    QVERIFY(openErrorLog(kLogName));
+    qInfo("waiting");
+    emitMessage(QtMsgType(type), QStringLiteral("the message"));
+    const QStringList inPass = logLines();
+    const QByteArray errInPass = err.sofar();
+    PassLineWriter::endPass();
+    const QByteArray errAfterPass = err.take();
+    detachMessageOutput();
+    qInstallMessageHandler(framework);
+
+    if (atOnce) {
+        QCOMPARE(inPass.size(), 3);
+        QVERIFY(inPass.at(1).endsWith(": waiting"));
+        QVERIFY2(inPass.at(2).endsWith(": the message"), qPrintable(inPass.at(2)));
+        QCOMPARE(errInPass, QByteArray("waiting\nthe message\n"));
+    } else {
+        QCOMPARE(inPass.size(), 1);
+        QCOMPARE(errInPass, QByteArray());
+    }
+    QCOMPARE(logLines().size(), 3);
+    QCOMPARE(errAfterPass, QByteArray("waiting\nthe message\n"));
+}
+
+// A child warns, says something critical and aborts in the same pass: both lines (and the line
+// that waited before them) are in its error log and on its standard error.
+void TestMessageOutput::warningBeforeAnAbortIsKept()
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {"--warn-then-abort", kLogName});
+    QVERIFY(child.waitForFinished(20000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).startsWith("Application started at "));
+    QVERIFY2(lines.at(1).endsWith(": waiting"), qPrintable(lines.at(1)));
+    QVERIFY2(lines.at(2).endsWith(": WARNING: the warning"), qPrintable(lines.at(2)));
+    QVERIFY2(lines.at(3).endsWith(": ERROR: the critical"), qPrintable(lines.at(3)));
+    const QByteArray err = child.readAllStandardError();
+    QVERIFY2(err.contains("waiting\nthe warning\nthe critical\n"), err.constData());
+}
+
+namespace {
+
+// The child of warningBeforeAnAbortIsKept: no event loop runs, so nothing ends its pass.
+int warnThenAbort(int argc, char **argv, const char *logName)
+{
+    QCoreApplication app(argc, argv);
+    installMessageOutput(nullptr);
+    if (!openErrorLog(QString::fromLocal8Bit(logName)))
+        return 2;
+    qInfo("waiting");
+    qWarning("the warning");
+    qCritical("the critical");
+    std::abort();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && std::strcmp(argv[1], "--warn-then-abort") == 0)
+        return warnThenAbort(argc, argv, argv[2]);
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestMessageOutput test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_messageoutput.moc"
