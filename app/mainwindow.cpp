@@ -333,8 +333,15 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     m_closedGeometry.clear();
     m_closedState.clear();
+    // The floating docks already on screen before this window (restored from a layout into
+    // the hidden window). The window is put on screen after this event: the floating docks go
+    // on top of it then.
+    m_floatingBeforeShow.clear();
+    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
+        if (dock->isFloating() && dock->isVisible() && dock->isWindow())
+            m_floatingBeforeShow.append(dock);
+    }
     QMainWindow::showEvent(event);
-    // The window is put on screen after this event: the floating docks go on top of it then.
     QTimer::singleShot(0, this, &MainWindow::m_raiseFloatingDocks);
 }
 

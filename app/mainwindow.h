@@ -277,6 +277,8 @@ private:
     // The dock state of a layout loaded into the hidden window with the window maximized,
     // restored again when the window first has its maximized size on screen.
     QByteArray m_stateForMaximized;
+    // The floating docks that were on screen when this window was shown.
+    QList<QPointer<QDockWidget>> m_floatingBeforeShow;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

@@ -14,6 +14,7 @@
 #include <QDebug>
 #include <QDockWidget>
 #include <QFile>
+#include <QPointer>
 #include <QSaveFile>
 #include <QWindow>
 
@@ -139,14 +140,23 @@ void MainWindow::fitIntoScreen()
 void MainWindow::m_raiseFloatingDocks()
 {
     // Floating docks restored from a layout before the window was first shown came up before
-    // it, and a window shown later is stacked above them.
+    // it: a window shown later is stacked above them, and a window manager takes them for
+    // windows of their own, not of this one, since this one was not on screen yet. Such docks
+    // are put on screen once more, now as windows of this one, and every floating dock is
+    // raised above it.
     QWindow *const window = windowHandle();
+    const QList<QPointer<QDockWidget>> early = m_floatingBeforeShow;
+    m_floatingBeforeShow.clear();
     for (QDockWidget *dock : findChildren<QDockWidget *>()) {
-        if (!dock->isFloating() || !dock->isVisible() || dock->window() != dock)
+        if (!dock->isFloating() || !dock->isVisible() || !dock->isWindow())
             continue;
-        if (QWindow *own = dock->windowHandle()) {
-            if (window && own->transientParent() != window)
-                own->setTransientParent(window);
+        QWindow *const own = dock->windowHandle();
+        if (window && own && own->transientParent() != window) {
+            own->setTransientParent(window);
+            if (early.contains(dock)) {
+                dock->hide();
+                dock->show();
+            }
         }
         dock->raise();
     }
