@@ -1,5 +1,7 @@
 #include "app/layoutfile.h"
 
+#include <QDataStream>
+
 namespace layoutfile {
 
 bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *out)
@@ -13,6 +15,49 @@ bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *ou
     bytes.append(state);
     *out = bytes;
     return true;
+}
+
+SavedWindow readGeometry(const QByteArray &geometry)
+{
+    // The block as QWidget::saveGeometry writes it: a magic number and a version, the frame and
+    // normal geometry, the screen number, the maximized and full-screen flags, from version 2
+    // the screen width and from version 3 the geometry without the frame.
+    constexpr quint32 magic = 0x1D9D0CB;
+    QDataStream stream(geometry);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 storedMagic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    stream >> storedMagic >> major >> minor;
+    SavedWindow out;
+    if (storedMagic != magic || major < 1 || major > 3)
+        return out;
+    qint32 screenNumber = 0;
+    quint8 maximized = 0;
+    quint8 fullScreen = 0;
+    stream >> out.frame >> out.normal >> screenNumber >> maximized >> fullScreen;
+    qint32 screenWidth = 0;
+    if (major > 1)
+        stream >> screenWidth;
+    QRect client;
+    if (major > 2)
+        stream >> client;
+    if (stream.status() != QDataStream::Ok || !out.frame.isValid())
+        return out;
+    out.valid = true;
+    out.maximized = maximized != 0;
+    out.fullScreen = fullScreen != 0;
+    // A window manager's frame is a few pixels at the sides and a title bar: anything else is
+    // no frame this window could have had.
+    if (client.isValid() && out.frame.contains(client)) {
+        const QMargins margins(client.left() - out.frame.left(), client.top() - out.frame.top(),
+                               out.frame.right() - client.right(),
+                               out.frame.bottom() - client.bottom());
+        if (margins.left() <= 64 && margins.top() <= 64 && margins.right() <= 64
+            && margins.bottom() <= 64)
+            out.frameMargins = margins;
+    }
+    return out;
 }
 
 } // namespace layoutfile

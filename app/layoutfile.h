@@ -4,6 +4,8 @@
 // dock and tool-bar state (QMainWindow::saveState, version 0) up to the end of the file.
 
 #include <QByteArray>
+#include <QMargins>
+#include <QRect>
 
 namespace layoutfile {
 
@@ -13,5 +15,23 @@ constexpr int MaxGeometrySize = 255;
 // The bytes of a layout file. Returns false, leaving `out` alone, when the geometry block is
 // longer than its length byte can say: such a file would be read back wrongly.
 bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *out);
+
+// What a geometry block says about the window it was saved from. Qt refuses to restore a
+// block saved on a screen of quite another width; the window is then placed from these.
+struct SavedWindow {
+    bool valid = false;
+    QRect frame;  // the frame as saved (the whole screen area when maximized)
+    // The window without its frame when neither maximized nor full screen; null when the
+    // window was never shown so.
+    QRect normal;
+    bool maximized = false;
+    bool fullScreen = false;
+    // The window's frame margins as saved; null when the block does not hold them.
+    QMargins frameMargins;
+};
+
+// Reads a geometry block of QWidget::saveGeometry (versions 1 to 3); `valid` is false for
+// anything else.
+SavedWindow readGeometry(const QByteArray &geometry);
 
 } // namespace layoutfile

@@ -39,6 +39,10 @@ class ToolBar;
 class TreeItem;
 class TreeModel;
 
+namespace layoutfile {
+struct SavedWindow;
+}
+
 // The version shown in the title and the About box.
 extern const char *const DRAVIN_VERSION_TEXT;
 
@@ -63,6 +67,9 @@ public:
     // Start-up settings.
     void setConfigDialog(QDialog *dialog);
     void centerAndResize();
+    // Shrinks and moves the window (unless maximized or full screen) so that it lies, frame
+    // included, within the available area of its screen.
+    void fitIntoScreen();
     void setDefaultRackPath(const QString &path) { m_rackPath = path; }
     QString rackPath() const { return m_rackPath; }
     void setStartLayoutFile(const QString &fileName) { m_startLayoutFile = fileName; }
@@ -202,6 +209,8 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -214,6 +223,10 @@ private:
     void m_registerRack(InstrumentRackDockWidget *rack);
     void m_writeLayout(const QString &fileName, const QByteArray &geometry,
                        const QByteArray &state);
+    // A geometry Qt refused: the window placed as saved as far as this screen holds it.
+    void m_placeOnScreen(const layoutfile::SavedWindow &saved);
+    // Puts the floating docks, which may have been shown before the window, on top of it.
+    void m_raiseFloatingDocks();
 
     QSharedPointer<DravinLog> m_log;
     QSharedPointer<TreeModel> m_treeModel;
@@ -261,6 +274,11 @@ private:
     // the window is open.
     QByteArray m_closedGeometry;
     QByteArray m_closedState;
+    // The dock state of a layout loaded into the hidden window with the window maximized,
+    // restored again when the window first has its maximized size on screen.
+    QByteArray m_stateForMaximized;
+    // The floating docks that were on screen when this window was shown.
+    QList<QPointer<QDockWidget>> m_floatingBeforeShow;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

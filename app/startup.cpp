@@ -307,6 +307,8 @@ void Startup::m_prepareWindow()
 {
     m_mainWindow->setConfigDialog(m_config->configDialog());
     m_mainWindow->resize(1024, 768);
+    // On a screen smaller than that, the window is held within the screen's available area.
+    m_mainWindow->fitIntoScreen();
 }
 
 void Startup::m_restoreLayout()

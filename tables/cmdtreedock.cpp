@@ -7,7 +7,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,13 +40,15 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     m_treeView = new QTreeView;
     m_treeView->setToolTip(tr("Select packet"));
 
-    auto *filterRow = new QHBoxLayout;
+    // A row that gives what does not fit to its "»" menu: the check boxes' texts (long in
+    // Russian) do not hold the dock, and with it the window, wider than a small screen.
+    auto *filterRow = new QToolBar;
     filterRow->addWidget(m_clearButton);
     filterRow->addWidget(m_filterField);
     filterRow->addWidget(m_hideBox);
     filterRow->addWidget(m_rejectBox);
     auto *column = new QVBoxLayout;
-    column->addLayout(filterRow);
+    column->addWidget(filterRow);
     column->addWidget(m_treeView);
     auto *box = new QGroupBox;
     box->setLayout(column);

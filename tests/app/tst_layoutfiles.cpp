@@ -11,9 +11,13 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QDataStream>
 #include <QDockWidget>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWindow>
 #include <QtTest>
 
 #include <cerrno>
@@ -46,6 +50,45 @@ QStringList arrangement(const MainWindow &w)
     return out;
 }
 
+// A geometry block as QWidget::saveGeometry writes it (version 3) for a window saved on a
+// screen `screenWidth` pixels wide.
+QByteArray geometryBlock(const QRect &frame, const QRect &normal, bool maximized,
+                         int screenWidth)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    const QRect inner = maximized ? frame.adjusted(2, 24, -2, -2) : normal;
+    stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << normal << qint32(0)
+           << quint8(maximized ? 2 : 0) << quint8(0) << qint32(screenWidth) << inner;
+    return out;
+}
+
+// A layout file of `geometry` and the state of `w`.
+QByteArray layoutOf(const QByteArray &geometry, const MainWindow &w)
+{
+    QByteArray out;
+    if (!layoutfile::compose(geometry, w.saveState(0), &out))
+        out.clear();
+    return out;
+}
+
+// Counts the raises of a window after a given moment.
+class RaiseCounter : public QObject
+{
+public:
+    int raises = 0;
+    bool counting = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (counting && event->type() == QEvent::ZOrderChange)
+            ++raises;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 class TestLayoutFiles : public QObject
@@ -55,6 +98,10 @@ private slots:
     void initTestCase();
     void composeRefusesOverlongGeometry();
     void roundTrip();
+    void layoutFromALargerScreen_data();
+    void layoutFromALargerScreen();
+    void maximizedRoundTripKeepsDockSizes();
+    void floatingDocksComeUpOnTop();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
     void missingFileOnlyWarns();
@@ -112,6 +159,136 @@ void TestLayoutFiles::roundTrip()
     QTRY_COMPARE(arrangement(w), docks);
     QCOMPARE(w.dockWidgetArea(w.outputDock()), Qt::RightDockWidgetArea);
     QCOMPARE(w.geometry(), windowGeometry);
+}
+
+// A layout saved on a screen twice as wide as this one: Qt refuses the window geometry, the
+// window is placed on this screen (maximized again when it was), and the docks come back as
+// they were saved; what the quit then writes keeps them too.
+void TestLayoutFiles::layoutFromALargerScreen_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void TestLayoutFiles::layoutFromALargerScreen()
+{
+    QFETCH(bool, maximized);
+    QStringList docks;
+    QByteArray file;
+    const int screenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabifyDockWidget(w.historyDock(), w.outputDock());
+        w.treeDock()->hide();
+        docks = arrangement(w);
+        file = layoutOf(geometryBlock(QRect(45, 20, 1510, 960), QRect(50, 45, 1500, 930),
+                                      maximized, 2 * screenWidth),
+                        w);
+    }
+    QVERIFY(!file.isEmpty());
+    QVERIFY(testsupport::writeFile(QStringLiteral("large.dat"), file));
+
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.resize(600, 400);
+    w.setStartLayoutFile(QStringLiteral("start.dat"));
+    QVERIFY(!w.restoreGeometry(file.mid(1, quint8(file.at(0))))); // what Qt makes of it
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("large.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(arrangement(w), docks);
+    QCOMPARE(w.isMaximized(), maximized);
+    QVERIFY(w.hexDock()->actionShow->isChecked());
+    QVERIFY(w.outputDock()->actionShow->isChecked());
+    QTRY_VERIFY2(testsupport::onItsScreen(&w), qPrintable(QStringLiteral("frame %1,%2 %3x%4")
+                                             .arg(w.frameGeometry().x())
+                                             .arg(w.frameGeometry().y())
+                                             .arg(w.frameGeometry().width())
+                                             .arg(w.frameGeometry().height())));
+
+    w.slotOnClose();
+    WindowFixture other;
+    QVERIFY(other.window->loadLayoutFromFile(QStringLiteral("start.dat")));
+    other.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(other.window.get()));
+    QTRY_COMPARE(arrangement(*other.window), docks);
+}
+
+// A layout saved with the window maximized and loaded before the window is shown, as at
+// start-up: the docks keep the sizes they were saved with.
+void TestLayoutFiles::maximizedRoundTripKeepsDockSizes()
+{
+    int treeWidth = 0;
+    QSize normal;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.resize(500, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.showMaximized();
+        QTRY_VERIFY(w.width() > 700);
+        w.resizeDocks({w.treeDock()}, {330}, Qt::Horizontal);
+        QTRY_VERIFY(qAbs(w.treeDock()->width() - 330) <= 2);
+        treeWidth = w.treeDock()->width();
+        normal = w.normalGeometry().size();
+        w.saveLayoutToFile(QStringLiteral("maximized.dat"));
+    }
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.resize(500, 400);
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("maximized.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.isMaximized());
+    QTRY_VERIFY(w.width() > 700);
+    QTRY_VERIFY2(qAbs(w.treeDock()->width() - treeWidth) <= 4,
+                 qPrintable(QStringLiteral("Tree %1 px wide, saved %2")
+                                .arg(w.treeDock()->width())
+                                .arg(treeWidth)));
+    // Left maximized, the window goes back to the normal size it was saved with.
+    QCOMPARE(w.normalGeometry().size(), normal);
+}
+
+// A dock left floating comes back from a layout restored before the window is shown (as at
+// start-up): once the window is on screen, the dock is a window of its own that belongs to
+// the main window and was raised above it.
+void TestLayoutFiles::floatingDocksComeUpOnTop()
+{
+    QRect placed;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.hexDock()->setFloating(true);
+        QVERIFY(QTest::qWaitForWindowExposed(w.hexDock()));
+        w.hexDock()->setGeometry(300, 200, 250, 180);
+        QTRY_COMPARE(w.hexDock()->geometry(), QRect(300, 200, 250, 180));
+        placed = w.hexDock()->geometry();
+        w.saveLayoutToFile(QStringLiteral("floating.dat"));
+    }
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    RaiseCounter counter;
+    w.hexDock()->installEventFilter(&counter);
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("floating.dat")));
+    QVERIFY(w.hexDock()->isFloating());
+    counter.counting = true;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(counter.raises > 0);
+    QWidget *dock = w.hexDock();
+    QVERIFY(dock->isVisible());
+    QVERIFY(dock->isWindow());
+    QCOMPARE(dock->geometry(), placed);
+    QVERIFY(dock->windowHandle());
+    QCOMPARE(dock->windowHandle()->transientParent(), w.windowHandle());
+    QVERIFY(w.hexDock()->actionShow->isChecked());
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback_data()

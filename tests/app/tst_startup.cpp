@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -57,6 +58,7 @@ private slots:
     void windowShownUnlessHeadless_data();
     void windowShownUnlessHeadless();
     void emptyWorkingDirectory();
+    void firstStartFitsTheScreen();
     void translation_data();
     void translation();
     void alternativeLayouts_data();
@@ -165,6 +167,29 @@ void TestStartup::emptyWorkingDirectory()
     QVERIFY(s->dataModel()->packets.isEmpty());
     QVERIFY(s->mainWindow());
     QCOMPARE(s->mainWindow()->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
+    QCOMPARE(runAndQuit(*s), 0);
+}
+
+// Without a layout, the window opens within the available area of its screen, which here is
+// smaller than the window's usual first size.
+void TestStartup::firstStartFitsTheScreen()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    MainWindow *w = s->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    const QRect area = w->screen()->availableGeometry();
+    QVERIFY(area.width() < 1024 || area.height() < 768);
+    QVERIFY2(testsupport::onItsScreen(w),
+             qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                            .arg(w->frameGeometry().x())
+                            .arg(w->frameGeometry().y())
+                            .arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height())
+                            .arg(area.width())
+                            .arg(area.height())));
     QCOMPARE(runAndQuit(*s), 0);
 }
 

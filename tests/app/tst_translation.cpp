@@ -129,6 +129,7 @@ private slots:
     void receivedMessageCountedInHistory();
     void historyButtonsShowTheirWholeTexts();
     void treeFilterFieldKeepsRoomForText();
+    void windowFitsASmallScreen();
     void parameterGroupAllInRussian();
     void numberedDockNamedAndClosedInRussian();
     void programWritesRussianDiagnostics();
@@ -282,6 +283,16 @@ void TestTranslation::treeFilterFieldKeepsRoomForText()
     // The long Russian check-box texts beside it leave it room for ten characters at least.
     QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
              qPrintable(QString::number(filter->width())));
+}
+
+// The long Russian texts do not hold the window wider than a screen 1024 pixels wide, where
+// everything the window holds must stay within reach.
+void TestTranslation::windowFitsASmallScreen()
+{
+    MainWindow *w = m_start->mainWindow();
+    QVERIFY2(w->minimumSizeHint().width() <= 1024,
+             qPrintable(QString::number(w->minimumSizeHint().width())));
+    QVERIFY(w->minimumWidth() <= 1024);
 }
 
 void TestTranslation::parameterGroupAllInRussian()

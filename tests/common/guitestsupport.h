@@ -23,6 +23,21 @@ inline bool titleShowsWhole(const QWidget *window)
     return window->width() >= QFontMetrics(font).horizontalAdvance(window->windowTitle()) + 100;
 }
 
+// Whether a top-level window lies on its screen: its frame's top left corner within the
+// screen's available area, and its frame within that area in either direction unless the
+// window is at its minimum size there, which is larger.
+inline bool onItsScreen(const QWidget *window)
+{
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    const QSize extra = frame.size() - window->size();
+    const bool widthFits = frame.right() <= area.right()
+                           || frame.width() <= window->minimumWidth() + extra.width();
+    const bool heightFits = frame.bottom() <= area.bottom()
+                            || frame.height() <= window->minimumHeight() + extra.height();
+    return area.contains(frame.topLeft()) && widthFits && heightFits;
+}
+
 // Qt 5.15's offscreen platform plugin never frees the screens it creates, which the leak
 // checker reports at exit. Call once the application object exists (initTestCase): a global
 // reference keeps those screens reachable, so that only real leaks are reported.

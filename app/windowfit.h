@@ -1,0 +1,26 @@
+#pragma once
+
+// A top-level window placed on the screen it has: a window sized before its screen was known,
+// or saved on a larger screen, is shrunk and moved so that its frame lies within the screen's
+// available area (the screen less task bars and panels).
+
+#include <QMargins>
+#include <QRect>
+
+class QWidget;
+
+namespace windowfit {
+
+// The geometry (without frame) nearest `wanted` whose frame, `wanted` grown by `frame`, lies
+// within `available`: the size bounded by what the area holds, then moved in by the least
+// distance. A window that fits already keeps its place.
+QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available);
+
+// The available area of the screen `window` is on (the primary screen before it has one).
+QRect availableArea(const QWidget *window);
+
+// The frame the window system gives `window`: its own once it has been framed on screen, else
+// a title bar of the style's height and borders, as much as most window managers draw.
+QMargins frameMargins(const QWidget *window);
+
+} // namespace windowfit
