@@ -104,8 +104,8 @@ void DravinLog::slotCopyLink()
 
 void DravinLog::logFileDialog()
 {
-    const QString name = FileChooser::saveFileName(nullptr, tr("Save log"), regularLogPath,
-                                                      tr("CSV(*.csv)"));
+    const QString name = FileChooser::saveTypedFile(nullptr, tr("Save log"), regularLogPath,
+                                                    tr("CSV(*.csv)")).path;
     // A cancelled dialog keeps the current file.
     if (name.isEmpty())
         return;
