@@ -32,11 +32,11 @@ void DravinLog::initControls()
     convertButton = new QPushButton;
     convertButton->setEnabled(true);
     convertButton->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
-    convertButton->setToolTip(tr("Convert reular logs to structured."));
+    convertButton->setToolTip(tr("Convert regular logs to structured."));
 
     structuredCheckBox = new QCheckBox;
     structuredCheckBox->setTristate(false);
-    structuredCheckBox->setToolTip(tr("Enable/Disable strutured log writting."));
+    structuredCheckBox->setToolTip(tr("Enable/Disable structured log writing."));
     structuredCheckBox->setChecked(structuredEnabled);
 
     logToolBar->addWidget(startStopButton);

@@ -95,12 +95,12 @@ void TestLogToolBar::itemsInOrder()
     auto *check = qobject_cast<QCheckBox *>(widgetAt(bar, 2));
     QVERIFY(check);
     QVERIFY(!check->isTristate());
-    QCOMPARE(check->toolTip(), QStringLiteral("Enable/Disable strutured log writting."));
+    QCOMPARE(check->toolTip(), QStringLiteral("Enable/Disable structured log writing."));
 
     auto *convert = qobject_cast<QPushButton *>(widgetAt(bar, 3));
     QVERIFY(convert);
     QCOMPARE(convert->text(), QString());
-    QCOMPARE(convert->toolTip(), QStringLiteral("Convert reular logs to structured."));
+    QCOMPARE(convert->toolTip(), QStringLiteral("Convert regular logs to structured."));
     QVERIFY(sameIcon(convert->icon(), QStyle::SP_ArrowRight, style));
 
     const struct {
