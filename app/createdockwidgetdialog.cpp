@@ -13,7 +13,7 @@ CreateDockWidgetDialog::CreateDockWidgetDialog(QWidget *parent)
     setWindowTitle(tr("New panel setup"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     auto *layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(tr("Object name:")), 0, 0);
+    layout->addWidget(new QLabel(tr("Panel name:")), 0, 0);
     layout->addWidget(m_name, 0, 1);
     layout->addWidget(new QLabel(tr("Location:")), 1, 0);
     m_location->setEditable(false);

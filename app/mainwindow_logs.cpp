@@ -37,8 +37,8 @@ bool sameFile(const QString &a, const QString &b)
 
 void MainWindow::saveLog()
 {
-    const QString path = FileChooser::saveFileName(this, tr("Save log as"), QString(),
-                                                      QStringLiteral("*.csv"));
+    const QString path = FileChooser::saveTypedFile(this, tr("Save log as"), QString(),
+                                                    QStringLiteral("*.csv")).path;
     if (path.isEmpty())
         return;
     saveLogTo(path);

@@ -151,8 +151,8 @@ bool MainWindow::loadProfileFromFile(const QString &archivePath)
 
 void MainWindow::saveProfile()
 {
-    const QString fileName = FileChooser::saveFileName(this, tr("Save device profile"),
-                                                          QString(), QStringLiteral("*.tar"));
+    const QString fileName = FileChooser::saveTypedFile(this, tr("Save device profile"),
+                                                        QString(), QStringLiteral("*.tar")).path;
     if (fileName.isEmpty())
         return;
     saveProfileToFile(fileName);

@@ -32,11 +32,11 @@ void DravinLog::initControls()
     convertButton = new QPushButton;
     convertButton->setEnabled(true);
     convertButton->setIcon(style->standardIcon(QStyle::SP_ArrowRight));
-    convertButton->setToolTip(tr("Convert reular logs to structured."));
+    convertButton->setToolTip(tr("Convert regular logs to structured."));
 
     structuredCheckBox = new QCheckBox;
     structuredCheckBox->setTristate(false);
-    structuredCheckBox->setToolTip(tr("Enable/Disable strutured log writting."));
+    structuredCheckBox->setToolTip(tr("Enable/Disable structured log writing."));
     structuredCheckBox->setChecked(structuredEnabled);
 
     logToolBar->addWidget(startStopButton);
@@ -104,8 +104,8 @@ void DravinLog::slotCopyLink()
 
 void DravinLog::logFileDialog()
 {
-    const QString name = FileChooser::saveFileName(nullptr, tr("Save log"), regularLogPath,
-                                                      tr("CSV(*.csv)"));
+    const QString name = FileChooser::saveTypedFile(nullptr, tr("Save log"), regularLogPath,
+                                                    tr("CSV(*.csv)")).path;
     // A cancelled dialog keeps the current file.
     if (name.isEmpty())
         return;

@@ -75,8 +75,10 @@ void DravinConfigData::populateConfigDialog()
                                            << tr("Name") << tr("Value") << tr("Description"));
     paramsTable->verticalHeader()->setDefaultSectionSize(20);
     populateParamsTable(params);
+    // Every parameter is listed now: the name column takes the longest name whole (the table
+    // lists no more names when a group is chosen).
     paramsTable->resizeColumnsToContents();
-    paramsTable->setColumnWidth(0, 120);
+    paramsTable->setColumnWidth(0, qMax(120, paramsTable->columnWidth(0)));
     paramsTable->setColumnWidth(1, 280);
     paramsTable->setColumnWidth(2, 400);
     connect(paramsTable, &QTableWidget::itemChanged, this, &DravinConfigData::paramValueChanged);

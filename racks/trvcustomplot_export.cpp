@@ -27,12 +27,14 @@ bool commit(QSaveFile &file)
 
 void TrvCustomPlot::savePlotToFile()
 {
-    const QString fileName = FileChooser::saveFileName(
+    // A name without a suffix of the listed formats gets the one of the format selected; the
+    // format then follows the name.
+    const FileChoice choice = FileChooser::saveTypedFile(
         this, tr("Choose a filename to save plot"), objectName(),
         tr("PNG(*.png);;JPG(*.jpg);;PDF(*.pdf);;BMP(*.bmp);;All Files(*)"));
-    if (fileName.isEmpty())
+    if (choice.path.isEmpty())
         return;
-    savePlotImage(fileName);
+    savePlotImage(choice.path);
 }
 
 QString TrvCustomPlot::savePlotImage(const QString &fileName)

@@ -166,6 +166,24 @@
     </message>
 </context>
 <context>
+    <name>ConnectorsFactory</name>
+    <message>
+        <location filename="../transport/connectors_factory.cpp" line="+63"/>
+        <source>AGWPE hw-interface will be used.</source>
+        <translation>Будет использован аппаратный интерфейс AGWPE.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>KISSTCP hw-interface will be used.</source>
+        <translation>Будет использован аппаратный интерфейс KISSTCP.</translation>
+    </message>
+    <message>
+        <location line="+8"/>
+        <source>UDP connection will be used.</source>
+        <translation>Будет использовано соединение UDP.</translation>
+    </message>
+</context>
+<context>
     <name>CreateDockWidgetDialog</name>
     <message>
         <location filename="../app/createdockwidgetdialog.cpp" line="+13"/>
@@ -174,8 +192,8 @@
     </message>
     <message>
         <location line="+3"/>
-        <source>Object name:</source>
-        <translation>Имя объекта:</translation>
+        <source>Panel name:</source>
+        <translation>Имя панели:</translation>
     </message>
     <message>
         <location line="+2"/>
@@ -887,12 +905,12 @@
     </message>
     <message>
         <location line="+5"/>
-        <source>Convert reular logs to structured.</source>
+        <source>Convert regular logs to structured.</source>
         <translation>Преобразовать обычные журналы в структурированные.</translation>
     </message>
     <message>
         <location line="+4"/>
-        <source>Enable/Disable strutured log writting.</source>
+        <source>Enable/Disable structured log writing.</source>
         <translation>Включить/выключить запись структурированного журнала.</translation>
     </message>
     <message>

@@ -5,6 +5,7 @@
 #include "transport/kiss_connector.h"
 #include "transport/udp_connector.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <functional>
@@ -34,6 +35,13 @@ quint16 portOr(const QString &text, quint16 fallback)
     return ok && port != 0 ? port : fallback;
 }
 
+// Logs the line that names the link being built, in the operator's language.
+void announce(const char *text)
+{
+    qInfo().noquote() << QCoreApplication::translate("ConnectorsFactory", text)
+                             + QLatin1Char('\n');
+}
+
 QByteArray callSignOr(const QByteArray &callSign)
 {
     return callSign.isEmpty() ? kDefaultCallSign : callSign;
@@ -52,7 +60,7 @@ AbstractConnector *build(const AbstractConnectorParms &parms,
 
     switch (classify(parms.interface)) {
     case LinkKind::Agwpe: {
-        qInfo("AGWPE hw-interface will be used.\n");
+        announce(QT_TRANSLATE_NOOP("ConnectorsFactory", "AGWPE hw-interface will be used."));
         auto *connector =
             new AGWPE_connector(host, port, ground, board, groundSsid, boardSsid, nullptr);
         connector->setName(QStringLiteral("AGWPE"));
@@ -60,7 +68,7 @@ AbstractConnector *build(const AbstractConnectorParms &parms,
         return connector;
     }
     case LinkKind::Kiss: {
-        qInfo("KISSTCP hw-interface will be used.\n");
+        announce(QT_TRANSLATE_NOOP("ConnectorsFactory", "KISSTCP hw-interface will be used."));
         auto *connector =
             new KISS_connector(host, port, ground, board, groundSsid, boardSsid, nullptr);
         connector->setName(QStringLiteral("KISSTCP"));
@@ -68,7 +76,7 @@ AbstractConnector *build(const AbstractConnectorParms &parms,
         return connector;
     }
     case LinkKind::Udp: {
-        qInfo("UDP connection will be used.\n");
+        announce(QT_TRANSLATE_NOOP("ConnectorsFactory", "UDP connection will be used."));
         auto *connector = new UDP_Connector(host, port, nullptr);
         connector->setName(QStringLiteral("UDP"));
         return connector;

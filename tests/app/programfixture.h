@@ -152,14 +152,16 @@ private:
 };
 
 // Starts the headless program on a UDP link at `port` of 127.0.0.1, error log "err.log" and the
-// structured log below `historyDir`, and waits until it announces the link and holds the port.
-inline bool startHeadlessOnUdp(ProgramRun &run, quint16 port, const QString &historyDir)
+// structured log below `historyDir`, and waits until it announces the link (`announced`, in the
+// program's language) and holds the port.
+inline bool startHeadlessOnUdp(ProgramRun &run, quint16 port, const QString &historyDir,
+                               const QString &announced =
+                                   QStringLiteral("UDP connection will be used."))
 {
     return run.start({"DisableGUI", "1", "ErrorLogFile", "err.log", "Interface", "UDP",
                       "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port),
                       "EnableStructuredLog", "1", "HistoryLog", historyDir})
-           && run.waitForText(QStringLiteral("err.log"),
-                              QStringLiteral("UDP connection will be used."))
+           && run.waitForText(QStringLiteral("err.log"), announced)
            && QTest::qWaitFor([&] { return udpPortBound(port); }, 10000);
 }
 

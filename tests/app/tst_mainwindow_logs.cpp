@@ -5,6 +5,7 @@
 // that ask for the file. Local time is three hours ahead of UTC here, so that a time read or
 // written as local time shows.
 
+#include "common/fileanswers.h"
 #include "common/httprecorder.h"
 #include "model/passlinewriter.h"
 #include "common/testsupport.h"
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
@@ -194,6 +196,8 @@ private slots:
     void saveLogFailure();
     void saveLogNamesAFullDisk();
     void saveLogLeavesRowsAsKept();
+    void saveLogAsWritesACsvFile_data();
+    void saveLogAsWritesACsvFile();
 
     void openLog_data();
     void openLog();
@@ -346,6 +350,45 @@ void TestMainWindowLogs::saveLogLeavesRowsAsKept()
     // Reading the row for its values gives them back.
     QVERIFY(!history->itemAtRow(0)->fieldValues.isEmpty());
     QVERIFY(!history->recordAsKept(0)->isCompact());
+}
+
+void TestMainWindowLogs::saveLogAsWritesACsvFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("bare name") << "history" << "history.csv";
+    QTest::newRow("with the suffix") << "history.csv" << "history.csv";
+    QTest::newRow("upper-case suffix") << "history.CSV" << "history.CSV";
+    QTest::newRow("a dot in the name") << "pass.2024" << "pass.2024.csv";
+}
+
+// "Save log as..." with a typed name writes the history as a ".csv" file.
+void TestMainWindowLogs::saveLogAsWritesACsvFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    Program p;
+    dravin_message msg;
+    msg.msgId = 0x181;
+    msg.source = 0x10;
+    msg.destination = 0x1;
+    p.w->historyModel()->slotNewFromDravin(msg, QByteArray());
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("saveXXXXXX")));
+    QVERIFY(dir.isValid());
+    {
+        testsupport::FileAnswers answers(dir.filePath(typed));
+        QAction *action = fileMenuAction(p.w, QStringLiteral("Save log as..."));
+        QVERIFY(action);
+        action->trigger();
+        QCOMPARE(answers.questions.size(), 1);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    // The CSV head line, then the row.
+    const QByteArray bytes = testsupport::readFile(dir.filePath(written));
+    QVERIFY2(bytes.startsWith(regular_log_str_head), bytes.constData());
+    QCOMPARE(bytes.count('\n'), 2);
 }
 
 void TestMainWindowLogs::saveLogFailure()

@@ -160,6 +160,8 @@ private slots:
     void loadTakesOnlyProfileMembers_data();
     void loadTakesOnlyProfileMembers();
     void menuEntriesAskFirst();
+    void savedProfileIsListedForLoading_data();
+    void savedProfileIsListedForLoading();
 
 private:
     // A window on the sample resources in a folder of the case's own, the working directory.
@@ -451,6 +453,44 @@ void TestProfiles::menuEntriesAskFirst()
     // The profile's map, written from the tree, now stands in place of the sample's.
     QVERIFY(readFile(kMap) != mapBefore);
     QVERIFY(readFile(kMap).contains("<DevModel>CAM-5M</DevModel>"));
+}
+
+void TestProfiles::savedProfileIsListedForLoading_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("bare name") << "myprofile" << "myprofile.tar";
+    QTest::newRow("with the suffix") << "myprofile.tar" << "myprofile.tar";
+    QTest::newRow("a dot in the name") << "my.profile" << "my.profile.tar";
+}
+
+// A profile saved under a typed name is a tar archive that the Load profile dialog lists.
+void TestProfiles::savedProfileIsListedForLoading()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    openWindow();
+    MainWindow &window = *m_fixture->window;
+    QVERIFY(QDir().mkdir(QStringLiteral("saved")));
+    const QDir saved(m_dir->filePath(QStringLiteral("saved")));
+    {
+        testsupport::FileAnswers files(saved.filePath(typed));
+        fileMenuEntry(window, "Save profile...")->trigger();
+        QCOMPARE(files.questions.size(), 1);
+    }
+    QCOMPARE(saved.entryList(QDir::Files), QStringList{written});
+    // A tar header: the ustar magic at offset 257.
+    QCOMPARE(readFile(saved.filePath(written)).mid(257, 5), QByteArray("ustar"));
+    QCOMPARE(membersOf(saved.filePath(written)).size(), 6);
+
+    testsupport::FileAnswers files{QString()};
+    fileMenuEntry(window, "Load profile...")->trigger();
+    QCOMPARE(files.questions.size(), 1);
+    QStringList patterns;
+    for (const QString &filter : FileChooser::nameFilters(files.questions.first().filter))
+        patterns << FileChooser::filterPatterns(filter);
+    QCOMPARE(saved.entryList(patterns, QDir::Files), QStringList{written});
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestProfiles)

@@ -19,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -163,6 +164,10 @@ void TestRacks::newPanelFromTheDialog()
     f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
     testsupport::answerDialog<CreateDockWidgetDialog>([](CreateDockWidgetDialog *dialog) {
         QCOMPARE(dialog->windowTitle(), QStringLiteral("New panel setup"));
+        QStringList labels;
+        for (const QLabel *label : dialog->findChildren<QLabel *>())
+            labels << label->text();
+        QCOMPARE(labels, (QStringList{"Panel name:", "Location:"}));
         QCOMPARE(dialog->location(), int(Qt::TopDockWidgetArea));
         dialog->nameEdit()->setText(QStringLiteral("Panel"));
         dialog->locationBox()->setCurrentIndex(1);  // Left

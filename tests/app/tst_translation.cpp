@@ -328,7 +328,10 @@ void TestTranslation::programWritesRussianDiagnostics()
     ProgramRun run;
     QVERIFY(installTranslation(run.path(QString())));
     QVERIFY(chooseRussian(run.path(QString())));
-    QVERIFY2(startHeadlessOnUdp(run, port, QStringLiteral("hist")), qPrintable(run.output()));
+    // The link is announced in Russian.
+    QVERIFY2(startHeadlessOnUdp(run, port, QStringLiteral("hist"),
+                                QStringLiteral("Будет использовано соединение UDP.")),
+             qPrintable(run.output() + run.read(QStringLiteral("err.log"))));
 
     QUdpSocket peer;
     const QByteArray wire = housekeepingWire(7401);
@@ -341,6 +344,7 @@ void TestTranslation::programWritesRussianDiagnostics()
     QVERIFY2(log.contains(QStringLiteral("ПРЕДУПРЕЖДЕНИЕ: Не найден файл расположения окон")),
              qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("WARNING: ")), qPrintable(log));
+    QVERIFY2(!log.contains(QStringLiteral("will be used")), qPrintable(log));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestTranslation)

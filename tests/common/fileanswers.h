@@ -15,15 +15,17 @@ namespace testsupport {
 class FileAnswers
 {
 public:
-    // Each question gets the next of `answers` (an empty one: the operator cancelled); a
-    // question beyond them is cancelled.
-    explicit FileAnswers(QStringList answers) : m_answers(std::move(answers))
+    // Each question gets the next of `answers` (an empty path: the operator cancelled; an empty
+    // filter: the question's first, which the dialog selects when it opens); a question beyond
+    // them is cancelled.
+    explicit FileAnswers(QList<FileChoice> answers) : m_answers(std::move(answers))
     {
         m_previous = FileChooser::setChooser([this](const FileQuestion &question) {
             questions << question;
-            return m_answers.isEmpty() ? QString() : m_answers.takeFirst();
+            return m_answers.isEmpty() ? FileChoice() : m_answers.takeFirst();
         });
     }
+    explicit FileAnswers(const QStringList &paths) : FileAnswers(choices(paths)) {}
     explicit FileAnswers(const QString &answer) : FileAnswers(QStringList{answer}) {}
     ~FileAnswers() { FileChooser::setChooser(m_previous); }
     FileAnswers(const FileAnswers &) = delete;
@@ -36,7 +38,15 @@ public:
     QList<FileQuestion> questions;
 
 private:
-    QStringList m_answers;
+    static QList<FileChoice> choices(const QStringList &paths)
+    {
+        QList<FileChoice> list;
+        for (const QString &path : paths)
+            list << FileChoice{path, QString()};
+        return list;
+    }
+
+    QList<FileChoice> m_answers;
     FileChooser::Chooser m_previous;
 };
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QStyle>
 #include <QTimer>
 #include <QWidgetAction>
@@ -52,6 +53,8 @@ private slots:
     void saveAsAsksTheMainWindow();
     void cancelledDialogKeepsThePath();
     void chosenFileTakesTheNextLines();
+    void typedNameBecomesACsvFile_data();
+    void typedNameBecomesACsvFile();
 
 private:
     Spacecraft m_craft;
@@ -92,12 +95,12 @@ void TestLogToolBar::itemsInOrder()
     auto *check = qobject_cast<QCheckBox *>(widgetAt(bar, 2));
     QVERIFY(check);
     QVERIFY(!check->isTristate());
-    QCOMPARE(check->toolTip(), QStringLiteral("Enable/Disable strutured log writting."));
+    QCOMPARE(check->toolTip(), QStringLiteral("Enable/Disable structured log writing."));
 
     auto *convert = qobject_cast<QPushButton *>(widgetAt(bar, 3));
     QVERIFY(convert);
     QCOMPARE(convert->text(), QString());
-    QCOMPARE(convert->toolTip(), QStringLiteral("Convert reular logs to structured."));
+    QCOMPARE(convert->toolTip(), QStringLiteral("Convert regular logs to structured."));
     QVERIFY(sameIcon(convert->icon(), QStyle::SP_ArrowRight, style));
 
     const struct {
@@ -209,6 +212,37 @@ void TestLogToolBar::cancelledDialogKeepsThePath()
     QCOMPARE(changed.count(), 0);
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     QVERIFY(QFile::exists(path));
+}
+
+void TestLogToolBar::typedNameBecomesACsvFile_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+
+    QTest::newRow("bare name") << "station" << "station.csv";
+    QTest::newRow("with the suffix") << "station.csv" << "station.csv";
+    QTest::newRow("a dot in the name") << "station.v2" << "station.v2.csv";
+}
+
+// The file chosen for the regular log with a typed name is a ".csv" file.
+void TestLogToolBar::typedNameBecomesACsvFile()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("chosenXXXXXX")));
+    QVERIFY(dir.isValid());
+    {
+        FileAnswers answers(dir.filePath(typed));
+        log.logFileDialog();
+        QCOMPARE(answers.questions.size(), 1);
+    }
+    QCOMPARE(log.regularLogPath, dir.filePath(written));
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QVERIFY(testsupport::readFile(dir.filePath(written)).startsWith(regular_log_str_head));
 }
 
 void TestLogToolBar::chosenFileTakesTheNextLines()

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTextCodec>
 #include <QtTest>
@@ -56,6 +57,8 @@ private slots:
     void rejectRestores_data();
     void rejectRestores();
     void commandLineParameters();
+    void namesShownWhole_data();
+    void namesShownWhole();
 
 private:
     void openStore(const QStringList &args = QStringList());
@@ -385,6 +388,46 @@ void TestDravinConfigDialog::commandLineParameters()
     QVERIFY(!reread.existParameter(QStringLiteral("RunOnly")));
     // The run keeps its command-line value.
     QCOMPARE(store->getParameter(QStringLiteral("Interface")), QStringLiteral("UDP"));
+}
+
+void TestDravinConfigDialog::namesShownWhole_data()
+{
+    QTest::addColumn<bool>("sample");  // the program's sample configuration, or a long name
+    QTest::addColumn<QString>("group"); // chosen in the group list, or none
+
+    QTest::newRow("sample, all") << true << QString();
+    QTest::newRow("long name, all") << false << QString();
+    QTest::newRow("long name, its group") << false << QStringLiteral("Link");
+}
+
+// The name column is as wide as the longest name with the item's text margins: no name is cut.
+void TestDravinConfigDialog::namesShownWhole()
+{
+    QFETCH(bool, sample);
+    QFETCH(QString, group);
+    if (sample) {
+        QDir(QStringLiteral("resources")).removeRecursively();
+        QVERIFY(testsupport::copySampleResources());
+    } else {
+        QByteArray config = kConfig;
+        config.replace("<ParmName>serverAddress</ParmName>",
+                       "<ParmName>AGWPE_Hostname_Of_The_Reserve_Station</ParmName>");
+        QVERIFY(testsupport::writeFile(kConfigPath, config));
+    }
+    openStore();
+    QVERIFY(QTest::qWaitForWindowExposed(store->configDialog()));
+    selectGroup(group);
+    QTableWidget *p = paramsTable();
+    QVERIFY(p->rowCount() > 2);
+    const int margin = p->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, p) + 1;
+    QStringList cut;
+    for (int r = 0; r < p->rowCount(); ++r) {
+        const QString name = p->item(r, 0)->text();
+        if (p->columnWidth(0) < p->fontMetrics().horizontalAdvance(name) + 2 * margin)
+            cut << name;
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(QString::number(p->columnWidth(0)) + QLatin1Char(' ')
+                                       + cut.join(QLatin1Char(' '))));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestDravinConfigDialog)

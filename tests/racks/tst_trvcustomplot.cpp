@@ -17,6 +17,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -135,6 +136,8 @@ private slots:
     void pdfShowsWhatThePngShows_data();
     void pdfShowsWhatThePngShows();
     void pictureExportThroughTheDialog();
+    void pictureExportTakesTheChosenType_data();
+    void pictureExportTakesTheChosenType();
     void editDialogsAreTitled_data();
     void editDialogsAreTitled();
     void dataDepthMarksTheRack_data();
@@ -504,6 +507,55 @@ void TestTrvCustomPlot::pictureExportThroughTheDialog()
     plot->savePlotToFile();
     QCOMPARE(answers.questions.size(), 2);
     QCOMPARE(QDir::current().entryList({"chosen*"}, QDir::Files), QStringList{"chosen.png"});
+}
+
+void TestTrvCustomPlot::pictureExportTakesTheChosenType_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("filter");  // chosen in the dialog
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<QByteArray>("magic");
+
+    const QByteArray png("\x89PNG\r\n\x1a\n", 8);
+    const QByteArray pdf("%PDF");
+    QTest::newRow("PDF chosen") << "battery2" << "PDF(*.pdf)" << "battery2.pdf" << pdf;
+    QTest::newRow("PNG chosen") << "battery2" << "PNG(*.png)" << "battery2.png" << png;
+    QTest::newRow("JPG chosen") << "battery2" << "JPG(*.jpg)" << "battery2.jpg"
+                                << QByteArray("\xff\xd8\xff");
+    QTest::newRow("BMP chosen") << "battery2" << "BMP(*.bmp)" << "battery2.bmp"
+                                << QByteArray("BM");
+    QTest::newRow("PDF chosen, PNG named") << "battery2.png" << "PDF(*.pdf)" << "battery2.png"
+                                           << png;
+    QTest::newRow("PNG chosen, PDF named") << "Battery2.PDF" << "PNG(*.png)" << "Battery2.PDF"
+                                           << pdf;
+    QTest::newRow("PDF chosen, unknown suffix") << "battery2.gif" << "PDF(*.pdf)"
+                                                << "battery2.gif.pdf" << pdf;
+    QTest::newRow("all files") << "battery2" << "All Files(*)" << "battery2.png" << png;
+}
+
+// What the operator typed in the save dialog with a type chosen: the file written and its
+// format, told by its first bytes.
+void TestTrvCustomPlot::pictureExportTakesTheChosenType()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, filter);
+    QFETCH(QString, written);
+    QFETCH(QByteArray, magic);
+
+    Rack r;
+    QVERIFY(r.load());
+    TrvCustomPlot *plot = r.plot();
+    r.graph(plot)->addData(kMorning + 1000, 5);
+    plot->resize(400, 200);
+    QTemporaryDir dir(QDir::current().filePath(QStringLiteral("saveXXXXXX")));
+    QVERIFY(dir.isValid());
+    {
+        FileAnswers answers(QList<FileChoice>{{dir.filePath(typed), filter}});
+        plot->savePlotToFile();
+        QCOMPARE(answers.questions.size(), 1);
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    QVERIFY(testsupport::readFile(dir.filePath(written)).startsWith(magic));
 }
 
 void TestTrvCustomPlot::editDialogsAreTitled_data()
