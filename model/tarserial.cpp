@@ -1,6 +1,7 @@
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
+#include "model/profilejournal.h"
 #include "model/tarpax.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -143,6 +145,11 @@ CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
 {
 }
 
+void CTarSerializer::recoverInterruptedLoad(const QString &targetDir)
+{
+    ProfileLoadJournal::recover(nearestExistingFolder(targetDir));
+}
+
 void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
 {
     for (int i = 0; i <= lastDigit; ++i)
@@ -257,14 +264,49 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         return false;
     }
 
+    // One load at a time in a folder; what an earlier one killed half-way left is dealt with
+    // first.
+    const QString workFolder = nearestExistingFolder(targetDir);
+    const QString unpackFailure = QObject::tr("Failed to unpack device profile %1 (%2)");
+    QLockFile lock(workFolder + QLatin1Char('/') + ProfileLoadJournal::lockName());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        warn(unpackFailure.arg(archivePath,
+                               lock.error() == QLockFile::LockFailedError
+                                   ? QObject::tr("another profile load is under way")
+                                   : QObject::tr("its lock cannot be made")));
+        return false;
+    }
+    ProfileLoadJournal::recoverLocked(workFolder);
+
+    // The journal goes when the load ends, after everything it names (declared before them).
+    ProfileLoadJournal journal(workFolder);
+    struct JournalEnd {
+        ProfileLoadJournal &journal;
+        bool written = false;
+        ~JournalEnd()
+        {
+            if (written && !journal.keep)
+                journal.remove();
+        }
+    } journalEnd{journal};
+
     // The members are read into a folder of their own, removed with what it holds at the end,
     // and put in place only once the whole archive has been read cleanly: a refused archive
     // leaves nothing behind, not even a folder.
-    QTemporaryDir staging(nearestExistingFolder(targetDir) + QStringLiteral("/.profile-XXXXXX"));
+    QTemporaryDir staging(workFolder + QStringLiteral("/.profile-XXXXXX"));
     if (!staging.isValid()) {
-        warn(QObject::tr("Failed to unpack device profile %1 (%2)")
-                 .arg(archivePath, staging.errorString()));
+        warn(unpackFailure.arg(archivePath, staging.errorString()));
         return false;
+    }
+    journal.scratch = journal.relative(staging.path());
+    {
+        QString error;
+        journalEnd.written = true;
+        if (!journal.write(ProfileLoadJournal::Reading, &error)) {
+            warn(unpackFailure.arg(archivePath, error));
+            return false;
+        }
     }
     QList<StagedMember> staged;
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
@@ -432,7 +474,9 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         }
     }
 
-    if (!placeMembers(staged))
+    // The names the load makes beside the files carry the scratch folder's own part.
+    const QString token = QFileInfo(staging.path()).fileName().mid(int(qstrlen(".profile-")));
+    if (!placeMembers(staged, journal, token))
         return false;
     qInfo().noquote()
         << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
