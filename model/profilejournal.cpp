@@ -296,11 +296,12 @@ bool ProfileLoadJournal::finish(const Move &move)
 ProfileLoadJournal::Outcome ProfileLoadJournal::recover(const QString &folder)
 {
     ProfileLoadJournal journal(folder);
-    if (!journal.exists())
+    const QString lockPath = journal.absolute(lockName());
+    if (!journal.exists() && !present(lockPath))
         return NothingToDo;
     // A load under way in another process keeps its journal; a lock left by a killed one is
-    // taken over.
-    QLockFile lock(journal.absolute(lockName()));
+    // taken over (and goes with this one).
+    QLockFile lock(lockPath);
     lock.setStaleLockTime(0);
     if (!lock.tryLock(0))
         return NothingToDo;

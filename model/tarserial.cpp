@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -137,6 +137,16 @@ QString nearestExistingFolder(const QString &dir)
         folder = parent;
     }
     return folder;
+}
+
+// Letters and digits that tell the names one load makes from those of another.
+QString randomToken()
+{
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString token;
+    for (int i = 0; i < 8; ++i)
+        token += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
+    return token;
 }
 
 } // namespace
@@ -293,13 +303,10 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
 
     // The members are read into a folder of their own, removed with what it holds at the end,
     // and put in place only once the whole archive has been read cleanly: a refused archive
-    // leaves nothing behind, not even a folder.
-    QTemporaryDir staging(workFolder + QStringLiteral("/.profile-XXXXXX"));
-    if (!staging.isValid()) {
-        warn(unpackFailure.arg(archivePath, staging.errorString()));
-        return false;
-    }
-    journal.scratch = journal.relative(staging.path());
+    // leaves nothing behind, not even a folder. The journal names the folder before it is
+    // made, and every name the load makes carries the same token.
+    const QString token = randomToken();
+    journal.scratch = QStringLiteral(".profile-") + token;
     {
         QString error;
         journalEnd.written = true;
@@ -308,6 +315,15 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
             return false;
         }
     }
+    const QString scratch = journal.absolute(journal.scratch);
+    if (!QDir().mkdir(scratch)) {
+        warn(unpackFailure.arg(archivePath, QObject::tr("%1 cannot be made").arg(scratch)));
+        return false;
+    }
+    struct ScratchEnd {
+        QString path;
+        ~ScratchEnd() { QDir(path).removeRecursively(); }
+    } scratchEnd{scratch};
     QList<StagedMember> staged;
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
     // pax extended headers: the values for every later member ('g') and for the next one
@@ -431,7 +447,7 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         StagedMember member;
         member.name = name;
         member.destination = prefix + name;
-        member.stagedPath = staging.filePath(QString::number(staged.size()));
+        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged.size());
         QFile file(member.stagedPath);
         const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
         if (!file.open(QIODevice::WriteOnly)) {
@@ -474,8 +490,6 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         }
     }
 
-    // The names the load makes beside the files carry the scratch folder's own part.
-    const QString token = QFileInfo(staging.path()).fileName().mid(int(qstrlen(".profile-")));
     if (!placeMembers(staged, journal, token))
         return false;
     qInfo().noquote()
