@@ -19,6 +19,7 @@
 #include "app/frame/scrollmessagedlg.h"
 #include "app/frame/toolbar.h"
 #include "model/passlinewriter.h"
+#include "model/tarserial.h"
 #include "model/treemodel.h"
 
 #include <QApplication>
@@ -50,6 +51,7 @@ Startup::Startup(QApplication &app, int argc, char **argv)
     m_config->populateConfigDialog();
     m_openDiagnostics();
 
+    m_recoverProfileLoad();
     m_loadModels();
     m_createLog();
     m_createMainWindow();
@@ -120,6 +122,11 @@ void Startup::m_openDiagnostics()
         nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
     installMessageOutput(m_headless ? nullptr : m_messageBox);
     openErrorLog(m_errLogName);
+}
+
+void Startup::m_recoverProfileLoad()
+{
+    CTarSerializer::recoverInterruptedLoad(QDir::currentPath());
 }
 
 void Startup::m_loadModels()

@@ -73,6 +73,9 @@ private:
     void m_loadTranslation();
     // The message window, the message handler and the error log.
     void m_openDiagnostics();
+    // A device-profile load killed half-way in the working directory is finished or taken
+    // back, before the files it replaces are read.
+    void m_recoverProfileLoad();
     // The device model with every device description, and the map tree on it.
     void m_loadModels();
     void m_createLog();

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 const char regular_log_str_head[] =
     "Date and time[ms]; Stamp; Direction[In, Out, Undefined]; Source; Destination; Message Id; "
     "Length; Status for Tx; Data;\n";
@@ -239,7 +241,7 @@ void DravinLog::m_regularLogFailed(const QString &text, quint64 lines)
     qCritical().noquote() << text;
 }
 
-bool DravinLog::m_openRegularLog()
+bool DravinLog::m_openRegularLog(quint64 lines)
 {
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
@@ -283,12 +285,33 @@ bool DravinLog::m_openRegularLog()
         }
     }
     if (!opened) {
-        m_regularLogFailed(QStringLiteral("DravinLog: Can't open log file: ") + regularLogPath);
+        m_regularLogFailed(QStringLiteral("DravinLog: Can't open log file: ") + regularLogPath,
+                           lines);
         return false;
     }
     m_regularNeedsHead = true;
     m_regularEnd = regularLogFile.size();
+    struct stat st;
+    if (::fstat(regularLogFile.handle(), &st) == 0) {
+        m_regularDevice = st.st_dev;
+        m_regularInode = st.st_ino;
+    }
+    m_regularPathChecked.start();
     return true;
+}
+
+bool DravinLog::m_regularLogInPlace()
+{
+    struct stat st;
+    if (::fstat(regularLogFile.handle(), &st) != 0 || st.st_nlink == 0)
+        return false;
+    m_regularEnd = st.st_size;
+    if (m_regularPathChecked.isValid()
+        && m_regularPathChecked.elapsed() < StructuredLogFile::kPathCheckMs)
+        return true;
+    m_regularPathChecked.start();
+    return ::stat(QFile::encodeName(regularLogFile.fileName()).constData(), &st) == 0
+           && st.st_dev == m_regularDevice && st.st_ino == m_regularInode;
 }
 
 void DravinLog::addDravinToRegularLogSequential(const QString &line)
@@ -304,6 +327,18 @@ void DravinLog::addDravinToRegularLogSequential(const QString &line)
 
 void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
 {
+    // A file removed, or moved away by a rotation, while open is started anew at its path,
+    // head first; the lines before stay in the moved file.
+    if (regularLogFile.isOpen() && !m_regularLogInPlace()) {
+        regularLogFile.close();
+        qWarning().noquote()
+            << QStringLiteral("DravinLog: the regular log %1 was removed or moved away; it is "
+                              "started anew")
+                   .arg(regularLogPath);
+        QDir().mkpath(QFileInfo(regularLogPath).absolutePath());
+        if (!m_openRegularLog(quint64(count)))
+            return;
+    }
     // Head first in a new file, in one write with the first line.
     QByteArray head;
     if (m_regularNeedsHead)

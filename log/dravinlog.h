@@ -14,6 +14,7 @@
 #include "model/dravintablerecord.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -25,6 +26,8 @@
 
 #include <memory>
 #include <vector>
+
+#include <sys/types.h>
 
 class LogWorker;
 class PassLineWriter;
@@ -146,7 +149,11 @@ private:
 
     // Regular log.
     void addDravinToRegularLogSequential(const QString &line);
-    bool m_openRegularLog();
+    bool m_openRegularLog(quint64 lines = 1);
+    // Whether the open regular log is still the file at its path (not removed, moved away or
+    // replaced): the open file is looked at every pass, the path once in
+    // StructuredLogFile::kPathCheckMs. Refreshes m_regularEnd.
+    bool m_regularLogInPlace();
     void m_regularLogFailed(const QString &text, quint64 lines = 1);
     void m_writeRegularPass(const QByteArray &lines, int count);
     // Sends out the lines that wait for the end of the pass, regular and structured.
@@ -178,6 +185,10 @@ private:
     quint64 m_regularLost = 0;
     // Where the regular log's next write lands.
     qint64 m_regularEnd = 0;
+    // The open regular log's identity, and since when its path is known to lead to it.
+    dev_t m_regularDevice = 0;
+    ino_t m_regularInode = 0;
+    QElapsedTimer m_regularPathChecked;
 
     // The sequential writer's structured files by path, each with the lines of the pass; at
     // most kMaxOpenFiles of them are open at a time (the least recently used one is closed

@@ -1,6 +1,7 @@
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
+#include "model/profilejournal.h"
 #include "model/tarpax.h"
 
 #include <QDateTime>
@@ -8,8 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstring>
@@ -137,10 +139,25 @@ QString nearestExistingFolder(const QString &dir)
     return folder;
 }
 
+// Letters and digits that tell the names one load makes from those of another.
+QString randomToken()
+{
+    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString token;
+    for (int i = 0; i < 8; ++i)
+        token += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
+    return token;
+}
+
 } // namespace
 
 CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
 {
+}
+
+void CTarSerializer::recoverInterruptedLoad(const QString &targetDir)
+{
+    ProfileLoadJournal::recover(nearestExistingFolder(targetDir));
 }
 
 void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
@@ -257,15 +274,56 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         return false;
     }
 
-    // The members are read into a folder of their own, removed with what it holds at the end,
-    // and put in place only once the whole archive has been read cleanly: a refused archive
-    // leaves nothing behind, not even a folder.
-    QTemporaryDir staging(nearestExistingFolder(targetDir) + QStringLiteral("/.profile-XXXXXX"));
-    if (!staging.isValid()) {
-        warn(QObject::tr("Failed to unpack device profile %1 (%2)")
-                 .arg(archivePath, staging.errorString()));
+    // One load at a time in a folder; what an earlier one killed half-way left is dealt with
+    // first.
+    const QString workFolder = nearestExistingFolder(targetDir);
+    const QString unpackFailure = QObject::tr("Failed to unpack device profile %1 (%2)");
+    QLockFile lock(workFolder + QLatin1Char('/') + ProfileLoadJournal::lockName());
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0)) {
+        warn(unpackFailure.arg(archivePath,
+                               lock.error() == QLockFile::LockFailedError
+                                   ? QObject::tr("another profile load is under way")
+                                   : QObject::tr("its lock cannot be made")));
         return false;
     }
+    ProfileLoadJournal::recoverLocked(workFolder);
+
+    // The journal goes when the load ends, after everything it names (declared before them).
+    ProfileLoadJournal journal(workFolder);
+    struct JournalEnd {
+        ProfileLoadJournal &journal;
+        bool written = false;
+        ~JournalEnd()
+        {
+            if (written && !journal.keep)
+                journal.remove();
+        }
+    } journalEnd{journal};
+
+    // The members are read into a folder of their own, removed with what it holds at the end,
+    // and put in place only once the whole archive has been read cleanly: a refused archive
+    // leaves nothing behind, not even a folder. The journal names the folder before it is
+    // made, and every name the load makes carries the same token.
+    const QString token = randomToken();
+    journal.scratch = QStringLiteral(".profile-") + token;
+    {
+        QString error;
+        journalEnd.written = true;
+        if (!journal.write(ProfileLoadJournal::Reading, &error)) {
+            warn(unpackFailure.arg(archivePath, error));
+            return false;
+        }
+    }
+    const QString scratch = journal.absolute(journal.scratch);
+    if (!QDir().mkdir(scratch)) {
+        warn(unpackFailure.arg(archivePath, QObject::tr("%1 cannot be made").arg(scratch)));
+        return false;
+    }
+    struct ScratchEnd {
+        QString path;
+        ~ScratchEnd() { QDir(path).removeRecursively(); }
+    } scratchEnd{scratch};
     QList<StagedMember> staged;
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
     // pax extended headers: the values for every later member ('g') and for the next one
@@ -389,7 +447,7 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         StagedMember member;
         member.name = name;
         member.destination = prefix + name;
-        member.stagedPath = staging.filePath(QString::number(staged.size()));
+        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged.size());
         QFile file(member.stagedPath);
         const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
         if (!file.open(QIODevice::WriteOnly)) {
@@ -432,7 +490,7 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         }
     }
 
-    if (!placeMembers(staged))
+    if (!placeMembers(staged, journal, token))
         return false;
     qInfo().noquote()
         << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());

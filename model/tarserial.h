@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+class ProfileLoadJournal;
+
 class CTarSerializer : public QObject
 {
     Q_OBJECT
@@ -34,9 +36,18 @@ public:
     // place all or none: every place is checked first (a folder standing where a file goes
     // refuses the archive), and should a move still fail, the files moved so far are taken
     // back, the files from before put back and the folders made for the archive removed.
+    // While it works, the load keeps a lock and a journal in the target folder (or the nearest
+    // existing folder above it); a load killed half-way is finished or taken back by
+    // recoverInterruptedLoad, which a load also runs first. Another load under way in the same
+    // folder refuses the archive.
     bool FromTar(QString &archivePath, QString &targetDir,
                  const QList<QRegularExpression> &allowed,
                  const QStringList &required = QStringList());
+
+    // Finishes or takes back a load of an archive under `targetDir` that was killed half-way,
+    // as its journal says, and removes what it left; one line says which. Nothing to do: no
+    // line. Run at start, before the files a profile replaces are read.
+    static void recoverInterruptedLoad(const QString &targetDir);
 
     // Bytes in one archive block.
     static constexpr int BlockSize = 512;
@@ -57,7 +68,9 @@ private:
     };
 
     // Puts the staged members in place, all or none (FromTar); the last member of a name wins.
-    bool placeMembers(const QList<StagedMember> &members);
+    // The names it makes carry `token`; `journal` records them.
+    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal,
+                      const QString &token);
 
     // Fills `field` with '0' and writes the octal digits of `value` right-aligned, the last one
     // at `lastDigit`.

@@ -1,24 +1,24 @@
 // Putting the members of an unpacked device profile in place: every place checked first, the
 // new files written next to their places, then moved in one by one with the files from before
-// kept aside until all are in, so that a failure anywhere leaves the files as they were.
+// kept aside until all are in, so that a failure anywhere leaves the files as they were. The
+// load's journal (model/profilejournal.h) names every file it makes, so that a load killed
+// half-way is finished or taken back at the next start.
 
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
+#include "model/profilejournal.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -65,14 +65,15 @@ bool copyInto(const QString &from, QFile &to, QString *error)
         *error = source.errorString();
         return false;
     }
-    QByteArray chunk;
-    while (!(chunk = source.read(1 << 16)).isEmpty()) {
-        if (!writeAll(to, chunk)) {
+    char chunk[1 << 14];
+    qint64 got;
+    while ((got = source.read(chunk, sizeof chunk)) > 0) {
+        if (!writeAll(to, chunk, got)) {
             *error = writeFailureReason(to);
             return false;
         }
     }
-    if (source.error() != QFileDevice::NoError) {
+    if (got < 0 || source.error() != QFileDevice::NoError) {
         *error = source.errorString();
         return false;
     }
@@ -83,14 +84,37 @@ bool copyInto(const QString &from, QFile &to, QString *error)
     return true;
 }
 
-// One file to put in place.
-struct Placement {
-    QString destination;
-    QString staged;
-    std::unique_ptr<QTemporaryFile> beside;  // the new file, next to its place
-    QString aside;    // where the file from before waits; empty when there was none
-    bool placed = false;
-};
+// Writes the staged file `from` as the new file `to` (which must not exist yet); the reason in
+// `error` on failure. A file made and not completed is removed again.
+bool writeBeside(const QString &from, const QString &to, QString *error)
+{
+    QFile file(to);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                        | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    if (!copyInto(from, file, error)) {
+        file.close();
+        file.remove();
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+// Makes the empty file `path` that reserves its name (it must not exist yet).
+bool reserve(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    file.close();
+    return true;
+}
 
 } // namespace
 
@@ -104,26 +128,23 @@ bool CTarSerializer::moveFile(const QString &from, const QString &to, QString *e
     return false;
 }
 
-bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
+bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
+                                  ProfileLoadJournal &journal, const QString &token)
 {
     const QString failure = QObject::tr("Failed to write resource file %1 (%2)");
 
     // The last member of a name is the one that counts.
-    std::vector<Placement> places;
+    QList<StagedMember> places;
     QSet<QString> seen;
     for (auto it = members.crbegin(); it != members.crend(); ++it) {
         if (seen.contains(it->destination))
             continue;
         seen.insert(it->destination);
-        Placement p;
-        p.destination = it->destination;
-        p.staged = it->stagedPath;
-        places.push_back(std::move(p));
+        places.prepend(*it);
     }
-    std::reverse(places.begin(), places.end());
 
     // 1. Every place is checked before anything is made.
-    for (const Placement &p : places) {
+    for (const StagedMember &p : qAsConst(places)) {
         const QString why = obstacle(p.destination);
         if (!why.isEmpty()) {
             warn(failure.arg(p.destination, why));
@@ -131,37 +152,11 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
         }
     }
 
-    // Takes back whatever was done so far: files moved in, files moved aside, the new files
-    // and the folders made for them.
-    QStringList madeFolders;
-    auto undo = [&]() {
-        for (auto it = places.rbegin(); it != places.rend(); ++it) {
-            QString error;
-            if (it->placed && it->aside.isEmpty() && !QFile::remove(it->destination))
-                warn(QObject::tr("Failed to remove %1").arg(it->destination));
-            if (!it->aside.isEmpty() && (it->placed || !existsOrDangles(it->destination))) {
-                if (!moveFile(it->aside, it->destination, &error)) {
-                    warn(QObject::tr("Failed to put back %1 (%2); the file from before is "
-                                     "kept as %3")
-                             .arg(it->destination, error, it->aside));
-                }
-            } else if (!it->aside.isEmpty()) {
-                QFile::remove(it->aside);  // an unused reservation
-            }
-            if (it->beside && !it->placed)
-                it->beside->remove();
-            it->beside.reset();
-        }
-        // Deepest first: a folder goes only when it is empty again.
-        std::sort(madeFolders.begin(), madeFolders.end(),
-                  [](const QString &a, const QString &b) { return a.size() > b.size(); });
-        for (const QString &folder : qAsConst(madeFolders))
-            QDir().rmdir(folder);
-    };
-
-    // 2. The folders on the way, outermost first, each remembered to be removed on failure.
+    // 2. The names the load uses, and the folders it makes (outermost first), go into the
+    // journal before anything is made: the new file next to each place and, where a file
+    // stands, the name the file from before is moved to.
     QStringList missing;
-    for (const Placement &p : places) {
+    for (const StagedMember &p : qAsConst(places)) {
         for (QString folder = QFileInfo(p.destination).path(); !QFileInfo::exists(folder);) {
             if (!missing.contains(folder))
                 missing.append(folder);
@@ -173,66 +168,90 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
     }
     std::sort(missing.begin(), missing.end(),
               [](const QString &a, const QString &b) { return a.size() < b.size(); });
+    for (const QString &folder : qAsConst(missing))
+        journal.folders.append(journal.relative(folder));
+    for (int i = 0; i < places.size(); ++i) {
+        const QString &destination = places.at(i).destination;
+        const QString folder = QFileInfo(destination).path();
+        ProfileLoadJournal::Entry entry;
+        entry.target = journal.relative(destination);
+        entry.fresh = journal.relative(
+            QStringLiteral("%1/.profile-%2-%3").arg(folder, token).arg(i));
+        if (existsOrDangles(destination)) {
+            entry.old = journal.relative(
+                QStringLiteral("%1/.profile-old-%2-%3").arg(folder, token).arg(i));
+        }
+        journal.entries.append(entry);
+    }
+    QString error;
+    if (!journal.write(ProfileLoadJournal::Prepared, &error)) {
+        warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()), error));
+        return false;
+    }
+
+    // 3. The folders on the way, then each new file next to its place and the name for the
+    // file from before reserved there. A failure takes back what was made.
+    const QString cutShort =
+        QObject::tr("The device profile load could not be taken back whole; the rest is done "
+                    "at the next start");
+    auto takeBack = [&]() {
+        if (!journal.rollBackUnplaced()) {
+            journal.keep = true;
+            warn(cutShort);
+        }
+        return false;
+    };
+    auto refuse = [&](const QString &place, const QString &why) {
+        warn(failure.arg(place, why));
+        return takeBack();
+    };
     for (const QString &folder : qAsConst(missing)) {
         if (!QDir().mkdir(folder)) {
             warn(QObject::tr("Failed to create folder %1").arg(folder));
-            undo();
-            return false;
+            return takeBack();
         }
-        madeFolders.append(folder);
     }
+    for (int i = 0; i < places.size(); ++i) {
+        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
+        const QString &destination = places.at(i).destination;
+        if (!writeBeside(places.at(i).stagedPath, journal.absolute(entry.fresh), &error))
+            return refuse(destination, error);
+        if (!entry.old.isEmpty() && !reserve(journal.absolute(entry.old), &error))
+            return refuse(destination, error);
+    }
+    // Every new file is complete: from here on an interrupted load is finished.
+    if (!journal.write(ProfileLoadJournal::Staged, &error))
+        return refuse(journal.absolute(ProfileLoadJournal::fileName()), error);
 
-    // 3. Each new file next to its place, and a name reserved there for the file from before.
-    for (Placement &p : places) {
-        const QString folder = QFileInfo(p.destination).path();
-        p.beside = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.profile-XXXXXX"));
-        QString error;
-        if (!p.beside->open()) {
-            warn(failure.arg(p.destination, p.beside->errorString()));
-            undo();
-            return false;
-        }
-        if (!copyInto(p.staged, *p.beside, &error)) {
-            warn(failure.arg(p.destination, error));
-            undo();
-            return false;
-        }
-        p.beside->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                 | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-        p.beside->close();
-        if (existsOrDangles(p.destination)) {
-            QTemporaryFile reserved(folder + QStringLiteral("/.profile-old-XXXXXX"));
-            if (!reserved.open()) {
-                warn(failure.arg(p.destination, reserved.errorString()));
-                undo();
-                return false;
+    // 4. The files from before aside and the new ones in, one place after the other. A failed
+    // move takes everything back.
+    const ProfileLoadJournal::Move move = [this](const QString &from, const QString &to,
+                                                 QString *why) { return moveFile(from, to, why); };
+    for (int i = 0; i < places.size(); ++i) {
+        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
+        const QString &destination = places.at(i).destination;
+        const bool moved =
+            (entry.old.isEmpty() || moveFile(destination, journal.absolute(entry.old), &error))
+            && moveFile(journal.absolute(entry.fresh), destination, &error);
+        if (!moved) {
+            warn(failure.arg(destination, error));
+            QString journalError;
+            if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
+                warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()),
+                                 journalError));
             }
-            reserved.setAutoRemove(false);
-            p.aside = reserved.fileName();
-        }
-    }
-
-    // 4. The files from before aside and the new ones in, one place after the other.
-    for (Placement &p : places) {
-        QString error;
-        if (!p.aside.isEmpty() && !moveFile(p.destination, p.aside, &error)) {
-            warn(failure.arg(p.destination, error));
-            undo();
+            if (!journal.rollBackPlaced(move)) {
+                journal.keep = true;
+                warn(cutShort);
+            }
             return false;
         }
-        if (!moveFile(p.beside->fileName(), p.destination, &error)) {
-            warn(failure.arg(p.destination, error));
-            undo();
-            return false;
-        }
-        p.beside->setAutoRemove(false);
-        p.placed = true;
     }
 
     // 5. All in: the files from before go.
-    for (const Placement &p : places) {
-        if (!p.aside.isEmpty() && !QFile::remove(p.aside))
-            warn(QObject::tr("Failed to remove %1").arg(p.aside));
+    for (const ProfileLoadJournal::Entry &entry : qAsConst(journal.entries)) {
+        if (!entry.old.isEmpty() && !QFile::remove(journal.absolute(entry.old)))
+            warn(QObject::tr("Failed to remove %1").arg(journal.absolute(entry.old)));
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The whole program started in-process on the sample resources: the error log, the device
 // model and map, the window as start-up leaves it, headless mode, the translation, layout
-// restoration with its fallbacks, the event loop's quit with the start layout written, and
-// the ordered teardown.
+// restoration with its fallbacks, the event loop's quit with the start layout written, the
+// ordered teardown, and a device-profile load killed half-way finished or taken back first.
 #include "model/dravinconfigdata.h"
 #include "model/dravindatamodel.h"
 #include "app/mainwindow.h"
@@ -17,6 +17,7 @@
 #include <QByteArrayList>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -65,6 +66,8 @@ private slots:
     void alternativeLayouts();
     void quitEntryEndsTheProgram();
     void backquoteNeverReachesAWidget();
+    void interruptedProfileLoadIsDealtWithFirst_data();
+    void interruptedProfileLoadIsDealtWithFirst();
 };
 
 void TestStartup::initTestCase()
@@ -309,6 +312,64 @@ void TestStartup::backquoteNeverReachesAWidget()
     QLineEdit plain;
     QTest::keyClicks(&plain, QStringLiteral("a`b"));
     QCOMPARE(plain.text(), QStringLiteral("a`b"));
+}
+
+void TestStartup::interruptedProfileLoadIsDealtWithFirst_data()
+{
+    QTest::addColumn<QString>("phase");
+    QTest::addColumn<bool>("finished");
+    QTest::newRow("killed once the new files were all written") << "staged" << true;
+    QTest::newRow("killed while it wrote the new files") << "prepared" << false;
+    QTest::newRow("killed while it took a failed load back") << "rolling back" << false;
+}
+
+// A profile load killed half-way, as its journal and files stand: the start finishes or takes
+// it back before the map is read, removes what the load left and says which in the error log.
+void TestStartup::interruptedProfileLoadIsDealtWithFirst()
+{
+    QFETCH(QString, phase);
+    QFETCH(bool, finished);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    const QString map = QStringLiteral("resources/maps/map.xml");
+    const QByteArray oldMap = testsupport::readFile(map);
+    QByteArray newMap = oldMap;
+    newMap.replace("<KorvelName>SampleSat-1<", "<KorvelName>SampleSat-2<");
+    QVERIFY(newMap != oldMap);
+    QVERIFY(testsupport::writeFile(QStringLiteral("resources/maps/.profile-k-0"), newMap));
+    QVERIFY(testsupport::writeFile(QStringLiteral("resources/maps/.profile-old-k-0"), ""));
+    QVERIFY(testsupport::writeFile(QStringLiteral(".profile-k/0"), newMap));
+    QVERIFY(testsupport::writeFile(
+        QStringLiteral(".profile-load.journal"),
+        QStringLiteral("{\"phase\":\"%1\",\"scratch\":\".profile-k\",\"folders\":[],"
+                       "\"files\":[[\"resources/maps/map.xml\",\"resources/maps/"
+                       ".profile-k-0\",\"resources/maps/.profile-old-k-0\"]]}")
+            .arg(phase)
+            .toUtf8()));
+
+    Args args({"DisableGUI", "1", "ErrorLogFile", "err.log", "HistoryLog", "logs/h"});
+    std::unique_ptr<Startup> s = start(args);
+    const QString satellite =
+        s->treeModel()->data(s->treeModel()->index(0, 0), Qt::DisplayRole).toString();
+    QVERIFY2(satellite.contains(finished ? QLatin1String("SampleSat-2")
+                                         : QLatin1String("SampleSat-1")),
+             qPrintable(satellite));
+    QCOMPARE(testsupport::readFile(map), finished ? newMap : oldMap);
+    QDirIterator it(QStringLiteral("."), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = it.next();
+        QVERIFY2(!QFileInfo(entry).fileName().startsWith(QLatin1String(".profile-")),
+                 qPrintable(entry));
+    }
+    const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
+    QCOMPARE(log.count(QStringLiteral("Profile load interrupted")), 1);
+    QVERIFY2(log.contains(finished
+                              ? QStringLiteral("Profile load interrupted: finished")
+                              : QStringLiteral(
+                                  "Profile load interrupted: rolled back to the previous files")),
+             qPrintable(log));
+    QCOMPARE(runAndQuit(*s), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestStartup)

@@ -61,6 +61,8 @@ private slots:
     void openFailureReportedOncePerEpisode();
     void fullDiskReportedOnce();
     void aShortWriteIsReportedWithItsCause();
+    void aFileTakenAwayIsStartedAnew_data();
+    void aFileTakenAwayIsStartedAnew();
 
 private:
     Spacecraft m_craft;
@@ -359,6 +361,68 @@ void TestRegularLog::aShortWriteIsReportedWithItsCause()
                                     .arg(log.regularLogPath, qt_error_string(EFBIG))),
              1);
     QCOMPARE(QFileInfo(log.regularLogPath).size(), 0);
+}
+
+void TestRegularLog::aFileTakenAwayIsStartedAnew_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("moved away by a rotation") << "move";
+    QTest::newRow("removed with its folder") << "remove folder";
+}
+
+// A log file removed or moved away while the log runs: the next lines go to a new file at the
+// path that starts with the head line, said once; no line goes to the file taken away after it
+// was noticed, and none is lost.
+void TestRegularLog::aFileTakenAwayIsStartedAnew()
+{
+    QFETCH(QString, how);
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    const QString path = log.regularLogPath;
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(linesOf(testsupport::readFile(path)).size(), 2);
+
+    QtMessages capture;
+    const QString moved = path + QStringLiteral(".1");
+    if (how == QLatin1String("move"))
+        QVERIFY(QFile::rename(path, moved));
+    else if (how == QLatin1String("remove"))
+        QVERIFY(QFile::remove(path));
+    else
+        QVERIFY(QDir(QFileInfo(path).path()).removeRecursively());
+
+    // Passes until the new file is there (at once for a removed file; a move is noticed within
+    // the path check's period), then three more.
+    int written = 0;
+    QVERIFY(QTest::qWaitFor([&] {
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        ++written;
+        endPass();
+        return QFile::exists(path);
+    }));
+    for (int pass = 0; pass < 3; ++pass) {
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        written += 2;
+        endPass();
+    }
+
+    QCOMPARE(log.regularLogPath, path);
+    const QList<QByteArray> fresh = linesOf(testsupport::readFile(path));
+    QVERIFY(fresh.size() >= 7);
+    QCOMPARE(fresh.at(0) + '\n', kHead);
+    QCOMPARE(fresh.count(kHead.left(kHead.size() - 1)), 1);
+    for (int i = 1; i < fresh.size(); ++i)
+        QCOMPARE(withoutFreshTime(fresh.at(i)), QByteArray("0;O;5;1A;  2B;3;ERR;031234"));
+    // Every line stands in one of the two files.
+    const int inMoved = how == QLatin1String("move")
+                            ? linesOf(testsupport::readFile(moved)).size() - 2
+                            : 0;
+    QCOMPARE(fresh.size() - 1 + inMoved, written);
+    QCOMPARE(capture.countContaining(QtWarningMsg, path), 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRegularLog)

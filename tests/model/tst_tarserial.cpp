@@ -1,18 +1,25 @@
 // The device-profile archive: the header form checked byte by byte and by GNU tar, archives of
 // GNU tar read back, and damaged or hostile archives (made with Python's tarfile) that must
-// change nothing outside what a profile may hold.
+// change nothing outside what a profile may hold. A load killed half-way (a child process of
+// this program) is finished or taken back by the recovery at the next start.
+#include "common/qtmessages.h"
 #include "common/tarpeers.h"
 #include "common/testsupport.h"
 #include "model/tarserial.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
 
 using testsupport::entriesBelow;
 using testsupport::filesBelow;
@@ -86,6 +93,58 @@ protected:
     }
 };
 
+// A load that kills its own process at its `dieAt`-th file move (counted from 1; 0: never),
+// as a kill from outside would.
+class DyingMoves : public CTarSerializer
+{
+public:
+    int dieAt = 0;
+
+protected:
+    bool moveFile(const QString &from, const QString &to, QString *error) override
+    {
+        if (++m_moves == dieAt)
+            std::raise(SIGKILL);
+        return CTarSerializer::moveFile(from, to, error);
+    }
+
+private:
+    int m_moves = 0;
+};
+
+// The child process: loads the profile `archive` under `target`, dying at move `dieAt`.
+int loadProfileChild(const char *archive, const char *target, int dieAt)
+{
+    DyingMoves tar;
+    tar.dieAt = dieAt;
+    QString a = QString::fromLocal8Bit(archive);
+    QString t = QString::fromLocal8Bit(target);
+    return tar.FromTar(a, t, profileMembers(), {QStringLiteral("resources/maps/map.xml")}) ? 0
+                                                                                            : 1;
+}
+
+// The profile of the kill test: a map and kProfileDevices device files. The files there
+// before: the old map and devices 0 to 2/3 of that; the profile replaces the map and the
+// devices from 1/3 on, and adds the rest.
+constexpr int kProfileDevices = 300;
+
+QString deviceName(int i)
+{
+    return QStringLiteral("resources/devices/D%1.xml").arg(i, 4, 10, QLatin1Char('0'));
+}
+
+// Names of the load's own leftovers among `entries` (entriesBelow form).
+QStringList ownLeftovers(const QStringList &entries)
+{
+    QStringList out;
+    for (const QString &e : entries) {
+        const QString name = e.section(QLatin1Char('='), 0, 0);
+        if (name.contains(QLatin1String(".profile-")) || name.startsWith(QLatin1String(".profile-")))
+            out << name;
+    }
+    return out;
+}
+
 } // namespace
 
 class TestTarSerializer : public QObject
@@ -121,6 +180,8 @@ private slots:
     void aFailedMoveTakesEverythingBack();
     void aFullDiskIsNamed_data();
     void aFullDiskIsNamed();
+    void aPlaceThatCannotBeWrittenIsNamedAlone();
+    void aKilledLoadIsFinishedOrTakenBack();
 
 private:
     QString m_home;
@@ -730,5 +791,140 @@ void TestTarSerializer::aFullDiskIsNamed()
     QVERIFY(!QFileInfo::exists(QStringLiteral("dst")));
 }
 
-QTEST_GUILESS_MAIN(TestTarSerializer)
+// A place the system refuses to write in (a folder that is a link into /proc, where not even
+// root makes files): the load is refused with the reason, changes nothing, and says nothing
+// else (no remark about removing a file that was never made).
+void TestTarSerializer::aPlaceThatCannotBeWrittenIsNamedAlone()
+{
+    if (!QFileInfo(QStringLiteral("/proc/self")).isDir())
+        QSKIP("no /proc");
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('resources/maps/map.xml', b'new map')\n"
+                                      "reg('resources/devices/A.xml', b'new A')"));
+    QVERIFY2(made.ok(), made.err.constData());
+    QVERIFY(writeFile(path("dst/resources/maps/map.xml"), "old map"));
+    QVERIFY(QFile::link(QStringLiteral("/proc"), path("dst/resources/devices")));
+    const QStringList before = entriesBelow(m_dir->path());
+
+    QtMessages capture;
+    QVERIFY(!fromTar(path("p.tar"), path("dst"), profileMembers()));
+    QCOMPARE(entriesBelow(m_dir->path()), before);
+    const QStringList said = capture.texts();
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said.first().startsWith(QStringLiteral("Failed to write resource file %1 (")
+                                         .arg(path("dst/resources/devices/A.xml"))),
+             qPrintable(said.first()));
+}
+
+// A child process loads a profile of many members and is killed at moments spread over the
+// load: while it reads and writes the new files next to their places (timed from outside),
+// and at moves from the first to the last (by itself). The recovery then leaves the files
+// wholly the old or wholly the new profile, nothing of the load's own, and one line that says
+// which; a load that was not killed leaves the new profile and no line.
+void TestTarSerializer::aKilledLoadIsFinishedOrTakenBack()
+{
+    // The profile, packed from a folder of its own.
+    const QString source = path("src");
+    QVERIFY(writeFile(source + QStringLiteral("/resources/maps/map.xml"), "new map"));
+    QList<QString> members{QStringLiteral("resources/maps/map.xml")};
+    for (int i = kProfileDevices / 3; i < kProfileDevices; ++i) {
+        QVERIFY(writeFile(source + QLatin1Char('/') + deviceName(i),
+                          "new " + deviceName(i).toUtf8()));
+        members << deviceName(i);
+    }
+    QDir::setCurrent(source);
+    QVERIFY(toTar(path("p.tar"), members));
+    QDir::setCurrent(m_home);
+
+    const QString target = path("dst");
+    auto putOldFiles = [&]() {
+        QDir(target).removeRecursively();
+        bool ok = writeFile(target + QStringLiteral("/resources/maps/map.xml"), "old map");
+        for (int i = 0; i < kProfileDevices * 2 / 3; ++i)
+            ok = ok && writeFile(target + QLatin1Char('/') + deviceName(i),
+                                 "old " + deviceName(i).toUtf8());
+        return ok;
+    };
+    QVERIFY(putOldFiles());
+    const QStringList oldFiles = entriesBelow(target);
+    QVERIFY(fromTar(path("p.tar"), target, profileMembers()));
+    const QStringList newFiles = entriesBelow(target);
+    QCOMPARE(newFiles.size(), oldFiles.size() + kProfileDevices / 3);
+
+    const QString journal = target + QStringLiteral("/.profile-load.journal");
+    // Two moves a file that replaces one (aside, in), one a file that is new.
+    const int replaced = kProfileDevices * 2 / 3 - kProfileDevices / 3;
+    const int moves = 2 + 2 * replaced + (kProfileDevices - kProfileDevices * 2 / 3);
+    // Kills from outside, at these times after the load's journal appears (ms); kills by the
+    // child itself, at these moves (the first, the middle, the last move of a file aside, of a
+    // file in).
+    const QList<int> delays{0, 3, 10, 20, 40, 70};
+    const QList<int> dieAt{1, 2, moves / 2, moves / 2 + 1, moves - 1, moves};
+    int rolledBack = 0;
+    int finished = 0;
+    for (int run = 0; run < delays.size() + dieAt.size(); ++run) {
+        const bool fromOutside = run < delays.size();
+        QVERIFY(putOldFiles());
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--load-profile"), path("p.tar"), target,
+                     QString::number(fromOutside ? 0 : dieAt.at(run - delays.size()))});
+        QVERIFY(child.waitForStarted(10000));
+        if (fromOutside) {
+            QVERIFY(QTest::qWaitFor(
+                [&] { return QFileInfo::exists(journal) || child.state() != QProcess::Running; },
+                60000));
+            QElapsedTimer since;
+            since.start();
+            while (since.elapsed() < delays.at(run) && child.state() == QProcess::Running)
+                child.waitForFinished(1);
+            child.kill();
+        }
+        QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+        const bool killed = child.exitStatus() == QProcess::CrashExit;
+        QVERIFY(killed || !fromOutside || child.exitCode() == 0);
+        if (!fromOutside)
+            QVERIFY2(killed, qPrintable(QStringLiteral("the child lived past move %1")
+                                            .arg(dieAt.at(run - delays.size()))));
+
+        QtMessages capture;
+        CTarSerializer::recoverInterruptedLoad(target);
+        const QStringList after = entriesBelow(target);
+        QCOMPARE(ownLeftovers(after), QStringList());
+        QCOMPARE(ownLeftovers(entriesBelow(m_dir->path())), QStringList());
+        const int rolledBackLines = capture.countContaining(
+            QtWarningMsg, QStringLiteral("Profile load interrupted: rolled back"));
+        const int finishedLines =
+            capture.countContaining(QtWarningMsg, QStringLiteral("Profile load interrupted: finished"));
+        QCOMPARE(capture.size(), rolledBackLines + finishedLines);
+        if (after == oldFiles) {
+            // Killed before it had written its journal, or taken back.
+            QCOMPARE(finishedLines, 0);
+            QVERIFY(rolledBackLines == 1 || killed);
+            rolledBack += rolledBackLines;
+        } else {
+            QVERIFY2(after == newFiles, qPrintable(QStringLiteral("run %1: %2 entries")
+                                                       .arg(run)
+                                                       .arg(after.size())));
+            QCOMPARE(rolledBackLines, 0);
+            QCOMPARE(finishedLines, killed ? 1 : 0);
+            finished += finishedLines;
+        }
+        if (!fromOutside)
+            QCOMPARE(finishedLines, 1);
+    }
+    QVERIFY(finished >= dieAt.size());
+    QVERIFY(rolledBack >= 1);
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--load-profile") == 0)
+        return loadProfileChild(argv[2], argv[3], std::atoi(argv[4]));
+    QCoreApplication app(argc, argv);
+    TestTarSerializer test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_tarserial.moc"
