@@ -2,6 +2,7 @@
 
 #include "app/frame/linegridlayout.h"
 #include "app/frame/messageoutput.h"
+#include "model/peertext.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -128,8 +129,9 @@ bool ScrollMessageDlg::isShown(QtMsgType level, int filterMode) const
     }
 }
 
-void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType level)
+void ScrollMessageDlg::addMsg(const QString &, const QString &message, QtMsgType level)
 {
+    const QString line = boundedText(message, kShownChars);
     // Most messages are one line: no list made for them.
     const QStringList lines = line.contains(QLatin1Char('\n')) ? line.split(QLatin1Char('\n'))
                                                                : QStringList(line);

@@ -6,6 +6,10 @@
 // of one short tick together, in one block at the tick's end, in the order they came. The view
 // then holds exactly what adding them one by one would have shown. The view lays out only the
 // lines it draws.
+//
+// The window shows at most kShownChars characters of a message: a longer one shows its
+// beginning and "... (N bytes)" (the error log keeps it whole), so that what the view lays
+// out for a message stays small however long the message is.
 
 #include <QDialog>
 #include <QList>
@@ -33,6 +37,7 @@ public:
     void addMsg(const QString &unused, const QString &line, QtMsgType level);
 
     static constexpr int kTickMs = 100;
+    static constexpr int kShownChars = 2000;
 
 public slots:
     void clearText();

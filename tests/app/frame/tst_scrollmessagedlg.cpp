@@ -55,6 +55,8 @@ private slots:
     void showsTextAsMarkupWould();
     void burstLaysOutOnlyTheLinesInView_data();
     void burstLaysOutOnlyTheLinesInView();
+    void longMessageShowsItsBeginning_data();
+    void longMessageShowsItsBeginning();
 };
 
 void TestScrollMessageDlg::initTestCase()
@@ -477,6 +479,68 @@ void TestScrollMessageDlg::burstLaysOutOnlyTheLinesInView()
     QVERIFY(laidOut().contains(first));
     QCOMPARE(view->cursorForPosition(QPoint(10, 8)).block().text(), first);
     QVERIFY2(laidOut().size() <= 2 * fits, qPrintable(QString::number(laidOut().size())));
+}
+
+void TestScrollMessageDlg::longMessageShowsItsBeginning_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("whenAdded");
+    QTest::addColumn<QStringList>("rebuilt");
+
+    // A malformed file line of 1 MiB quoted whole, as one critical line.
+    const QString start = "12:00:00: ERROR: Error reading queue file at \"";
+    QString line = start;
+    while (line.size() < (1 << 20))
+        line += "0x1F ";
+    line.truncate(1 << 20);
+    const QString shownLine = line.left(2000) + "... (1048576 bytes)";
+    QTest::newRow("1 MiB line") << line << false << QStringList{shownLine}
+                                << QStringList{shownLine};
+    QTest::newRow("1 MiB line, window shown") << line << true << QStringList{shownLine}
+                                              << QStringList{shownLine};
+    // Shown as markup (white space folds); the count is of the message as the log has it.
+    QString tabs = QString("a\tb").repeated(100000);
+    QTest::newRow("line shown as markup")
+        << tabs << false << QStringList{tabs.left(2000).replace('\t', ' ') + "... (300000 bytes)"}
+        << QStringList{tabs.left(2000).replace('\t', ' ') + "... (300000 bytes)"};
+    // Lines after the first: the message is bounded as a whole.
+    const QString second = QString("y").repeated(300000);
+    QTest::newRow("long second line")
+        << "first\n" + second << false
+        << QStringList{"first " + second.left(1994) + "... (300006 bytes)"}
+        << QStringList{"first", second.left(1994) + "... (300006 bytes)"};
+    QTest::newRow("at the bound") << QString(2000, 'z') << true << QStringList{QString(2000, 'z')}
+                                  << QStringList{QString(2000, 'z')};
+}
+
+// However long a message, the view holds (and lays out) only its beginning and its length;
+// a rebuild from the history shows the same.
+void TestScrollMessageDlg::longMessageShowsItsBeginning()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, whenAdded);
+    QFETCH(QStringList, rebuilt);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    if (shown) {
+        window.resize(600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    window.addMsg(QString(), "before", QtInfoMsg);
+    window.addMsg(QString(), message, QtCriticalMsg);
+    window.addMsg(QString(), "after", QtInfoMsg);
+    QTRY_COMPARE(visibleLines(window), QStringList{"before"} + whenAdded + QStringList{"after"});
+    if (shown) {
+        auto *view = window.findChild<QTextEdit *>();
+        view->viewport()->repaint();
+        const QTextBlock line = view->document()->begin().next();
+        QVERIFY(line.layout()->lineCount() > 0);
+    }
+    rebuild(window);
+    QCOMPARE(visibleLines(window), QStringList{"before"} + rebuilt + QStringList{"after"});
 }
 
 QTEST_MAIN(TestScrollMessageDlg)
