@@ -141,11 +141,15 @@ void LineGridLayout::postSizeReport() const
 
 void LineGridLayout::layOutEnd(qreal height)
 {
+    layOutUpTo(document()->lastBlock(), height);
+}
+
+void LineGridLayout::layOutUpTo(const QTextBlock &last, qreal height)
+{
     const qreal pitch = linePitch();
     bool changed = false;
     qreal filled = 0;
-    for (QTextBlock block = document()->lastBlock(); block.isValid() && filled < height;
-         block = block.previous()) {
+    for (QTextBlock block = last; block.isValid() && filled < height; block = block.previous()) {
         changed = ensureLaidOut(block) || changed;
         filled += block.lineCount() * pitch;
     }

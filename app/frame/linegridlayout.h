@@ -34,6 +34,9 @@ public:
     // Lays out the last paragraphs, up to `height` of them from the end: what a view scrolled
     // to its end shows, so that its end is where the view will find it.
     void layOutEnd(qreal height);
+    // Lays out `block` and the paragraphs before it, up to `height` of them: what a view
+    // showing the paragraph at its bottom shows.
+    void layOutUpTo(const QTextBlock &block, qreal height);
 
     // The distance of two lines.
     qreal linePitch() const;
