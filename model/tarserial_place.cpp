@@ -5,6 +5,7 @@
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
+#include "model/peertext.h"
 
 #include <QDebug>
 #include <QDir>
@@ -126,7 +127,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
     for (const Placement &p : places) {
         const QString why = obstacle(p.destination);
         if (!why.isEmpty()) {
-            warn(failure.arg(p.destination, why));
+            warn(failure.arg(boundedText(p.destination), why));
             return false;
         }
     }
@@ -138,12 +139,12 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
         for (auto it = places.rbegin(); it != places.rend(); ++it) {
             QString error;
             if (it->placed && it->aside.isEmpty() && !QFile::remove(it->destination))
-                warn(QObject::tr("Failed to remove %1").arg(it->destination));
+                warn(QObject::tr("Failed to remove %1").arg(boundedText(it->destination)));
             if (!it->aside.isEmpty() && (it->placed || !existsOrDangles(it->destination))) {
                 if (!moveFile(it->aside, it->destination, &error)) {
                     warn(QObject::tr("Failed to put back %1 (%2); the file from before is "
                                      "kept as %3")
-                             .arg(it->destination, error, it->aside));
+                             .arg(boundedText(it->destination), error, boundedText(it->aside)));
                 }
             } else if (!it->aside.isEmpty()) {
                 QFile::remove(it->aside);  // an unused reservation
@@ -188,12 +189,12 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
         p.beside = std::make_unique<QTemporaryFile>(folder + QStringLiteral("/.profile-XXXXXX"));
         QString error;
         if (!p.beside->open()) {
-            warn(failure.arg(p.destination, p.beside->errorString()));
+            warn(failure.arg(boundedText(p.destination), p.beside->errorString()));
             undo();
             return false;
         }
         if (!copyInto(p.staged, *p.beside, &error)) {
-            warn(failure.arg(p.destination, error));
+            warn(failure.arg(boundedText(p.destination), error));
             undo();
             return false;
         }
@@ -203,7 +204,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
         if (existsOrDangles(p.destination)) {
             QTemporaryFile reserved(folder + QStringLiteral("/.profile-old-XXXXXX"));
             if (!reserved.open()) {
-                warn(failure.arg(p.destination, reserved.errorString()));
+                warn(failure.arg(boundedText(p.destination), reserved.errorString()));
                 undo();
                 return false;
             }
@@ -216,12 +217,12 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
     for (Placement &p : places) {
         QString error;
         if (!p.aside.isEmpty() && !moveFile(p.destination, p.aside, &error)) {
-            warn(failure.arg(p.destination, error));
+            warn(failure.arg(boundedText(p.destination), error));
             undo();
             return false;
         }
         if (!moveFile(p.beside->fileName(), p.destination, &error)) {
-            warn(failure.arg(p.destination, error));
+            warn(failure.arg(boundedText(p.destination), error));
             undo();
             return false;
         }
@@ -232,7 +233,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members)
     // 5. All in: the files from before go.
     for (const Placement &p : places) {
         if (!p.aside.isEmpty() && !QFile::remove(p.aside))
-            warn(QObject::tr("Failed to remove %1").arg(p.aside));
+            warn(QObject::tr("Failed to remove %1").arg(boundedText(p.aside)));
     }
     return true;
 }
