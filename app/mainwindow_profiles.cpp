@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/frame/filechooser.h"
+#include "model/peertext.h"
 #include "model/tarserial.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
@@ -105,7 +106,8 @@ bool MainWindow::saveProfileToFile(const QString &archivePath)
         if (model.isEmpty())
             continue;
         if (model.contains(QLatin1Char('/')) || model.contains(QStringLiteral(".."))) {
-            warn(tr("Device model %1 does not name a device file; no profile saved").arg(model));
+            warn(tr("Device model %1 does not name a device file; no profile saved")
+                     .arg(boundedText(model)));
             return false;
         }
         members.append(kDevicesPath + model + QStringLiteral(".xml"));

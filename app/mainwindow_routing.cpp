@@ -8,6 +8,7 @@
 
 #include "model/dravinconfigdata.h"
 #include "model/dravintablerecord.h"
+#include "model/peertext.h"
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"
@@ -108,12 +109,13 @@ void MainWindow::slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec)
     if (!client || !client->socket()
         || client->socket()->state() != QAbstractSocket::ConnectedState) {
         qWarning().noquote()
-            << tr("No message server is connected; the command \"%1\" is not sent").arg(name);
+            << tr("No message server is connected; the command \"%1\" is not sent")
+                   .arg(boundedText(name));
         return;
     }
     m_messageServerClient->sendDravinToServer(&rec->message, rec->recId);
     qInfo().noquote() << tr("The command \"%1\" was sent to the message server %2:%3")
-                             .arg(name, client->host())
+                             .arg(boundedText(name), client->host())
                              .arg(client->port());
 }
 

@@ -7,9 +7,18 @@
 // (99th percentile and worst). Every 100th line is a warning, so that the
 // view holds lines of two colours.
 //
-// Usage: bench_messagewindow [--seconds N] [--rate R ...]
-//   --seconds  length of each run (default 5)
-//   --rate     lines per second, one run each (default 0, 1000, 10000, 30000, 100000)
+// With --long-line, the window shown is instead given one error line of that many characters
+// (a malformed file line quoted whole: words of hex digits, or with --one-word a single word of
+// them without spaces) among short lines; reported: the
+// longest pass of the event loop (how long a 1 ms timer beside it was kept waiting) from the
+// line's arrival until the window has shown it and been scrolled over it, resized and painted
+// again, and the number of characters the view holds for the line.
+//
+// Usage: bench_messagewindow [--seconds N] [--rate R ...] [--long-line CHARS ... [--one-word]]
+//   --seconds    length of each run (default 5)
+//   --rate       lines per second, one run each (default 0, 1000, 10000, 30000, 100000)
+//   --long-line  length of the long line, one run each (no rate runs then)
+//   --one-word   the long line has no spaces
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise. Run from a Release
 // build without sanitizers.
 
@@ -17,12 +26,18 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -98,6 +113,77 @@ Result run(double rate, int seconds)
     return r;
 }
 
+struct LongLineResult {
+    double longestPassMs = 0;
+    int viewChars = 0;
+};
+
+// Runs `step` in a pass of its own (from a timer), then lets the loop run 200 ms more.
+void passThen(const std::function<void()> &step)
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, step);
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+LongLineResult runLongLine(int chars, bool oneWord)
+{
+    ScrollMessageDlg window(nullptr, QStringLiteral("Messages"), QString());
+    window.resize(1200, 400);
+    window.show();
+    auto *view = window.findChild<QTextEdit *>();
+    for (int i = 0; i < 50; ++i)
+        window.addMsg(QString(), QStringLiteral("12:00:00: short line %1").arg(i), QtInfoMsg);
+    passThen([] {});
+
+    QString line = QStringLiteral("12:00:00: ERROR: Error reading queue file at \"");
+    static const char hex[] = "0123456789ABCDEF";
+    for (int i = 0; line.size() < chars; ++i) {
+        line += QLatin1String("0x");
+        line += QLatin1Char(hex[(i >> 4) & 15]);
+        line += QLatin1Char(hex[i & 15]);
+        if (!oneWord)
+            line += QLatin1Char(' ');
+    }
+    line.truncate(chars);
+
+    // A pass of the loop is as long as it keeps a 1 ms timer beside it waiting: the longest
+    // gap between two of its ticks, less the millisecond.
+    LongLineResult r;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastBeat = clock.nsecsElapsed();
+    QTimer heartbeat;
+    heartbeat.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        const qint64 t = clock.nsecsElapsed();
+        r.longestPassMs = std::max(r.longestPassMs, double(t - lastBeat) / 1e6 - 1.0);
+        lastBeat = t;
+    });
+    heartbeat.start(1);
+
+    const QTextDocument *doc = view->document();
+    const int blocksBefore = doc->blockCount();
+    passThen([&] {
+        window.addMsg(QString(), line, QtCriticalMsg);
+        window.addMsg(QString(), QStringLiteral("12:00:00: after"), QtInfoMsg);
+    });
+    while (doc->blockCount() < blocksBefore + 2)
+        passThen([] {});
+    r.viewChars = doc->findBlockByNumber(blocksBefore).length() - 1;
+    passThen([] {});
+    // Scrolled to the top, the middle and the end, then resized (every line wraps anew) and
+    // back.
+    QScrollBar *bar = view->verticalScrollBar();
+    passThen([&] { bar->setValue(0); });
+    passThen([&] { bar->setValue(bar->maximum() / 2); });
+    passThen([&] { bar->setValue(bar->maximum()); });
+    passThen([&] { window.resize(700, 400); });
+    passThen([&] { window.resize(1200, 400); });
+    return r;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -107,12 +193,27 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     int seconds = 5;
     QList<double> rates;
+    QList<int> longLines;
+    bool oneWord = false;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args.at(i) == QLatin1String("--seconds") && i + 1 < args.size())
             seconds = args.at(++i).toInt();
         else if (args.at(i) == QLatin1String("--rate") && i + 1 < args.size())
             rates << args.at(++i).toDouble();
+        else if (args.at(i) == QLatin1String("--long-line") && i + 1 < args.size())
+            longLines << args.at(++i).toInt();
+        else if (args.at(i) == QLatin1String("--one-word"))
+            oneWord = true;
+    }
+    if (!longLines.isEmpty()) {
+        std::printf("%11s %15s %11s\n", "line chars", "longest pass ms", "view chars");
+        for (int chars : qAsConst(longLines)) {
+            const LongLineResult r = runLongLine(chars, oneWord);
+            std::printf("%11d %15.1f %11d\n", chars, r.longestPassMs, r.viewChars);
+            std::fflush(stdout);
+        }
+        return 0;
     }
     if (seconds <= 0)
         seconds = 5;

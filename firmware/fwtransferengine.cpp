@@ -8,6 +8,7 @@
 #include "firmware/fwtransferengine.h"
 
 #include "model/dravintablerecord.h"
+#include "model/peertext.h"
 #include "model/treeitem.h"
 
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ FwTransferEngine::Record FwTransferEngine::m_newRecord(quint16 msgId, quint16 le
         const QString text =
             QCoreApplication::translate("DravinFWManager", "Command %1 for device %2 doesn't exist")
                 .arg(msgId)
-                .arg(device ? device->mapTag.DevName : QString());
+                .arg(device ? boundedText(device->mapTag.DevName) : QString());
         qWarning().noquote() << text;
         m_abortAction(text);
         return Record();
@@ -109,7 +110,7 @@ bool FwTransferEngine::m_appendComposed(const Record &rec)
         const QString text =
             QCoreApplication::translate("DravinFWManager", "Can't compose message %1 for device %2")
                 .arg(rec->header.PacId)
-                .arg(device ? device->mapTag.DevName : QString());
+                .arg(device ? boundedText(device->mapTag.DevName) : QString());
         qCritical().noquote() << text;
         m_abortAction(text);
         return false;

@@ -1,4 +1,5 @@
 #include "model/dravindatamodel.h"
+#include "model/peertext.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
 
@@ -315,8 +316,8 @@ void DeviceFileReader::finishPacket()
         const QString key = packet->DevModel + QChar(ushort(packet->PacId & 0xFFFF));
         if (keys.contains(key)) {
             qWarning() << QStringLiteral("Packet 0x%1 (%2) for device %3 already exists, skip!")
-                              .arg(QString::number(packet->PacId, 16), packet->PacName,
-                                   packet->DevModel);
+                              .arg(QString::number(packet->PacId, 16),
+                                   boundedText(packet->PacName), boundedText(packet->DevModel));
         } else {
             model->insertPacket(*packet);
             keys.insert(key);
@@ -338,9 +339,9 @@ void DeviceFileReader::finishField()
         if (!ok) {
             qCritical() << QStringLiteral("field %1 has incompatible default value (%2) for type "
                                           "%3, Device: %4, MsgId: %5")
-                               .arg(field->FldName, field->FldValue,
+                               .arg(boundedText(field->FldName), boundedText(field->FldValue),
                                     QString::fromLatin1(field->value.typeName()),
-                                    packet->DevModel, QString::number(packet->PacId));
+                                    boundedText(packet->DevModel), QString::number(packet->PacId));
         }
         field->radix = field->FldValue.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                            ? DravinFieldRecord::RadixHex
@@ -352,8 +353,8 @@ void DeviceFileReader::finishField()
         if (bits != 0 && field->FldLen > bits) {
             qWarning() << QStringLiteral("Field %1 of packet 0x%2 (%3) for device %4 is %5 bits "
                                          "long, more than type %6 holds (%7 bits), skip packet!")
-                              .arg(field->FldName, QString::number(packet->PacId, 16),
-                                   packet->PacName, packet->DevModel,
+                              .arg(boundedText(field->FldName), QString::number(packet->PacId, 16),
+                                   boundedText(packet->PacName), boundedText(packet->DevModel),
                                    QString::number(field->FldLen), field->type2str(),
                                    QString::number(bits));
             current.skip = true;
@@ -376,7 +377,8 @@ void DeviceFileReader::finishLimit()
         if (!ok) {
             qCritical() << QStringLiteral("Limit %1 for field %2 has incompatible value (%3) for "
                                           "type %4")
-                               .arg(limit->LimDesc, field->FldName, limit->LimValue,
+                               .arg(boundedText(limit->LimDesc), boundedText(field->FldName),
+                                    boundedText(limit->LimValue),
                                     QString::fromLatin1(limit->value.typeName()));
         }
         field->insertLimit(*limit);

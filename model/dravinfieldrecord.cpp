@@ -1,6 +1,7 @@
 #include "model/dravinfieldrecord.h"
 
 #include "model/copy_map.h"
+#include "model/peertext.h"
 
 #include <QDebug>
 
@@ -107,7 +108,7 @@ bool DravinFieldRecord::str2type(const QString &text)
             return true;
         }
     }
-    qWarning() << Q_FUNC_INFO << tr("Unknown string with type: %1").arg(text);
+    qWarning() << Q_FUNC_INFO << tr("Unknown string with type: %1").arg(boundedText(text));
     return false;
 }
 

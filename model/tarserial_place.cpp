@@ -7,6 +7,7 @@
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
+#include "model/peertext.h"
 #include "model/profilejournal.h"
 
 #include <QDebug>
@@ -147,7 +148,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     for (const StagedMember &p : qAsConst(places)) {
         const QString why = obstacle(p.destination);
         if (!why.isEmpty()) {
-            warn(failure.arg(p.destination, why));
+            warn(failure.arg(boundedText(p.destination), why));
             return false;
         }
     }
@@ -202,7 +203,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         return false;
     };
     auto refuse = [&](const QString &place, const QString &why) {
-        warn(failure.arg(place, why));
+        warn(failure.arg(boundedText(place), why));
         return takeBack();
     };
     for (const QString &folder : qAsConst(missing)) {
@@ -234,7 +235,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
             (entry.old.isEmpty() || moveFile(destination, journal.absolute(entry.old), &error))
             && moveFile(journal.absolute(entry.fresh), destination, &error);
         if (!moved) {
-            warn(failure.arg(destination, error));
+            warn(failure.arg(boundedText(destination), error));
             QString journalError;
             if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
                 warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()),

@@ -4,6 +4,7 @@
 #include "racks/mainwindowrack.h"
 #include "racks/trvcustomplot.h"
 
+#include "model/peertext.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 
@@ -151,7 +152,8 @@ LimitedGraph *InstrumentRackDockWidget::addGraphFromField(TrvCustomPlot *plot, T
     const DravinPacketRecord &packet = *item->packet;
     const DravinFieldRecord *field = packet.fields.value(fieldNum);
     if (!field) {
-        qCritical().noquote() << tr("field %1 not found in %2").arg(fieldNum).arg(packet.PacName);
+        qCritical().noquote()
+            << tr("field %1 not found in %2").arg(fieldNum).arg(boundedText(packet.PacName));
         return nullptr;
     }
 

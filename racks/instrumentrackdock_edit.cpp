@@ -11,6 +11,7 @@
 
 #include "app/frame/titlefit.h"
 
+#include "model/peertext.h"
 #include "model/textnumbers.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
@@ -263,7 +264,7 @@ TrvCommandButton *InstrumentRackDockWidget::addCommandButton(CommandButtonSettin
         routeToHistory(button, &TrvCommandButton::commandFromButton, historyModel.data());
     } else {
         qWarning().noquote() << tr("Rack %1: no History dock, button %2 sends nothing")
-                                    .arg(objectName(), settings.title);
+                                    .arg(boundedText(objectName()), boundedText(settings.title));
     }
 
     if (buttonList.isEmpty())

@@ -11,6 +11,7 @@
 #include "racks/trvcustomplot.h"
 #include "racks/trvfieldview.h"
 
+#include "model/peertext.h"
 #include "model/treeitem.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
@@ -46,7 +47,7 @@ QString withSlash(const QString &dir)
 void skipUnknown(XmlTokenReader &reader, const QString &where)
 {
     qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
-                                .arg(reader.name().toString(), where);
+                                .arg(boundedText(reader.name().toString()), where);
     reader.skipElement();
 }
 
@@ -235,7 +236,7 @@ void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *xml, const QS
             if (rackName.trimmed().isEmpty()) {
                 qWarning().noquote() << tr("Rack file %1: the rack name is empty; the rack "
                                            "keeps the name %2")
-                                            .arg(path, objectName());
+                                            .arg(path, boundedText(objectName()));
                 continue;
             }
             setObjectName(rackName);
@@ -281,7 +282,8 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *xml)
                 graphs.append(binding);
             else
                 qCritical().noquote()
-                    << tr("error parsing graph settings for pannel %1").arg(settings.title);
+                    << tr("error parsing graph settings for pannel %1")
+                           .arg(boundedText(settings.title));
         } else {
             skipUnknown(reader, QStringLiteral("CustomPlot"));
         }
@@ -326,7 +328,8 @@ bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *xml)
             QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
             if (!rec->fromStr(text, treeModel)) {
                 qCritical().noquote()
-                    << tr("Error reading queue file at \"%1\", insertion skipped").arg(text);
+                    << tr("Error reading queue file at \"%1\", insertion skipped")
+                           .arg(boundedText(text));
             } else if (!rec->treeItem) {
                 qCritical().noquote() << tr("Unknown command %1 for device %2, skipped")
                                              .arg(rec->message.msgId)

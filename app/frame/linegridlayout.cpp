@@ -79,14 +79,18 @@ bool LineGridLayout::ensureLaidOut(const QTextBlock &block) const
     return true;
 }
 
-void LineGridLayout::documentChanged(int from, int, int charsAdded)
+void LineGridLayout::documentChanged(int from, int charsRemoved, int charsAdded)
 {
     QTextDocument *doc = document();
     const qreal width = textWidth();
     const qreal pitch = QFontMetricsF(doc->defaultFont()).height();
     QTextBlock first;
     QTextBlock last;
-    if (width != m_width || pitch != m_pitch) {
+    const bool relayout = width != m_width || pitch != m_pitch;
+    // The whole document "added" again: the document asks for its layout anew (as it does for
+    // every new page size, even an unchanged one), or its first text came in.
+    const bool wholeAnew = from == 0 && charsRemoved == 0 && charsAdded >= doc->characterCount();
+    if (relayout) {
         // Another width or font: every paragraph is laid out anew when it is next drawn.
         m_width = width;
         m_pitch = pitch;
@@ -101,10 +105,15 @@ void LineGridLayout::documentChanged(int from, int, int charsAdded)
         if (!last.isValid())
             last = doc->lastBlock();
     }
-    // The changed paragraphs count one line each until they are laid out.
+    // The changed paragraphs count one line each until they are laid out. Laid out anew (for
+    // another width), a paragraph keeps the lines it had until it is drawn again: the document
+    // keeps its height, so that a scroll bar that its lines called for (and that narrowed the
+    // view) stays. Counted one line each, they would hide the bar, widen the view, and call
+    // for the bar again when drawn, without end.
+    const bool keepCounts = relayout || wholeAnew;
     for (QTextBlock block = first; block.isValid(); block = block.next()) {
         block.clearLayout();
-        const int lines = block.isVisible() ? 1 : 0;
+        const int lines = !block.isVisible() ? 0 : keepCounts ? qMax(1, block.lineCount()) : 1;
         if (block.lineCount() != lines)
             block.setLineCount(lines);
         if (block == last)
@@ -141,11 +150,15 @@ void LineGridLayout::postSizeReport() const
 
 void LineGridLayout::layOutEnd(qreal height)
 {
+    layOutUpTo(document()->lastBlock(), height);
+}
+
+void LineGridLayout::layOutUpTo(const QTextBlock &last, qreal height)
+{
     const qreal pitch = linePitch();
     bool changed = false;
     qreal filled = 0;
-    for (QTextBlock block = document()->lastBlock(); block.isValid() && filled < height;
-         block = block.previous()) {
+    for (QTextBlock block = last; block.isValid() && filled < height; block = block.previous()) {
         changed = ensureLaidOut(block) || changed;
         filled += block.lineCount() * pitch;
     }

@@ -6,7 +6,7 @@
 //
 // Every line stands on a grid of one fixed pitch (the height of a line of the document's
 // default font). A paragraph not laid out yet counts as one line; laid out, it counts the
-// lines it wraps into. The counts are kept in the document's own block map
+// lines it wraps into (and keeps that count, as a guess, while a new width waits to be drawn). The counts are kept in the document's own block map
 // (QTextBlock::setLineCount), which finds the paragraph at a line, and the line of a
 // paragraph, without walking the document. The document's contents and formats are used as
 // they are: colours, selections and the cursor draw as in the standard layout. Block margins,
@@ -34,6 +34,9 @@ public:
     // Lays out the last paragraphs, up to `height` of them from the end: what a view scrolled
     // to its end shows, so that its end is where the view will find it.
     void layOutEnd(qreal height);
+    // Lays out `block` and the paragraphs before it, up to `height` of them: what a view
+    // showing the paragraph at its bottom shows.
+    void layOutUpTo(const QTextBlock &block, qreal height);
 
     // The distance of two lines.
     qreal linePitch() const;

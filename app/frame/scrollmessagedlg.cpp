@@ -2,6 +2,7 @@
 
 #include "app/frame/linegridlayout.h"
 #include "app/frame/messageoutput.h"
+#include "model/peertext.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpacerItem>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -16,6 +18,8 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace {
 
@@ -58,6 +62,12 @@ bool showsLiterally(const QString &text)
         afterSpace = space;
     }
     return true;
+}
+
+// The levels whose lines a view scrolled away from its end brings into sight.
+bool isAlert(QtMsgType level)
+{
+    return level == QtWarningMsg || level == QtCriticalMsg || level == QtFatalMsg;
 }
 
 } // namespace
@@ -128,8 +138,9 @@ bool ScrollMessageDlg::isShown(QtMsgType level, int filterMode) const
     }
 }
 
-void ScrollMessageDlg::addMsg(const QString &, const QString &line, QtMsgType level)
+void ScrollMessageDlg::addMsg(const QString &, const QString &message, QtMsgType level)
 {
+    const QString line = boundedText(message, kShownChars);
     // Most messages are one line: no list made for them.
     const QStringList lines = line.contains(QLatin1Char('\n')) ? line.split(QLatin1Char('\n'))
                                                                : QStringList(line);
@@ -222,9 +233,16 @@ void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
     // A run of plain lines of one colour goes in with one insertion, a paragraph each.
     QString run;
     QtMsgType runLevel = QtInfoMsg;
+    // Where the last warning or error line ends: in the document, or in the run not inserted
+    // yet.
+    int alertAt = -1;
+    int alertInRun = -1;
     const auto flushRun = [&] {
         if (run.isEmpty())
             return;
+        if (alertInRun >= 0)
+            alertAt = cursor.position() + alertInRun;
+        alertInRun = -1;
         QTextCharFormat format;
         format.setForeground(QColor(colourOf(runLevel)));
         cursor.insertText(run, format);
@@ -245,8 +263,12 @@ void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
             if (run.isEmpty())
                 runLevel = l.level;
             run += l.text;
+            if (isAlert(l.level))
+                alertInRun = run.size();
         } else {
             cursor.insertHtml(colouredLine(l.text, l.level));
+            if (isAlert(l.level))
+                alertAt = cursor.position();
         }
     }
     flushRun();
@@ -257,6 +279,25 @@ void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
         m_layout->layOutEnd(m_textView->viewport()->height());
     if (atBottom)
         bar->setValue(bar->maximum());
+    else if (alertAt >= 0)
+        bringIntoView(doc->findBlock(alertAt));
+}
+
+void ScrollMessageDlg::bringIntoView(const QTextBlock &block)
+{
+    const int height = m_textView->viewport()->height();
+    // The paragraph and those above it that the view will show are laid out, so that the
+    // paragraph stays where the view finds it when they are drawn.
+    if (m_textView->isVisible())
+        m_layout->layOutUpTo(block, height);
+    const QRectF rect = m_layout->blockBoundingRect(block);
+    QScrollBar *bar = m_textView->verticalScrollBar();
+    const int top = int(std::floor(rect.top()));
+    const int bottom = int(std::ceil(rect.bottom() + m_textView->document()->documentMargin()));
+    if (bottom > bar->value() + height)
+        bar->setValue(qMin(top, bottom - height));
+    else if (top < bar->value())
+        bar->setValue(top);
 }
 
 void ScrollMessageDlg::updateList(int filterMode, int count)

@@ -6,6 +6,14 @@
 // of one short tick together, in one block at the tick's end, in the order they came. The view
 // then holds exactly what adding them one by one would have shown. The view lays out only the
 // lines it draws.
+//
+// The window shows at most kShownChars characters of a message: a longer one shows its
+// beginning and "... (N bytes)" (the error log keeps it whole), so that what the view lays
+// out for a message stays small however long the message is.
+//
+// A view at its end follows the new lines. A view scrolled away from its end stays where it
+// is, unless a warning or an error line arrives: the view then brings the last of them into
+// sight.
 
 #include <QDialog>
 #include <QList>
@@ -15,6 +23,7 @@
 class LineGridLayout;
 class QCheckBox;
 class QPushButton;
+class QTextBlock;
 class QTextEdit;
 class QTimer;
 
@@ -33,6 +42,7 @@ public:
     void addMsg(const QString &unused, const QString &line, QtMsgType level);
 
     static constexpr int kTickMs = 100;
+    static constexpr int kShownChars = 2000;
 
 public slots:
     void clearText();
@@ -61,6 +71,9 @@ private:
     // bottom when it was there.
     void appendToView(const QVector<HistoryLine> &lines);
     void removeLeadingBlocks(int count);
+    // Scrolls the view the least that shows the paragraph (its top, if it is taller than the
+    // view).
+    void bringIntoView(const QTextBlock &block);
 
     QString m_title;
     QTextEdit *m_textView;

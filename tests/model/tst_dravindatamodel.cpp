@@ -106,6 +106,8 @@ private slots:
     void defaultAndLimitValueMessages();
     void numericFieldWiderThanItsType_data();
     void numericFieldWiderThanItsType();
+    void longNamesAndValuesQuotedBounded_data();
+    void longNamesAndValuesQuotedBounded();
     void schemeVersion();
     void elementsWithoutTheirRecordAreIgnored();
     void passes();
@@ -520,6 +522,49 @@ void TestDravinDataModel::numericFieldWiderThanItsType()
                                   .arg(displayName)
                                   .arg(limit)}));
     }
+}
+
+void TestDravinDataModel::longNamesAndValuesQuotedBounded_data()
+{
+    QTest::addColumn<QByteArray>("devices");
+    QTest::addColumn<QStringList>("kinds");   // of the diagnostics, in order
+    QTest::addColumn<int>("bounded");          // texts of the file quoted bounded
+
+    const QByteArray big(5000, 'N');
+    QTest::newRow("packet named twice")
+        << device("M", packet(1, big) + packet(1, big)) << QStringList{"W"} << 1;
+    QTest::newRow("default value")
+        << device("M", packet(1, "P", field("uint", 8, big, big))) << QStringList{"C"} << 2;
+    QTest::newRow("limit value")
+        << device("M", packet(1, "P",
+                              field("int", 8, "t", "1",
+                                    "<Limit><LimType>&gt;</LimType><LimDesc>" + big +
+                                        "</LimDesc><LimValue>" + big + "</LimValue></Limit>")))
+        << QStringList{"C"} << 2;
+    QTest::newRow("field wider than its type")
+        << device(big, packet(1, big, field("uint", 72, big))) << QStringList{"C", "W"} << 5;
+}
+
+// A name or value of a description file is quoted by its first characters and its length,
+// however long it is.
+void TestDravinDataModel::longNamesAndValuesQuotedBounded()
+{
+    QFETCH(QByteArray, devices);
+    QFETCH(QStringList, kinds);
+    QFETCH(int, bounded);
+
+    QVERIFY(writeFile(QStringLiteral("long.xml"), doc(devices)));
+    DravinDataModel model;
+    QString path = QStringLiteral("long.xml");
+    QCOMPARE(model.fromXMLFile(&path), 0);
+    const QStringList messages = diagnostics();
+    QStringList shownKinds;
+    for (const QString &m : messages) {
+        shownKinds << m.left(1);
+        QVERIFY2(m.size() < 1000, qPrintable(m.left(300)));
+    }
+    QVERIFY2(shownKinds == kinds, qPrintable(messages.join('\n').left(2000)));
+    QCOMPARE(messages.join('\n').count(QString(200, 'N') + "... (5000 bytes)"), bounded);
 }
 
 void TestDravinDataModel::schemeVersion()

@@ -70,6 +70,7 @@ private slots:
     void loadDrawsEachPlotOnce();
     void loadTimeGrowsLinearly();
     void unknownCommandIsSkipped();
+    void longMalformedCommandQuotedBounded();
     void unreadableFiles_data();
     void unreadableFiles();
 };
@@ -462,6 +463,24 @@ void TestRackFile::loadTimeGrowsLinearly()
     qInfo("400 graphs: %.1f ms, 4000 graphs: %.1f ms, ratio %.1f", small / 1e6, large / 1e6,
           ratio);
     QVERIFY2(ratio < 30, qPrintable(QStringLiteral("ratio %1").arg(ratio)));
+}
+
+// A malformed command line of any length is quoted by its beginning and its length.
+void TestRackFile::longMalformedCommandQuotedBounded()
+{
+    const QByteArray line = "SRC=" + QByteArray(100000, 'X');
+    QVERIFY(testsupport::writeFile(
+        QStringLiteral("long.tir"),
+        kHead + "<CommandButton><Title>Go</Title><CommandPacket>" + line
+            + "</CommandPacket></CommandButton></InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load());
+    QtMessages messages;
+    r.rack->importRackFromFile(QStringLiteral("long.tir"));
+    QCOMPARE(r.rack->buttonList.size(), 1);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList{"Error reading queue file at \"" + QString::fromLatin1(line.left(200))
+                         + "... (100004 bytes)\", insertion skipped"});
 }
 
 void TestRackFile::unknownCommandIsSkipped()

@@ -56,6 +56,7 @@ private slots:
     void placesParagraphsOnTheGrid_data();
     void placesParagraphsOnTheGrid();
     void wrapsWhatItDraws();
+    void wrappedParagraphsKeepTheScrollBar();
     void removalMovesLaterParagraphsUp();
     void drawsColoursAndSelection();
     void doubleClickSelectsTheWordUnderIt_data();
@@ -142,6 +143,53 @@ void TestLineGridLayout::wrapsWhatItDraws()
     const QPoint second = v.onScreen(QPointF(v.margin() + 2, v.margin() + 31.5 * pitch));
     QCOMPARE(v.edit.cursorForPosition(second).block().blockNumber(), 30);
     QVERIFY(v.edit.cursorForPosition(second).positionInBlock() > 0);
+}
+
+// Paragraphs of two lines each: counted one line each they fit the view, laid out they do
+// not. The scroll bar their lines call for narrows the view; laid out anew for that width they
+// still need it, and the view keeps it: its end, the last paragraph, can be scrolled to.
+void TestLineGridLayout::wrappedParagraphsKeepTheScrollBar()
+{
+    GridView v(1, 300, 200);
+    QVERIFY(QTest::qWaitForWindowExposed(&v.edit));
+    v.edit.viewport()->repaint();
+    const QFontMetrics metrics(v.doc()->defaultFont());
+    const int count = int((v.edit.viewport()->height() - 2 * v.margin()) / v.pitch()) - 1;
+    QString text = "p";
+    while (metrics.horizontalAdvance(text) < 400)
+        text += " word";
+    v.edit.clear();
+    QTextCursor cursor(v.doc());
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QString("%1 %2").arg(i).arg(text));
+    }
+    QScrollBar *bar = v.edit.verticalScrollBar();
+    QVERIFY(bar->maximum() == 0 && !bar->isVisible());
+    // Drawn, the paragraphs take their lines.
+    QVERIFY(QTest::qWaitFor([&] {
+        v.edit.viewport()->repaint();
+        return bar->maximum() > 0 && bar->isVisible();
+    }));
+
+    // The view settles: drawn again, nothing changes.
+    for (int i = 0; i < 5; ++i) {
+        const int maximum = bar->maximum();
+        v.edit.viewport()->repaint();
+        QCoreApplication::processEvents();
+        QCOMPARE(bar->maximum(), maximum);
+        QVERIFY(bar->isVisible());
+    }
+    // Scrolled to its end (the paragraphs drawn there for the first time take their lines).
+    QVERIFY(QTest::qWaitFor([&] {
+        bar->setValue(bar->maximum());
+        v.edit.viewport()->repaint();
+        QCoreApplication::processEvents();
+        return bar->value() == bar->maximum();
+    }));
+    const QPoint bottom(10, v.edit.viewport()->height() - int(v.pitch() / 2) - 4);
+    QCOMPARE(v.edit.cursorForPosition(bottom).block().blockNumber(), count - 1);
 }
 
 void TestLineGridLayout::removalMovesLaterParagraphsUp()

@@ -55,6 +55,10 @@ private slots:
     void showsTextAsMarkupWould();
     void burstLaysOutOnlyTheLinesInView_data();
     void burstLaysOutOnlyTheLinesInView();
+    void longMessageShowsItsBeginning_data();
+    void longMessageShowsItsBeginning();
+    void alertComesIntoView_data();
+    void alertComesIntoView();
 };
 
 void TestScrollMessageDlg::initTestCase()
@@ -477,6 +481,141 @@ void TestScrollMessageDlg::burstLaysOutOnlyTheLinesInView()
     QVERIFY(laidOut().contains(first));
     QCOMPARE(view->cursorForPosition(QPoint(10, 8)).block().text(), first);
     QVERIFY2(laidOut().size() <= 2 * fits, qPrintable(QString::number(laidOut().size())));
+}
+
+void TestScrollMessageDlg::longMessageShowsItsBeginning_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<QStringList>("whenAdded");
+    QTest::addColumn<QStringList>("rebuilt");
+
+    // A malformed file line of 1 MiB quoted whole, as one critical line.
+    const QString start = "12:00:00: ERROR: Error reading queue file at \"";
+    QString line = start;
+    while (line.size() < (1 << 20))
+        line += "0x1F ";
+    line.truncate(1 << 20);
+    const QString shownLine = line.left(2000) + "... (1048576 bytes)";
+    QTest::newRow("1 MiB line") << line << false << QStringList{shownLine}
+                                << QStringList{shownLine};
+    QTest::newRow("1 MiB line, window shown") << line << true << QStringList{shownLine}
+                                              << QStringList{shownLine};
+    // Shown as markup (white space folds); the count is of the message as the log has it.
+    QString tabs = QString("a\tb").repeated(100000);
+    QTest::newRow("line shown as markup")
+        << tabs << false << QStringList{tabs.left(2000).replace('\t', ' ') + "... (300000 bytes)"}
+        << QStringList{tabs.left(2000).replace('\t', ' ') + "... (300000 bytes)"};
+    // Lines after the first: the message is bounded as a whole.
+    const QString second = QString("y").repeated(300000);
+    QTest::newRow("long second line")
+        << "first\n" + second << false
+        << QStringList{"first " + second.left(1994) + "... (300006 bytes)"}
+        << QStringList{"first", second.left(1994) + "... (300006 bytes)"};
+    QTest::newRow("at the bound") << QString(2000, 'z') << true << QStringList{QString(2000, 'z')}
+                                  << QStringList{QString(2000, 'z')};
+}
+
+// However long a message, the view holds (and lays out) only its beginning and its length;
+// a rebuild from the history shows the same.
+void TestScrollMessageDlg::longMessageShowsItsBeginning()
+{
+    QFETCH(QString, message);
+    QFETCH(bool, shown);
+    QFETCH(QStringList, whenAdded);
+    QFETCH(QStringList, rebuilt);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    if (shown) {
+        window.resize(600, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+    }
+    window.addMsg(QString(), "before", QtInfoMsg);
+    window.addMsg(QString(), message, QtCriticalMsg);
+    window.addMsg(QString(), "after", QtInfoMsg);
+    QTRY_COMPARE(visibleLines(window), QStringList{"before"} + whenAdded + QStringList{"after"});
+    if (shown) {
+        auto *view = window.findChild<QTextEdit *>();
+        view->viewport()->repaint();
+        const QTextBlock line = view->document()->begin().next();
+        QVERIFY(line.layout()->lineCount() > 0);
+    }
+    rebuild(window);
+    QCOMPARE(visibleLines(window), QStringList{"before"} + rebuilt + QStringList{"after"});
+}
+
+void TestScrollMessageDlg::alertComesIntoView_data()
+{
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QList<int>>("levels");   // of the lines new0, new1, ... of one tick
+    QTest::addColumn<QString>("broughtIntoView"); // empty: the view stays where it was
+
+    QTest::newRow("warning") << QStringList() << QList<int>{QtWarningMsg} << "new0";
+    QTest::newRow("error") << QStringList() << QList<int>{QtCriticalMsg} << "new0";
+    QTest::newRow("info, warning, info")
+        << QStringList() << QList<int>{QtInfoMsg, QtWarningMsg, QtInfoMsg} << "new1";
+    QList<int> warningThenPages{QtWarningMsg, QtCriticalMsg};
+    for (int i = 0; i < 80; ++i)
+        warningThenPages << QtInfoMsg;
+    QTest::newRow("error, then pages of info") << QStringList() << warningThenPages << "new1";
+    QTest::newRow("info") << QStringList() << QList<int>{QtInfoMsg, QtInfoMsg} << "";
+    QTest::newRow("debug") << QStringList{"Debug"} << QList<int>{QtDebugMsg} << "";
+    QTest::newRow("warning not shown") << QStringList{"Errors only"} << QList<int>{QtWarningMsg}
+                                       << "";
+}
+
+// A view scrolled up stays where the operator put it for debug and info lines; a warning or
+// an error line comes into sight.
+void TestScrollMessageDlg::alertComesIntoView()
+{
+    QFETCH(QStringList, clicks);
+    QFETCH(QList<int>, levels);
+    QFETCH(QString, broughtIntoView);
+
+    ScrollMessageDlg window(nullptr, "Messages", QString());
+    window.resize(600, 300);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const QString &text : clicks)
+        checkBox(window, text)->click();
+    auto *view = window.findChild<QTextEdit *>();
+    auto *tick = window.findChild<QTimer *>("messageTick");
+    // Some lines wrap, so that the rows of the view are not one a paragraph.
+    for (int i = 1; i <= 300; ++i) {
+        const QString text = i % 10 ? QString("m%1").arg(i)
+                                    : QString("m%1 %2").arg(i).arg(QString("wrapped ").repeated(30));
+        window.addMsg(QString(), text, i % 2 ? QtInfoMsg : QtCriticalMsg);
+    }
+    QTRY_VERIFY(!tick->isActive() && visibleLines(window).last().startsWith("m300"));
+    QScrollBar *bar = view->verticalScrollBar();
+    QVERIFY(bar->maximum() > 2 * view->viewport()->height());
+    bar->setValue(bar->maximum() / 3);
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    const int scrolledTo = bar->value();
+
+    for (int i = 0; i < levels.size(); ++i)
+        window.addMsg(QString(), QString("new%1").arg(i), QtMsgType(levels.at(i)));
+    QTRY_VERIFY(!tick->isActive());
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    view->viewport()->repaint();
+
+    // The paragraphs the view shows, found where the operator would point at them.
+    QStringList inView;
+    const int pitch = view->fontMetrics().height();
+    for (int y = pitch / 2; y < view->viewport()->height(); y += pitch / 2) {
+        const QString text = view->cursorForPosition(QPoint(10, y)).block().text();
+        if (inView.isEmpty() || inView.last() != text)
+            inView << text;
+    }
+    if (broughtIntoView.isEmpty()) {
+        QCOMPARE(bar->value(), scrolledTo);
+        QVERIFY2(!inView.join(' ').contains("new"), qPrintable(inView.join('|')));
+    } else {
+        QVERIFY2(inView.contains(broughtIntoView), qPrintable(inView.join('|')));
+    }
 }
 
 QTEST_MAIN(TestScrollMessageDlg)
