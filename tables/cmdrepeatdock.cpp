@@ -1,5 +1,6 @@
 #include "tables/cmdrepeatdock.h"
 
+#include "model/peertext.h"
 #include "model/dravinpacketrecord.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintablemodel.h"
@@ -180,7 +181,7 @@ void CmdRepeatDockWidget::loadFromFile(QString path)
         if (!rec->fromStr(line, m_model->descriptorModelGet())) {
             qCritical().noquote()
                 << tr("Error reading command repeat list file at \"%1\", insertion skipped")
-                       .arg(line);
+                       .arg(boundedText(line));
             continue;
         }
         rec->status = DravinTableRecord::WAITSEND;

@@ -1,5 +1,6 @@
 #include "tables/dravinfieldsdock.h"
 
+#include "model/peertext.h"
 #include "tables/packeteditlayout.h"
 #include "model/treeitem.h"
 
@@ -294,7 +295,7 @@ bool DravinFieldsTADockWidget::m_headerIntoRecord(DravinTableRecord *rec)
             field->selectAll();
             qCritical().noquote()
                 << tr("%1 \"%2\" is not an address from 0 to 0xFFFF; the message is not prepared")
-                       .arg(label->text(), text);
+                       .arg(label->text(), boundedText(text));
             return false;
         }
         unmark(field);

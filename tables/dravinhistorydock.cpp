@@ -1,5 +1,6 @@
 #include "tables/dravinhistorydock.h"
 
+#include "model/peertext.h"
 #include "tables/dravintablemodel.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintableview.h"
@@ -335,7 +336,7 @@ void DravinHistoryDockWidget::slotButtonDepthPressed()
     if (!ok) {
         qWarning().noquote() << QStringLiteral("History depth \"%1\" is not a number; the depth "
                                                "stays %2")
-                                    .arg(m_pDepthEdit->text())
+                                    .arg(boundedText(m_pDepthEdit->text()))
                                     .arg(m_model->maxDepth());
         slotMaxDepthChanged(m_model->maxDepth());
         return;

@@ -1,5 +1,6 @@
 #include "tables/dravinqueue.h"
 
+#include "model/peertext.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintablemodel.h"
 
@@ -287,7 +288,7 @@ void DravinQueue::on_tick()
         for (int k = 0; k < i; ++k) {
             qWarning().noquote()
                 << tr("DravinQueue: overdue entry dropped unsent, a later calendar entry is due: %1")
-                       .arg(entryText(m_queue.first()));
+                       .arg(boundedText(entryText(m_queue.first())));
             popQueue();
         }
         m_sendTimer.stop();

@@ -1,5 +1,6 @@
 #include "tables/packeteditlayout.h"
 
+#include "model/peertext.h"
 #include "app/frame/filechooser.h"
 #include "tables/fortimetwidget.h"
 #include "model/treeitem.h"
@@ -408,7 +409,7 @@ int PacketEditLayout::updatePacketFields()
         record->fieldValues.insert(fieldNum, value);
         if (!ok) {
             qCritical().noquote() << tr("field %1 has incompatible value (%2) for type %3")
-                                         .arg(field->FldName, text,
+                                         .arg(boundedText(field->FldName), boundedText(text),
                                               QString::fromLatin1(value.typeName()));
             if (lineEdit) {
                 lineEdit->setFrame(true);
