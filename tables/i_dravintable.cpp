@@ -216,8 +216,9 @@ void i_DravinTableWidget::repaintVisible(bool force)
 
 void i_DravinTableWidget::resizeEvent(QResizeEvent *event)
 {
-    if (m_delayedRepaint)
-        repaintVisible(true);
+    // Resized: the rows are painted with the rest of the dock once the layout is done (a
+    // repaint here, amid the layout, would paint what is about to move).
+    m_releaseRows();
     TADockWidget::resizeEvent(event);
 }
 

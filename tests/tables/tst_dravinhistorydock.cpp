@@ -704,13 +704,14 @@ void TestHistoryDock::repaintVisiblePaintsWhatTheWindowExposes()
     QVERIFY(s.dock->m_pRepaintVisibleBox->isChecked());
     s.dock->repaintVisible(true);
     QWidget *viewport = s.dock->m_pTableView->viewport();
-    // What the window shows of the rows' area, not what the area would paint now.
-    auto onScreen = [&] {
-        const QRect r(viewport->mapTo(&s.window, QPoint(0, 0)), viewport->size());
+    // What the window shows of a widget, not what the widget would paint now.
+    auto shown = [&](QWidget *widget) {
+        const QRect r(widget->mapTo(&s.window, QPoint(0, 0)), widget->size());
         return QGuiApplication::primaryScreen()
             ->grabWindow(s.window.winId(), r.x(), r.y(), r.width(), r.height())
             .toImage();
     };
+    auto onScreen = [&] { return shown(viewport); };
     if (rowWaiting) {
         s.h.model->insertPacket(textRecord(QStringLiteral("new"), QString(), QString()));
         QVERIFY(!viewport->updatesEnabled());
@@ -739,8 +740,13 @@ void TestHistoryDock::repaintVisiblePaintsWhatTheWindowExposes()
         QTRY_COMPARE(s.dock->m_pTableView->layoutDirection(), Qt::RightToLeft);
     }
 
-    // What the table paints now is on screen without waiting for a period...
+    // What the table paints now is on screen without waiting for a period, and so is the rest
+    // of the dock (unless a row waits: scrolling to it waits too)...
     QTRY_COMPARE_WITH_TIMEOUT(onScreen(), viewport->grab().toImage(), 2000);
+    if (!rowWaiting) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown(s.dock), s.dock->grab().toImage().convertToFormat(QImage::Format_RGB32), 2000);
+    }
     const QImage delayed = onScreen();
     // ... and the same as with the box off.
     s.dock->m_pRepaintVisibleBox->setChecked(false);
