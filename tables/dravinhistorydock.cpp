@@ -372,11 +372,11 @@ void DravinHistoryDockWidget::slotAutoscroll(bool)
 {
     if (!m_pAutoscrollBox->isChecked() || !m_model || m_model->m_scrolled || !onScreen())
         return;
+    // Scrolling follows the new rows: with the delayed repaint on, the rows scrolled into view
+    // show with them, at the next period.
+    holdRowRepaints();
     m_pTableView->scrollToBottom();
     m_model->m_scrolled = true;
-    // A view that paints from the repaint timer shows the scrolled rows at its next period.
-    if (m_delayedRepaint)
-        m_model->m_repainted = false;
 }
 
 void DravinHistoryDockWidget::slotRepaintVisibleChanged(bool state)

@@ -163,11 +163,17 @@ public:
     static constexpr int kFileShortWrite = -2;   // a row without record, or a short write
     static constexpr int kFileRowMissing = -3;   // a row without record (binary block)
     static constexpr int kBlockOutOfRange = -4;  // more rows or a send time than a block holds
+    // The most rows a text table file may hold, as many as a binary table block counts.
+    static constexpr int kMaxFileRows = 65535;
 
     // Appends the rows of a text table file (one message line per row with "time:" and
-    // "notes:"). Every line is read before any row is added: a line that does not read adds
-    // nothing at all (the rows there before stay) and gives false, as does a file that cannot
-    // be opened. Reading ends at the first empty line. Rows are stored only while filling is on.
+    // "notes:"; lines end with LF, CR LF or CR, also converted once more: CR CR LF, LF CR).
+    // Every line is read before any row is added: a line that does not read, or a file of more
+    // than kMaxFileRows rows, adds nothing at all (the rows there before stay) and gives false,
+    // as does a file that cannot be opened. The file is read piece by piece: what it takes
+    // besides the rows kept is one piece and one line. Reading ends at the first empty line;
+    // a warning counts the non-empty lines left after it. Rows are stored only while filling
+    // is on.
     bool loadFromFile(QString fname);
     // Appends the binary table block (u16 row count, then per row the i32 send time, the
     // 8-byte head and the data) to `block`. Returns the size of `block`; 0 for a table without

@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QSaveFile>
-#include <QTextStream>
+#include <QTextCodec>
+#include <QTextDecoder>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -37,6 +39,95 @@ QString oneLineNotes(QString notes)
     notes.replace(QLatin1Char('\r'), QLatin1Char(' '));
     notes.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return notes;
+}
+
+// The lines of a text file read piece by piece as UTF-8: what is held is one piece and the
+// line being read, whatever the size of the file. A line ends with LF, CR LF or a lone CR, and
+// also with CR CR LF or LF CR, the ends of a CR LF or LF file whose line ends were converted
+// once more; an empty line therefore is two line ends of one kind (LF LF, CR LF CR LF, CR CR).
+class LineReader
+{
+public:
+    explicit LineReader(QIODevice &in)
+        : m_in(in), m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
+    {
+    }
+
+    // The next line without its end; false when the input has no more.
+    bool next(QString &line)
+    {
+        // Drop what was handed out once it is the larger part: copying stays linear.
+        if (m_pos > 0 && m_pos >= m_text.size() / 2) {
+            m_text.remove(0, m_pos);
+            m_pos = 0;
+        }
+        int end = m_pos;
+        for (;;) {
+            while (end < m_text.size() && !isLineEnd(m_text.at(end)))
+                ++end;
+            // A line end is up to three characters long: all of them must be in.
+            if (end + 2 < m_text.size() || !readPiece())
+                break;
+        }
+        if (end == m_pos && end == m_text.size())
+            return false;
+        line = m_text.mid(m_pos, end - m_pos);
+        m_pos = end + lineEndLength(end);
+        return true;
+    }
+
+private:
+    static bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
+
+    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+
+    int lineEndLength(int end) const
+    {
+        if (end >= m_text.size())
+            return 0;
+        const QChar cr(QLatin1Char('\r')), lf(QLatin1Char('\n'));
+        if (m_text.at(end) == lf)
+            return at(end + 1) == cr ? 2 : 1;
+        if (at(end + 1) == lf)
+            return 2;
+        return at(end + 1) == cr && at(end + 2) == lf ? 3 : 1;
+    }
+
+    // Appends the next piece of the input; false at its end.
+    bool readPiece()
+    {
+        if (m_atEnd)
+            return false;
+        char piece[64 * 1024];
+        const qint64 got = m_in.read(piece, sizeof piece);
+        if (got <= 0) {
+            m_atEnd = true;
+            return false;
+        }
+        m_text += m_decoder->toUnicode(piece, int(got));
+        return true;
+    }
+
+    QIODevice &m_in;
+    std::unique_ptr<QTextDecoder> m_decoder;
+    QString m_text;
+    int m_pos = 0;
+    bool m_atEnd = false;
+};
+
+// A line of a file as a diagnostic quotes it: up to its first 200 characters, and after a
+// longer part the line's size in bytes. (Quoting outside input in bounded form is wanted
+// wherever a diagnostic shows it; this one serves the table files.)
+QString boundedQuote(const QString &line)
+{
+    constexpr int kQuoted = 200;
+    if (line.size() <= kQuoted)
+        return line;
+    int cut = kQuoted;
+    if (line.at(cut - 1).isHighSurrogate())
+        --cut;
+    return line.left(cut)
+           + QStringLiteral("... (%1 bytes)").arg(line.toUtf8().size());
 }
 
 } // namespace
@@ -85,26 +176,45 @@ bool DravinTableModel::loadFromFile(QString fname)
         qCritical().noquote() << tr("Can't open file %1").arg(fname);
         return false;
     }
-    QTextStream in(&file);
-    in.setCodec("UTF-8");
-    const QString text = in.readAll();
+    LineReader lines(file);
 
-    // The whole file is read first, so a bad line leaves the table as it was.
+    // Every row is read first, so a bad line leaves the table as it was.
     QVector<QSharedPointer<DravinTableRecord>> records;
-    for (int pos = 0; pos < text.size();) {
-        int end = pos;
-        while (end < text.size() && text.at(end) != QLatin1Char('\n')
-               && text.at(end) != QLatin1Char('\r'))
-            ++end;
-        if (end == pos)
-            break;  // an empty line ends the table
-        const QString line = text.mid(pos, end - pos);
+    QString line;
+    int lineNumber = 0;
+    while (lines.next(line)) {
+        ++lineNumber;
+        if (line.isEmpty()) {
+            // An empty line ends the table. Rows written after it are not read, but said.
+            int unread = 0;
+            while (lines.next(line)) {
+                if (!line.isEmpty())
+                    ++unread;
+            }
+            if (unread > 0)
+                qWarning().noquote()
+                    << tr("Queue file %1: the table ends at the empty line %2; %3 lines after it "
+                          "were not read")
+                           .arg(fname)
+                           .arg(lineNumber)
+                           .arg(unread);
+            break;
+        }
+        if (records.size() >= kMaxFileRows) {
+            qCritical().noquote()
+                << tr("Queue file %1 holds more than %2 rows, more than a table file may hold; "
+                      "nothing was loaded")
+                       .arg(fname)
+                       .arg(kMaxFileRows);
+            return false;
+        }
         QSharedPointer<DravinTableRecord> rec(new DravinTableRecord);
         QString notes;
         double time = 0;
         if (!rec->fromStr(notes, time, line, m_pTreeModel, true)) {
             qCritical().noquote()
-                << tr("Error reading queue file at \"%1\", insertion aborted").arg(line);
+                << tr("Error reading queue file at \"%1\", insertion aborted")
+                       .arg(boundedQuote(line));
             return false;
         }
         rec->timeValid = true;
@@ -112,13 +222,6 @@ bool DravinTableModel::loadFromFile(QString fname)
         if (!rec->created.isValid())
             rec->created = QDateTime::currentDateTimeUtc();
         records.append(rec);
-        // A line ends with LF, CR LF or a lone CR.
-        pos = end;
-        if (pos < text.size()) {
-            const bool crlf = text.at(pos) == QLatin1Char('\r') && pos + 1 < text.size()
-                              && text.at(pos + 1) == QLatin1Char('\n');
-            pos += crlf ? 2 : 1;
-        }
     }
     if (!m_enableHistory || records.isEmpty())
         return true;

@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -30,6 +29,7 @@ i_DravinTableWidget::i_DravinTableWidget(const QString &name,
     m_pTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_pTableView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_pTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_holdOnChangesOf(m_model.data());
     m_pTableView->setModel(m_model.data());
     m_pTableView->setShowGrid(false);
     m_pTableView->verticalHeader()->setDefaultSectionSize(20);
@@ -45,24 +45,18 @@ i_DravinTableWidget::i_DravinTableWidget(const QString &name,
     connect(m_pRepaintTimer, &QTimer::timeout, this, &i_DravinTableWidget::slotRepaintVisible);
     m_repaintMs = 50;
     m_delayedRepaint = false;
-    auto acted = [this] { m_viewStale = true; };
-    // A view that paints only from the repaint timer shows, when its tab comes to the front or
-    // a restored layout brings it forward, whatever was painted there before (another tab's
-    // pixels): it is repainted as soon as it is back on screen.
-    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
-        if (!visible || !m_delayedRepaint)
-            return;
-        m_viewStale = true;
-        QTimer::singleShot(0, this, &i_DravinTableWidget::slotRepaintVisible);
-    });
-    connect(m_pTableView->verticalScrollBar(), &QScrollBar::valueChanged, this, acted);
-    connect(m_pTableView->horizontalScrollBar(), &QScrollBar::valueChanged, this, acted);
-    m_followOperator();
+    // Whatever asks the rows' area to be painted other than a change of the rows ends a hold
+    // at once: the area shown again, resized, moved or mirrored.
+    m_rowsArea = m_pTableView->viewport();
+    m_rowsArea->installEventFilter(this);
 }
 
 i_DravinTableWidget::~i_DravinTableWidget()
 {
     // The view may still sit under the main window when no panel took it.
+    if (m_rowsArea)
+        m_rowsArea->removeEventFilter(this);
+    m_rowsHeld = false;
     delete m_pTableView;
 }
 
@@ -73,13 +67,12 @@ void i_DravinTableWidget::setModel(QSharedPointer<DravinTableModel> model)
     if (m_model)
         disconnect(m_model.data(), nullptr, this, nullptr);
     m_model = std::move(model);
+    m_holdOnChangesOf(m_model.data());
     if (m_model)
         connect(m_model.data(), &DravinTableModel::isAbout2Remove1st, this,
                 &i_DravinTableWidget::slotHandleIsAbout2Remove1st);
-    if (m_pTableView) {
+    if (m_pTableView)
         m_pTableView->setModel(m_model.data());
-        m_followOperator();
-    }
 }
 
 DravinTableModel *i_DravinTableWidget::getModel() const
@@ -95,6 +88,13 @@ QItemSelectionModel *i_DravinTableWidget::getSelectionModel()
 }
 
 // ---- Delayed repaint -------------------------------------------------------------------------
+//
+// The rows' area (the view's viewport) keeps its updates on, so that whatever the window system
+// or the layout asks to be painted is painted as usual. Only the changes of the rows wait: the
+// first change of the model after a repaint switches the area's updates off before the view
+// hears of it (the hold), so the view's own repaints for that change and for every change
+// after it come to nothing; the next period ends the hold and paints the area once. A hold
+// also ends at once when the area is shown, resized, moved or mirrored.
 
 void i_DravinTableWidget::setEnableDelayedRepaint(bool enable, int ms)
 {
@@ -111,21 +111,81 @@ void i_DravinTableWidget::setEnableDelayedRepaint(bool enable, int ms)
     if (enable) {
         m_repaintMs = ms;
         m_pRepaintTimer->start(ms);
-        m_pTableView->viewport()->setUpdatesEnabled(false);
     } else {
         m_pRepaintTimer->stop();
-        m_pTableView->viewport()->setUpdatesEnabled(true);
+        m_releaseRows();
     }
 }
 
-void i_DravinTableWidget::m_followOperator()
+void i_DravinTableWidget::m_holdOnChangesOf(DravinTableModel *model)
 {
-    // What the operator does to the view shows at the next period even when no row arrived.
-    auto acted = [this] { m_viewStale = true; };
-    if (QItemSelectionModel *selection = m_pTableView->selectionModel()) {
-        connect(selection, &QItemSelectionModel::selectionChanged, this, acted);
-        connect(selection, &QItemSelectionModel::currentChanged, this, acted);
+    // Connected before the view connects to the model: the hold begins before the view reacts.
+    if (!model)
+        return;
+    auto hold = [this] { holdRowRepaints(); };
+    connect(model, &QAbstractItemModel::dataChanged, this, hold);
+    connect(model, &QAbstractItemModel::layoutAboutToBeChanged, this, hold);
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, hold);
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, hold);
+    connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this, hold);
+    connect(model, &QAbstractItemModel::rowsAboutToBeMoved, this, hold);
+    connect(model, &QAbstractItemModel::columnsAboutToBeInserted, this, hold);
+    connect(model, &QAbstractItemModel::columnsAboutToBeRemoved, this, hold);
+    connect(model, &QAbstractItemModel::columnsAboutToBeMoved, this, hold);
+    // The selection is cleared before the first rows go.
+    connect(model, &DravinTableModel::isAbout2Remove1st, this, hold);
+}
+
+void i_DravinTableWidget::holdRowRepaints()
+{
+    if (!m_delayedRepaint || m_rowsHeld || !m_rowsArea)
+        return;
+    // An area whose updates are off already (its window's are) is painted when they come on.
+    if (!m_rowsArea->updatesEnabled())
+        return;
+    m_rowsArea->setUpdatesEnabled(false);
+    m_rowsHeld = true;
+}
+
+bool i_DravinTableWidget::m_releaseRows()
+{
+    if (!m_rowsHeld)
+        return false;
+    m_rowsHeld = false;
+    // Updates on again: the whole area is scheduled for repainting.
+    if (m_rowsArea)
+        m_rowsArea->setUpdatesEnabled(true);
+    if (m_model)
+        m_model->m_repainted = true;
+    return true;
+}
+
+bool i_DravinTableWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (m_rowsHeld && watched == m_rowsArea) {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Resize:
+        case QEvent::Move:
+        case QEvent::LayoutDirectionChange:
+        case QEvent::StyleChange:
+        case QEvent::FontChange:
+        case QEvent::PaletteChange:
+            m_releaseRows();
+            break;
+        default:
+            break;
+        }
     }
+    return TADockWidget::eventFilter(watched, event);
+}
+
+bool i_DravinTableWidget::event(QEvent *event)
+{
+    // The dock moved in its window or shown again: its rows' area with it.
+    if (m_rowsHeld && (event->type() == QEvent::Move || event->type() == QEvent::Show))
+        m_releaseRows();
+    return TADockWidget::event(event);
 }
 
 void i_DravinTableWidget::slotRepaintVisible()
@@ -138,28 +198,27 @@ void i_DravinTableWidget::repaintVisible(bool force)
     if (!force) {
         if (!isVisible() || !(dockVisible || isFloating()))
             return;
-        if (!m_viewStale && (!m_model || m_model->m_repainted))
+        if (!m_rowsHeld && (!m_model || m_model->m_repainted))
             return;
     }
-    m_viewStale = false;
+    m_releaseRows();
+    // Painted now.
     QWidget *viewport = m_pTableView->viewport();
-    viewport->setUpdatesEnabled(true);
-    // Painted now, while updates are on: an update posted for later would find them off.
     viewport->repaint(viewport->visibleRegion());
     if (force) {
         m_pTableView->update();
         update();
         repaint();
     }
-    viewport->setUpdatesEnabled(false);
     if (m_model)
         m_model->m_repainted = true;
 }
 
 void i_DravinTableWidget::resizeEvent(QResizeEvent *event)
 {
-    if (m_delayedRepaint)
-        repaintVisible(true);
+    // Resized: the rows are painted with the rest of the dock once the layout is done (a
+    // repaint here, amid the layout, would paint what is about to move).
+    m_releaseRows();
     TADockWidget::resizeEvent(event);
 }
 

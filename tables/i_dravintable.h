@@ -38,10 +38,14 @@ public:
     // The view's selection model; null without a view.
     QItemSelectionModel *getSelectionModel();
 
-    // Repaints the visible rows when the dock is on screen and the model changed or the operator
-    // acted on the view since the last repaint (always when forced); the rows' updates are off
-    // afterwards.
+    // Repaints the visible rows when the dock is on screen and the rows changed since the last
+    // repaint (always when forced), ending a hold of their repaints.
     void repaintVisible(bool force);
+    // With the delayed repaint on: the view's repaints of the rows wait for the next period
+    // (or for the rows' area to be shown, resized, moved or mirrored). Every change of the
+    // model does this by itself; a dock calls it before it changes the view for the rows'
+    // sake (scrolling to a new row).
+    void holdRowRepaints();
 
     // Trims the "History" and "Repeat command" tables of the main window to their depth before
     // an insert; a table whose view has a current row keeps that row.
@@ -83,6 +87,8 @@ private slots:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
     // Copies the selected cells (of the visible columns only unless `hiddenToo`), sorted by
     // row and column, as tab-separated text and as an HTML table; without such cells the
@@ -100,12 +106,14 @@ private:
                                          const QString &name) const;
     static void m_trimKeepingCurrent(i_DravinTableWidget *dock);
     static bool m_hasCurrentRow(i_DravinTableWidget *dock);
-    // Marks the view for the next delayed repaint whenever the operator changes its selection,
-    // current row or scroll position.
-    void m_followOperator();
-    // The view must be repainted at the next period although no row arrived: the operator
-    // acted on it, or it came back on screen.
-    bool m_viewStale = false;
+    // Holds the rows' repaints on every change of `model`; before the view connects to it.
+    void m_holdOnChangesOf(DravinTableModel *model);
+    // Ends a hold: the rows' area is repainted. False when none was on.
+    bool m_releaseRows();
+    // The view's viewport, where the rows are painted.
+    QPointer<QWidget> m_rowsArea;
+    // The rows' area has its updates off until the next period (holdRowRepaints).
+    bool m_rowsHeld = false;
 
     mutable QPointer<i_DravinTableWidget> m_historyDock;
     mutable QPointer<i_DravinTableWidget> m_repeatDock;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +20,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace dockfixtures;
@@ -106,6 +108,8 @@ private slots:
     void serverRecordsKeepTheCurrentRow();
     void calledSendKeepsTheCurrentRowAndCounts();
     void delayedRepaintShowsOperatorActions();
+    void repaintVisiblePaintsWhatTheWindowExposes_data();
+    void repaintVisiblePaintsWhatTheWindowExposes();
     void clearButtonEmptiesTheTable();
 };
 
@@ -644,6 +648,111 @@ void TestHistoryDock::delayedRepaintShowsOperatorActions()
     QTRY_VERIFY(onScreen(view) != selected);
     QTRY_VERIFY(onScreen(bar) != barBefore);
     QCOMPARE(int(s.h.model->getRecordCount()), 60);
+}
+
+void TestHistoryDock::repaintVisiblePaintsWhatTheWindowExposes_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("rowWaiting");
+
+    for (int rows : {0, 40}) {
+        for (const char *action :
+             {"window resized", "dock floated over the table and docked again",
+              "widget over the table moves away", "layout direction switched"}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 rows").arg(action).arg(rows)))
+                << QString::fromLatin1(action) << rows << false;
+        }
+    }
+    // A row that came just before waits for the period, unless the rows' area is resized or
+    // mirrored: then it shows at once with the rest.
+    for (const char *action : {"window resized", "layout direction switched"})
+        QTest::newRow(qPrintable(QStringLiteral("%1, a row waiting").arg(action)))
+            << QString::fromLatin1(action) << 40 << true;
+}
+
+// With "Repaint visible" on, what the window shows of the rows after a change of the window
+// (not of the rows) is what the table paints with the box off: nothing of another widget
+// stays, and the rows follow the layout direction. The period is long: no repaint of the rows
+// comes from it.
+void TestHistoryDock::repaintVisiblePaintsWhatTheWindowExposes()
+{
+    QFETCH(QString, action);
+    QFETCH(int, rows);
+    QFETCH(bool, rowWaiting);
+
+    Station s;
+    QVERIFY(s.load(rows));
+    s.window.resize(1100, 700);
+    // Another dock with something to see: buttons on a red ground.
+    auto *other = new QDockWidget(QStringLiteral("Power"), &s.window);
+    auto *panel = new QWidget;
+    panel->setAutoFillBackground(true);
+    QPalette red = panel->palette();
+    red.setColor(QPalette::Window, Qt::red);
+    panel->setPalette(red);
+    auto *buttons = new QVBoxLayout(panel);
+    for (int i = 0; i < 4; ++i)
+        buttons->addWidget(new QPushButton(QStringLiteral("Button %1").arg(i), panel));
+    other->setWidget(panel);
+    s.window.addDockWidget(Qt::LeftDockWidgetArea, other);
+    QVERIFY(s.show());
+    QTRY_VERIFY(s.dock->dockVisible);
+    QTRY_VERIFY(s.h.model->m_scrolled);  // scrolled to the last row
+
+    s.dock->setEnableDelayedRepaint(true, 3600 * 1000);
+    QVERIFY(s.dock->m_pRepaintVisibleBox->isChecked());
+    s.dock->repaintVisible(true);
+    QWidget *viewport = s.dock->m_pTableView->viewport();
+    // What the window shows of a widget, not what the widget would paint now.
+    auto shown = [&](QWidget *widget) {
+        const QRect r(widget->mapTo(&s.window, QPoint(0, 0)), widget->size());
+        return QGuiApplication::primaryScreen()
+            ->grabWindow(s.window.winId(), r.x(), r.y(), r.width(), r.height())
+            .toImage();
+    };
+    auto onScreen = [&] { return shown(viewport); };
+    if (rowWaiting) {
+        s.h.model->insertPacket(textRecord(QStringLiteral("new"), QString(), QString()));
+        QVERIFY(!viewport->updatesEnabled());
+    }
+
+    if (action == QLatin1String("window resized")) {
+        s.window.resize(1500, 950);
+        QTRY_COMPARE(s.window.size(), QSize(1500, 950));
+    } else if (action == QLatin1String("dock floated over the table and docked again")) {
+        other->setFloating(true);
+        other->setGeometry(QRect(viewport->mapToGlobal(QPoint(10, 10)), QSize(300, 300)));
+        QVERIFY(QTest::qWaitForWindowExposed(other));
+        other->setFloating(false);
+        QTRY_VERIFY(!other->isFloating() && other->isVisible());
+    } else if (action == QLatin1String("widget over the table moves away")) {
+        auto *cover = new QWidget(&s.window);
+        cover->setAutoFillBackground(true);
+        cover->setPalette(red);
+        cover->setGeometry(QRect(viewport->mapTo(&s.window, QPoint(10, 10)), QSize(300, 200)));
+        cover->show();
+        cover->raise();
+        QTRY_COMPARE(onScreen().pixelColor(20, 20), QColor(Qt::red));
+        cover->setGeometry(0, 0, 5, 5);
+    } else {
+        QApplication::setLayoutDirection(Qt::RightToLeft);
+        QTRY_COMPARE(s.dock->m_pTableView->layoutDirection(), Qt::RightToLeft);
+    }
+
+    // What the table paints now is on screen without waiting for a period, and so is the rest
+    // of the dock (unless a row waits: scrolling to it waits too)...
+    QTRY_COMPARE_WITH_TIMEOUT(onScreen(), viewport->grab().toImage(), 2000);
+    if (!rowWaiting) {
+        QTRY_COMPARE_WITH_TIMEOUT(
+            shown(s.dock), s.dock->grab().toImage().convertToFormat(QImage::Format_RGB32), 2000);
+    }
+    const QImage delayed = onScreen();
+    // ... and the same as with the box off.
+    s.dock->m_pRepaintVisibleBox->setChecked(false);
+    QVERIFY(!s.dock->m_delayedRepaint);
+    QTRY_COMPARE(onScreen(), delayed);
+    QApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 void TestHistoryDock::clearButtonEmptiesTheTable()

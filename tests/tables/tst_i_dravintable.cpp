@@ -351,7 +351,8 @@ void TestTableDockBase::delayedRepaintShowsTheViewBroughtForward()
     QTRY_VERIFY(dock->dockVisible);
     QTRY_VERIFY(counter.paints > 0);
     QVERIFY(h.model->m_repainted);
-    QVERIFY(!dock->m_pTableView->viewport()->updatesEnabled());
+    // No rows wait: the rows' area paints whatever else asks for it.
+    QVERIFY(dock->m_pTableView->viewport()->updatesEnabled());
 }
 
 void TestTableDockBase::negativeRepaintIntervalIsOff()

@@ -85,6 +85,10 @@ private slots:
     void blankLineEndsTheFile();
     void lineEnds_data();
     void lineEnds();
+    void malformedLineQuotedInPart_data();
+    void malformedLineQuotedInPart();
+    void rowLimit_data();
+    void rowLimit();
     void loadInsertsOneBlockValidatedOnce();
     void loadWithFillingOffStoresNothing();
     void unreadableOrUnwritableFile();
@@ -252,26 +256,41 @@ void TestTableFiles::lineEnds_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QStringList>("notes");  // of the rows read, in order
+    QTest::addColumn<int>("unread");         // non-empty lines after the empty line, if any
 
     const QByteArray a = (kEcho + ", time:1, notes:a").toUtf8();
     const QByteArray b = (kEcho + ", time:2, notes:b").toUtf8();
     const QByteArray c = (kEcho + ", time:3, notes:c").toUtf8();
     const QStringList abc{"a", "b", "c"};
-    QTest::newRow("LF") << a + '\n' + b + '\n' + c + '\n' << abc;
-    QTest::newRow("CR LF") << a + "\r\n" + b + "\r\n" + c + "\r\n" << abc;
-    QTest::newRow("CR") << a + '\r' + b + '\r' + c + '\r' << abc;
-    QTest::newRow("mixed, no end after the last line") << a + "\r\n" + b + '\r' + c << abc;
-    QTest::newRow("mixed, LF then CR") << a + '\r' + b + '\n' + c + "\r\n" << abc;
-    // A blank line ends the table, whatever ends the lines.
-    QTest::newRow("CR CR: blank line") << a + "\r\r" + b + '\r' << QStringList{"a"};
-    QTest::newRow("LF CR: blank line") << a + "\n\r" + b + '\n' << QStringList{"a"};
-    QTest::newRow("CR LF CR LF: blank line") << a + "\r\n\r\n" + b << QStringList{"a"};
+    QTest::newRow("LF") << a + '\n' + b + '\n' + c + '\n' << abc << 0;
+    QTest::newRow("CR LF") << a + "\r\n" + b + "\r\n" + c + "\r\n" << abc << 0;
+    QTest::newRow("CR") << a + '\r' + b + '\r' + c + '\r' << abc << 0;
+    QTest::newRow("mixed, no end after the last line") << a + "\r\n" + b + '\r' + c << abc << 0;
+    QTest::newRow("mixed, LF then CR") << a + '\r' + b + '\n' + c + "\r\n" << abc << 0;
+    // Line ends converted once more: a CR LF file taken for an LF one (CR CR LF), an LF file
+    // given CR after LF.
+    QTest::newRow("CR CR LF") << a + "\r\r\n" + b + "\r\r\n" + c + "\r\r\n" << abc << 0;
+    QTest::newRow("LF CR") << a + "\n\r" + b + "\n\r" + c + "\n\r" << abc << 0;
+    QTest::newRow("CR CR LF, no end after the last line")
+        << a + "\r\r\n" + b + "\r\r\n" + c << abc << 0;
+    // A blank line ends the table, whatever ends the lines; the rows after it are counted.
+    QTest::newRow("LF LF: blank line") << a + "\n\n" + b + '\n' + c << QStringList{"a"} << 2;
+    QTest::newRow("CR CR: blank line") << a + "\r\r" + b + '\r' << QStringList{"a"} << 1;
+    QTest::newRow("LF CR LF CR: blank line")
+        << a + "\n\r\n\r" + b + "\n\r" << QStringList{"a"} << 1;
+    QTest::newRow("CR LF CR LF: blank line") << a + "\r\n\r\n" + b << QStringList{"a"} << 1;
+    QTest::newRow("CR CR LF CR CR LF: blank line")
+        << a + "\r\r\n" + b + "\r\r\n\r\r\n" + c + "\r\r\n\r\r\n" + a + "\r\r\n"
+        << QStringList{"a", "b"} << 2;
+    QTest::newRow("only blank lines after the blank line")
+        << a + "\n" + b + "\n\n\n\r\n" << QStringList{"a", "b"} << 0;
 }
 
 void TestTableFiles::lineEnds()
 {
     QFETCH(QByteArray, file);
     QFETCH(QStringList, notes);
+    QFETCH(int, unread);
 
     QVERIFY(testsupport::writeFile("in.que", file));
     QtMessages messages;
@@ -283,6 +302,93 @@ void TestTableFiles::lineEnds()
     }
     QCOMPARE(read, notes);
     QVERIFY(messages.texts(QtCriticalMsg).isEmpty());
+    const QStringList expected =
+        unread == 0 ? QStringList()
+                    : QStringList(QStringLiteral("Queue file in.que: the table ends at the empty "
+                                                 "line %1; %2 lines after it were not read")
+                                      .arg(notes.size() + 1)
+                                      .arg(unread));
+    QCOMPARE(messages.texts(QtWarningMsg), expected);
+}
+
+void TestTableFiles::malformedLineQuotedInPart_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("quoted");
+
+    const QString head = QStringLiteral("SRC=0X5, DST=0X1A, MSGID=0X1F, DLEN=0X2, data:ab, ");
+    const QString exact = head + QString(200 - head.size(), QLatin1Char('x'));
+    QTest::newRow("200 characters: whole") << exact << exact;
+    const QString megabyte = head + QString(1024 * 1024 - head.size(), QLatin1Char('x'));
+    QTest::newRow("1 MiB: 200 characters and the size")
+        << megabyte << megabyte.left(200) + QStringLiteral("... (1048576 bytes)");
+    // Sizes in bytes of the UTF-8 line: two per character here.
+    const QString cyrillic = head + QString(300, QChar(0x0436));
+    QTest::newRow("beyond ASCII")
+        << cyrillic
+        << cyrillic.left(200) + QStringLiteral("... (%1 bytes)").arg(head.size() + 600);
+    // A character of two UTF-16 units is not cut in half.
+    QString astral = QString(199, QLatin1Char('y')) + QString::fromUcs4(U"\U0001F600") + "zz";
+    QTest::newRow("surrogate pair at the cut")
+        << astral << QString(199, QLatin1Char('y')) + QStringLiteral("... (205 bytes)");
+}
+
+// A malformed line is quoted in part: the message stays short whatever the line's length.
+void TestTableFiles::malformedLineQuotedInPart()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, quoted);
+
+    QVERIFY(testsupport::writeFile("in.que", (kEcho + ", time:1, notes:\n" + line + "\n").toUtf8()));
+    QtMessages messages;
+    QVERIFY(!m_model->loadFromFile("in.que"));
+    QCOMPARE(m_model->getRecordCount(), 0u);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Error reading queue file at \"" + quoted + "\", insertion aborted"));
+}
+
+void TestTableFiles::rowLimit_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<qint64>("tail");  // bytes without a line end after the rows (sparse)
+    QTest::addColumn<bool>("loaded");
+
+    const int most = DravinTableModel::kMaxFileRows;
+    QTest::newRow("as many rows as a file may hold") << most << qint64(0) << true;
+    QTest::newRow("one row more") << most + 1 << qint64(0) << false;
+    // The refusal comes before the rest of the file is read: here 4 GiB without a line end.
+    QTest::newRow("one row more, then 4 GiB") << most + 1 << (qint64(4) << 30) << false;
+}
+
+// A file of more rows than a table file may hold is refused whole, with a message, without
+// reading it to its end.
+void TestTableFiles::rowLimit()
+{
+    QFETCH(int, rows);
+    QFETCH(qint64, tail);
+    QFETCH(bool, loaded);
+
+    QByteArray text;
+    const QByteArray row = "SRC=0X5, DST=0X1A, MSGID=0X77, DLEN=0X0, time:1, notes:\n";
+    text.reserve(row.size() * rows);
+    for (int i = 0; i < rows; ++i)
+        text += row;
+    QVERIFY(testsupport::writeFile("in.que", text));
+    if (tail > 0) {
+        QFile file("in.que");
+        if (!file.resize(text.size() + tail))
+            QSKIP("no sparse file of 4 GiB here");
+    }
+    QVERIFY(table({kEcho}));
+
+    QtMessages messages;
+    QCOMPARE(m_model->loadFromFile("in.que"), loaded);
+    QCOMPARE(m_model->getRecordCount(), quint32(loaded ? rows + 1 : 1));
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             loaded ? QStringList()
+                    : QStringList(QStringLiteral("Queue file in.que holds more than 65535 rows, "
+                                                 "more than a table file may hold; nothing was "
+                                                 "loaded")));
 }
 
 void TestTableFiles::loadInsertsOneBlockValidatedOnce()
