@@ -5,6 +5,7 @@
 #include "tables/dravintablemodel.h"
 
 #include "model/filewrite.h"
+#include "model/peertext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -115,21 +116,6 @@ private:
     bool m_atEnd = false;
 };
 
-// A line of a file as a diagnostic quotes it: up to its first 200 characters, and after a
-// longer part the line's size in bytes. (Quoting outside input in bounded form is wanted
-// wherever a diagnostic shows it; this one serves the table files.)
-QString boundedQuote(const QString &line)
-{
-    constexpr int kQuoted = 200;
-    if (line.size() <= kQuoted)
-        return line;
-    int cut = kQuoted;
-    if (line.at(cut - 1).isHighSurrogate())
-        --cut;
-    return line.left(cut)
-           + QStringLiteral("... (%1 bytes)").arg(line.toUtf8().size());
-}
-
 } // namespace
 
 int DravinTableModel::slotSaveTableNative(const QString &fname)
@@ -214,7 +200,7 @@ bool DravinTableModel::loadFromFile(QString fname)
         if (!rec->fromStr(notes, time, line, m_pTreeModel, true)) {
             qCritical().noquote()
                 << tr("Error reading queue file at \"%1\", insertion aborted")
-                       .arg(boundedQuote(line));
+                       .arg(boundedText(line));
             return false;
         }
         rec->timeValid = true;
