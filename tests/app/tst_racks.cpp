@@ -177,7 +177,7 @@ void TestRacks::newPanelFromTheDialog()
     QCOMPARE(f.window->racks().size(), 1);
     InstrumentRackDockWidget *rack = f.window->racks().first();
     QCOMPARE(rack->objectName(), QStringLiteral("Panel"));
-    QCOMPARE(rack->windowTitle(), QStringLiteral("Panel"));
+    QCOMPARE(rack->windowTitle(), QStringLiteral("Panel [*]"));
     QCOMPARE(rack->rackPath, QStringLiteral("resources/racks/"));
     QVERIFY(f.window->tabifiedDockWidgets(f.window->historyDock()).contains(rack));
 }
