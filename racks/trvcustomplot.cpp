@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include <cmath>
@@ -113,6 +114,16 @@ void TrvCustomPlot::m_keepReadableSize()
         m_minimumHint = hint;
         updateGeometry();
     }
+}
+
+// While a rack is being built its layout can be short of room and squeeze a plot to nothing:
+// the plot keeps drawing at its last size instead of drawing into an empty buffer, which only
+// prints painter warnings.
+void TrvCustomPlot::resizeEvent(QResizeEvent *event)
+{
+    if (event->size().isEmpty())
+        return;
+    QCustomPlot::resizeEvent(event);
 }
 
 TrvCustomPlot::~TrvCustomPlot()

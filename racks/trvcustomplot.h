@@ -80,6 +80,9 @@ public slots:
     void graphClicked(QCPAbstractPlottable *plottable);
     void slotSetMaxSize();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     bool m_savePdf(QIODevice *device);
     void m_keepReadableSize();
