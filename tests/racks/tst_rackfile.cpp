@@ -423,8 +423,8 @@ void TestRackFile::titleAndTabShowTheUnsavedMark_data()
 }
 
 // Qt shows a window's modified flag only through a "[*]" in its title: the title, the rack's
-// tab among tabbed docks and the floating window's title read "Power*" while the rack is
-// changed and "Power" once it is saved, and never the placeholder itself.
+// tab among tabbed docks and the floating window's title read "Power *" while the rack is
+// changed and "Power" once it is saved (spaces aside), and never the placeholder itself.
 void TestRackFile::titleAndTabShowTheUnsavedMark()
 {
     QFETCH(bool, fromFile);
