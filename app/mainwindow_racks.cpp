@@ -61,9 +61,7 @@ void MainWindow::createDockWidget()
     rack->setTreeModel(m_treeModel.data());
     rack->setHistoryModel(m_historyModel.data());
     m_addRackEntries(rack);
-    rack->setObjectName(name);
-    rack->setWindowTitle(name);
-    rack->contextMenu->setTitle(name);
+    rack->setRackName(name);
 
     const int location = dialog.location();
     if (location == 0) {

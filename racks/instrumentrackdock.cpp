@@ -79,6 +79,14 @@ void InstrumentRackDockWidget::assembleLayout()
     setWidget(rackWindow);
 }
 
+void InstrumentRackDockWidget::setRackName(const QString &name)
+{
+    setObjectName(name);
+    setWindowTitle(name + QStringLiteral(" [*]"));
+    actionShow->setText(name);
+    contextMenu->setTitle(name);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Plots and graphs
 

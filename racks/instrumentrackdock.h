@@ -51,6 +51,10 @@ public:
     // The history model through which command buttons send (set before any button is made).
     void setHistoryModel(DravinTableModel *model) { historyModel = model; }
     TrvCustomPlot *getSenderPlot() const { return senderPlot; }
+    // Names the rack: its object name, the text of its show action, the title of its menu and
+    // the dock title, the name followed by " [*]", through which the title and the rack's tab
+    // show the unsaved marker ("Power *" while changed, "Power" otherwise).
+    void setRackName(const QString &name);
 
     // Builds the inner window: form, group-box layouts, the "Disable" entry, connections.
     void assembleLayout();

@@ -239,10 +239,7 @@ void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *xml, const QS
                                             .arg(path, boundedText(objectName()));
                 continue;
             }
-            setObjectName(rackName);
-            setWindowTitle(rackName);
-            actionShow->setText(rackName);
-            contextMenu->setTitle(rackName);
+            setRackName(rackName);
         } else if (name == QLatin1String("CustomPlot")) {
             ReadPlotSettingsElement(xml);
         } else if (name == QLatin1String("CommandButton")) {

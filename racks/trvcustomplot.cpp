@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
+#include <QResizeEvent>
 #include <QStatusBar>
 
 #include <cmath>
@@ -86,7 +87,43 @@ TrvCustomPlot::TrvCustomPlot(CustomPlotSettings plotSettings, InstrumentRackDock
     connect(this, &QCustomPlot::axisDoubleClick, this, &TrvCustomPlot::axisLabelDoubleClick);
     connect(this, &QCustomPlot::legendDoubleClick, this, &TrvCustomPlot::legendDoubleClick);
     connect(this, &QCustomPlot::plottableClick, this, &TrvCustomPlot::graphClicked);
-    setMinimumSize(50, 50);
+    // The widget's minimum size is left to its layout's minimumSizeHint: see m_keepReadableSize.
+    axisRect()->setMinimumSize(minimumDataWidth, minimumDataHeight);
+    connect(this, &QCustomPlot::afterLayout, this, &TrvCustomPlot::m_keepReadableSize);
+}
+
+// A plot smaller than its title, axes and tick labels take would get a data area of negative
+// size, drawn upside down (or mirrored) under labels that run over the title. The data area
+// keeps its minimum size, and the legend's size with the gaps around it while the legend is
+// shown. The widget's minimum size hint is what the plot's layout needs for that; the margins
+// that the axes take are known only after a layout pass, so each pass checks whether the hint
+// has changed and then tells the widget's layout. The rack's scroll area scrolls plots that
+// do not fit.
+void TrvCustomPlot::m_keepReadableSize()
+{
+    QSize data(minimumDataWidth, minimumDataHeight);
+    if (legend && legend->visible()) {
+        const QMargins gaps = axisRect()->insetLayout()->margins();
+        data = data.expandedTo(legend->minimumOuterSizeHint()
+                               + QSize(gaps.left() + gaps.right(), gaps.top() + gaps.bottom()));
+    }
+    if (axisRect()->minimumSize() != data)
+        axisRect()->setMinimumSize(data);
+    const QSize hint = minimumSizeHint();
+    if (hint != m_minimumHint) {
+        m_minimumHint = hint;
+        updateGeometry();
+    }
+}
+
+// While a rack is being built its layout can be short of room and squeeze a plot to nothing:
+// the plot keeps drawing at its last size instead of drawing into an empty buffer, which only
+// prints painter warnings.
+void TrvCustomPlot::resizeEvent(QResizeEvent *event)
+{
+    if (event->size().isEmpty())
+        return;
+    QCustomPlot::resizeEvent(event);
 }
 
 TrvCustomPlot::~TrvCustomPlot()

@@ -43,6 +43,12 @@ public:
     // be written.
     bool savePlotData(const QString &fileName);
 
+    // The least size of the data area between the axes. The plot asks its layout for that size
+    // plus its title, axes and tick labels, and for the room its legend needs, so that a rack
+    // too small for its plots scrolls them instead of squeezing them.
+    static constexpr int minimumDataWidth = 200;
+    static constexpr int minimumDataHeight = 120;
+
     InstrumentRackDockWidget *rack() const { return m_rack; }
     QCPTextElement *titleElement() const { return m_title; }
 
@@ -74,10 +80,16 @@ public slots:
     void graphClicked(QCPAbstractPlottable *plottable);
     void slotSetMaxSize();
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     bool m_savePdf(QIODevice *device);
+    void m_keepReadableSize();
     void m_dropLegendItems();
 
     InstrumentRackDockWidget *m_rack;
     QCPTextElement *m_title = nullptr;
+    // The minimum size hint last reported to the widget's layout (see m_keepReadableSize).
+    QSize m_minimumHint;
 };

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
@@ -58,6 +59,7 @@ private slots:
     void initTestCase();
     void racksFromTheDirectoryInNameOrder();
     void sampleRackLoads();
+    void sampleRackDrawsWithoutPainterWarnings();
     void unknownBindingIsReported();
     void destroyRemovesExactlyThatRack();
     void newPanelFromTheDialog();
@@ -118,6 +120,25 @@ void TestRacks::sampleRackLoads()
     QCOMPARE(rack->watchList.size(), 2);
     QCOMPARE(rack->buttonList.size(), 1);
     QCOMPARE(rack->buttonList.first()->commandQueue().size(), 1);
+}
+
+// A rack is built before the window is laid out: a plot squeezed to nothing meanwhile must not
+// be drawn into an empty buffer, which fills the Output with painter warnings.
+void TestRacks::sampleRackDrawsWithoutPainterWarnings()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    QtMessages messages;
+    f.window->createAllDocksFromDir();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    InstrumentRackDockWidget *rack = f.window->racks().first();
+    QSignalSpy drawn(rack->plotList.last(), &QCustomPlot::afterReplot);
+    rack->raise();
+    QTRY_VERIFY(rack->plotList.last()->isVisible());
+    rack->plotList.last()->replot(QCustomPlot::rpQueuedReplot);
+    QTRY_VERIFY(drawn.count() > 0);
+    QCOMPARE(messages.countContaining(QtWarningMsg, QStringLiteral("QPainter")), 0);
 }
 
 void TestRacks::unknownBindingIsReported()
@@ -182,7 +203,7 @@ void TestRacks::newPanelFromTheDialog()
     QCOMPARE(f.window->racks().size(), 1);
     InstrumentRackDockWidget *rack = f.window->racks().first();
     QCOMPARE(rack->objectName(), QStringLiteral("Panel"));
-    QCOMPARE(rack->windowTitle(), QStringLiteral("Panel"));
+    QCOMPARE(rack->windowTitle(), QStringLiteral("Panel [*]"));
     QCOMPARE(rack->rackPath, QStringLiteral("resources/racks/"));
     QVERIFY(f.window->tabifiedDockWidgets(f.window->historyDock()).contains(rack));
 }

@@ -14,10 +14,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <limits>
 
 using namespace rackfixtures;
@@ -41,6 +44,22 @@ QMenu *visibleMenu()
             return menu;
     }
     return nullptr;
+}
+
+// The plot is drawn the right way round with room for its data: a data area at least the
+// plot's minimum data size, the value axis running upwards and the key axis to the right, the
+// title above the axes, and the legend whole inside the data area.
+bool isReadable(const TrvCustomPlot *plot)
+{
+    const QCPAxisRect *area = plot->axisRect();
+    const QCPRange values = plot->yAxis->range();
+    const QCPRange keys = plot->xAxis->range();
+    return area->height() >= TrvCustomPlot::minimumDataHeight
+           && area->width() >= TrvCustomPlot::minimumDataWidth
+           && plot->yAxis->coordToPixel(values.lower) > plot->yAxis->coordToPixel(values.upper)
+           && plot->xAxis->coordToPixel(keys.lower) < plot->xAxis->coordToPixel(keys.upper)
+           && plot->titleElement()->outerRect().bottom() <= area->outerRect().top()
+           && (!plot->legend->visible() || area->rect().contains(plot->legend->outerRect()));
 }
 
 } // namespace
@@ -71,6 +90,8 @@ private slots:
     void removePlotThroughItsMenu();
     void backgroundRackDoesNotReplot();
     void tickOverItsBudgetGoesOnAtTheNextTick();
+    void plotsStayReadable_data();
+    void plotsStayReadable();
 };
 
 void TestInstrumentRackDock::newRack()
@@ -568,4 +589,50 @@ void TestInstrumentRackDock::tickOverItsBudgetGoesOnAtTheNextTick()
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestInstrumentRackDock)
+void TestInstrumentRackDock::plotsStayReadable_data()
+{
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("plots");
+    QTest::addColumn<int>("graphs");
+    QTest::addColumn<bool>("scrolls");
+    QTest::newRow("600 px, three plots") << 600 << 3 << 2 << true;
+    QTest::newRow("500 px, one plot") << 500 << 1 << 1 << false;
+    QTest::newRow("250 px, two plots without graphs") << 250 << 2 << 0 << true;
+    QTest::newRow("700 px, a legend of ten") << 700 << 2 << 10 << true;
+    QTest::newRow("800 px, one plot") << 800 << 1 << 2 << false;
+}
+
+// A rack lower than its plots need scrolls them: every plot keeps a readable data area and
+// its legend, where the plots were squeezed until their value axes turned upside down.
+void TestInstrumentRackDock::plotsStayReadable()
+{
+    QFETCH(int, height);
+    QFETCH(int, plots);
+    QFETCH(int, graphs);
+    QFETCH(bool, scrolls);
+    Rack r;
+    QVERIFY(r.load());
+    r.window.resize(1000, height);
+    r.window.resizeDocks({r.rack}, {700}, Qt::Horizontal);
+    QVERIFY(r.show());
+    for (int p = 0; p < plots; ++p) {
+        TrvCustomPlot *plot = r.plot(QStringLiteral("Plot %1").arg(p));
+        for (int g = 0; g < graphs; ++g)
+            QVERIFY(r.graph(plot, g % 2 ? kCurrent : kVoltage));
+    }
+    QVERIFY(r.rack->height() <= height);
+    QVERIFY(r.rack->width() >= 600);
+
+    auto allReadable = [&r] {
+        return std::all_of(r.rack->plotList.cbegin(), r.rack->plotList.cend(), isReadable);
+    };
+    QTRY_VERIFY(allReadable());
+    // Settled: another round of layout and drawing changes nothing.
+    for (TrvCustomPlot *plot : qAsConst(r.rack->plotList))
+        plot->replot();
+    QCoreApplication::processEvents();
+    QVERIFY(allReadable());
+    QCOMPARE(r.rack->ui->scrollArea->verticalScrollBar()->maximum() > 0, scrolls);
+}
+
 #include "tst_instrumentrackdock.moc"

@@ -10,8 +10,11 @@
 #include "common/widgettestmain.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QGroupBox>
+#include <QTabBar>
+#include <QWindow>
 #include <QtTest>
 
 #include <ctime>
@@ -47,6 +50,19 @@ QByteArray bindings(int count)
     return out;
 }
 
+// The text of the main window's tab that shows `dock`; empty when no tab shows it.
+QString tabTextOf(QMainWindow *window, QDockWidget *dock)
+{
+    const QString name = dock->toggleViewAction()->text();
+    for (QTabBar *bar : window->findChildren<QTabBar *>()) {
+        for (int i = 0; i < bar->count(); ++i) {
+            if (bar->tabText(i) == name)
+                return bar->tabText(i);
+        }
+    }
+    return QString();
+}
+
 } // namespace
 
 class TestRackFile : public QObject
@@ -67,6 +83,8 @@ private slots:
     void pointNumbers();
     void blankRackNameIsRefused_data();
     void blankRackNameIsRefused();
+    void titleAndTabShowTheUnsavedMark_data();
+    void titleAndTabShowTheUnsavedMark();
     void loadDrawsEachPlotOnce();
     void loadTimeGrowsLinearly();
     void unknownCommandIsSkipped();
@@ -123,7 +141,7 @@ void TestRackFile::roundTrip()
     back.rack->importRackFromFile(QStringLiteral("Power.tir"));
     QVERIFY(!back.rack->isWindowModified());
     QCOMPARE(back.rack->objectName(), QStringLiteral("Power"));
-    QCOMPARE(back.rack->windowTitle(), QStringLiteral("Power"));
+    QCOMPARE(back.rack->windowTitle(), QStringLiteral("Power [*]"));
     QCOMPARE(back.rack->actionShow->text(), QStringLiteral("Power"));
 
     QCOMPARE(back.rack->plotList.size(), 2);
@@ -396,6 +414,49 @@ void TestRackFile::blankRackNameIsRefused()
     QCOMPARE(messages.texts(QtWarningMsg),
              QStringList{"Rack file blank.tir: the rack name is empty; the rack keeps the name "
                          "rack"});
+}
+
+void TestRackFile::titleAndTabShowTheUnsavedMark_data()
+{
+    QTest::addColumn<bool>("fromFile");
+    QTest::newRow("named when made") << false;
+    QTest::newRow("named by its file") << true;
+}
+
+// Qt shows a window's modified flag only through a "[*]" in its title: the title, the rack's
+// tab among tabbed docks and the floating window's title read "Power *" while the rack is
+// changed and "Power" once it is saved (spaces aside), and never the placeholder itself.
+void TestRackFile::titleAndTabShowTheUnsavedMark()
+{
+    QFETCH(bool, fromFile);
+    QVERIFY(testsupport::writeFile(QStringLiteral("named.tir"),
+                                   kHead + "<RackName>Power</RackName></InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load(fromFile ? QStringLiteral("rack") : QStringLiteral("Power")));
+    if (fromFile)
+        r.rack->importRackFromFile(QStringLiteral("named.tir"));
+    auto *other = new QDockWidget(QStringLiteral("Other"), &r.window);
+    r.window.addDockWidget(Qt::RightDockWidgetArea, other);
+    r.window.tabifyDockWidget(other, r.rack);
+    QVERIFY(r.show());
+
+    auto shown = [](const QString &text) { return text.simplified().remove(QLatin1Char(' ')); };
+    QCOMPARE(r.rack->objectName(), QStringLiteral("Power"));
+    QCOMPARE(shown(tabTextOf(&r.window, r.rack)), QStringLiteral("Power"));
+
+    QVERIFY(r.graph(r.plot()));  // a change
+    QVERIFY(r.rack->isWindowModified());
+    QCOMPARE(shown(r.rack->toggleViewAction()->text()), QStringLiteral("Power*"));
+    QCOMPARE(shown(tabTextOf(&r.window, r.rack)), QStringLiteral("Power*"));
+
+    QtMessages messages;
+    r.rack->setFloating(true);
+    QTRY_VERIFY(r.rack->windowHandle() && r.rack->windowHandle()->isExposed());
+    QCOMPARE(shown(r.rack->windowHandle()->title()), QStringLiteral("Power*"));
+    r.rack->slotExportRackToFile(true);
+    QVERIFY(!r.rack->isWindowModified());
+    QCOMPARE(shown(r.rack->windowHandle()->title()), QStringLiteral("Power"));
+    QCOMPARE(messages.countContaining(QtWarningMsg, QStringLiteral("[*]")), 0);
 }
 
 // Drawing a plot takes time in proportion to its graphs: a load draws each plot once, after its

@@ -163,7 +163,10 @@ void TestTrvCustomPlot::construction()
     QVERIFY(plot->legend->visible());
     QVERIFY(plot->xAxis2->visible() && !plot->xAxis2->tickLabels());
     QVERIFY(plot->yAxis2->visible() && !plot->yAxis2->tickLabels());
-    QCOMPARE(plot->minimumSize(), QSize(50, 50));
+    // Layouts give the plot at least room for its data, axes and title.
+    const QSize least = static_cast<QWidget *>(plot)->minimumSizeHint();
+    QVERIFY(least.width() >= TrvCustomPlot::minimumDataWidth);
+    QVERIFY(least.height() >= TrvCustomPlot::minimumDataHeight);
     QVERIFY(!plot->replotPending);
 
     plot->xAxis->setRange(5, 6);
