@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
+#include <QTest>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -37,6 +39,28 @@ qint64 writeCallsOfThisThread();
 // needed) and returns true. Call it before the application object exists, e.g. from the
 // initialiser of a static variable: times read or shown as local time then differ from UTC.
 bool setTimeZone(const char *rule);
+
+// Waits, handling events, until `done()` holds; gives up only when `progress()` (a count that
+// grows while the work goes on, e.g. the lines received) has not changed for `stallMs`. A
+// loaded machine slows the work down without stopping it; a fixed total time would fail there.
+template <typename Done, typename Progress>
+bool waitWhileProgressing(Done done, Progress progress, int stallMs = 30000)
+{
+    auto last = progress();
+    QElapsedTimer still;
+    still.start();
+    while (!done()) {
+        QTest::qWait(10);
+        const auto now = progress();
+        if (now != last) {
+            last = now;
+            still.restart();
+        } else if (still.elapsed() > stallMs) {
+            return done();
+        }
+    }
+    return true;
+}
 
 // While it lives, files this process writes may grow to at most `bytes` (RLIMIT_FSIZE) and a
 // write past that fails as it would on a full disk (SIGXFSZ is ignored meanwhile).

@@ -555,7 +555,8 @@ void TestDravinTcpServer::clientThatNeverReadsIsDropped()
         burst += appMessage(quint32(i), 0x0101, data);
     reader.send(burst);
 
-    QVERIFY(QTest::qWaitFor([&] { return reader.lines.size() >= kCount; }, 60000));
+    QVERIFY(testsupport::waitWhileProgressing([&] { return reader.lines.size() >= kCount; },
+                                              [&] { return reader.lines.size(); }));
     // The client that never read is gone, and said so, by address and name.
     const QString dropped = QStringLiteral("TCP server: client 127.0.0.1:%1 (\"slow\") does not "
                                            "read what it is sent (")
@@ -618,7 +619,8 @@ void TestDravinTcpServer::totalWaitingIsBounded()
         for (int i = 0; i < count; ++i, ++sent)
             burst += appMessage(quint32(sent), 0x0101, data);
         reader.send(burst);
-        return QTest::qWaitFor([&] { return reader.lines.size() >= sent; }, 60000);
+        return testsupport::waitWhileProgressing([&] { return reader.lines.size() >= sent; },
+                                                 [&] { return reader.lines.size(); });
     };
 
     const auto first = neverReads("first");

@@ -4,6 +4,7 @@
 #include "passcounter.h"
 #include "common/privatenetwork.h"
 #include "common/qtmessages.h"
+#include "common/testsupport.h"
 #include "rxcapture.h"
 #include "transport/udp_connector.h"
 
@@ -533,7 +534,8 @@ void TestUdpConnector::slowChainReadsOn()
             QThread::usleep(50);
         }
     });
-    const bool all = QTest::qWaitFor([&] { return delivered == kCount; }, 30000);
+    const bool all = testsupport::waitWhileProgressing([&] { return delivered == kCount; },
+                                                       [&] { return delivered.load(); });
     stop = true;
     sender.join();
     QCOMPARE(delivered.load(), kCount);
