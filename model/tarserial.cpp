@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -126,20 +127,6 @@ QString refusal(const QString &name, char type, const QList<QRegularExpression> 
 // The extended headers a reader keeps in memory are small: names and times.
 constexpr quint64 kMaxExtendedHeaderBytes = 1 << 20;
 
-// The nearest of `dir` and the folders above it that exists; the working directory for an
-// empty `dir`.
-QString nearestExistingFolder(const QString &dir)
-{
-    QString folder = dir.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(dir);
-    while (!QFileInfo::exists(folder)) {
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return folder;
-}
-
 // Letters and digits that tell the names one load makes from those of another.
 QString randomToken()
 {
@@ -158,7 +145,7 @@ CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
 
 void CTarSerializer::recoverInterruptedLoad(const QString &targetDir)
 {
-    ProfileLoadJournal::recover(nearestExistingFolder(targetDir));
+    ProfileLoadJournal::recover(targetDir, ProfileLoadJournal::profileFiles());
 }
 
 void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
@@ -276,55 +263,50 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     }
 
     // One load at a time in a folder; what an earlier one killed half-way left is dealt with
-    // first.
-    const QString workFolder = nearestExistingFolder(targetDir);
+    // first, and a load does not start while that fails.
+    ProfileLoadJournal journal(targetDir, allowed);
     const QString unpackFailure = QObject::tr("Failed to unpack device profile %1 (%2)");
-    QLockFile lock(workFolder + QLatin1Char('/') + ProfileLoadJournal::lockName());
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        warn(unpackFailure.arg(archivePath,
-                               lock.error() == QLockFile::LockFailedError
-                                   ? QObject::tr("another profile load is under way")
-                                   : QObject::tr("its lock cannot be made")));
+    QLockFile lock(journal.absolute(ProfileLoadJournal::lockName()));
+    QString lockHeld;
+    if (!journal.takeLock(lock, &lockHeld)) {
+        warn(unpackFailure.arg(archivePath, lockHeld));
         return false;
     }
-    ProfileLoadJournal::recoverLocked(workFolder);
-
-    // The journal goes when the load ends, after everything it names (declared before them).
-    ProfileLoadJournal journal(workFolder);
-    struct JournalEnd {
-        ProfileLoadJournal &journal;
-        bool written = false;
-        ~JournalEnd()
-        {
-            if (written && !journal.keep)
-                journal.remove();
-        }
-    } journalEnd{journal};
+    if (journal.recoverLocked() == ProfileLoadJournal::Failed) {
+        warn(unpackFailure.arg(
+            archivePath, QObject::tr("an earlier load cut short could not be finished or taken "
+                                     "back; its journal %1 is kept until that succeeds")
+                             .arg(journal.absolute(ProfileLoadJournal::fileName()))));
+        return false;
+    }
 
     // The members are read into a folder of their own, removed with what it holds at the end,
     // and put in place only once the whole archive has been read cleanly: a refused archive
     // leaves nothing behind, not even a folder. The journal names the folder before it is
-    // made, and every name the load makes carries the same token.
+    // made, and every name the load makes carries the same token. The journal goes when the
+    // load ends, after everything it names.
     const QString token = randomToken();
-    journal.scratch = QStringLiteral(".profile-") + token;
+    journal.startScratch(token);
     {
         QString error;
-        journalEnd.written = true;
         if (!journal.write(ProfileLoadJournal::Reading, &error)) {
             warn(unpackFailure.arg(archivePath, error));
             return false;
         }
     }
     const QString scratch = journal.absolute(journal.scratch);
+    bool scratchMade = false;
+    const auto cleanUp = qScopeGuard([&] {
+        if (scratchMade)
+            QDir(scratch).removeRecursively();
+        if (!journal.keep)
+            journal.remove();
+    });
     if (!QDir().mkdir(scratch)) {
         warn(unpackFailure.arg(archivePath, QObject::tr("%1 cannot be made").arg(scratch)));
         return false;
     }
-    struct ScratchEnd {
-        QString path;
-        ~ScratchEnd() { QDir(path).removeRecursively(); }
-    } scratchEnd{scratch};
+    scratchMade = true;
     QList<StagedMember> staged;
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
     // pax extended headers: the values for every later member ('g') and for the next one
@@ -491,7 +473,7 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         }
     }
 
-    if (!placeMembers(staged, journal, token))
+    if (!placeMembers(staged, journal))
         return false;
     qInfo().noquote()
         << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());

@@ -68,9 +68,8 @@ private:
     };
 
     // Puts the staged members in place, all or none (FromTar); the last member of a name wins.
-    // The names it makes carry `token`; `journal` records them.
-    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal,
-                      const QString &token);
+    // `journal` names and records the files it makes.
+    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal);
 
     // Fills `field` with '0' and writes the octal digits of `value` right-aligned, the last one
     // at `lastDigit`.

@@ -17,21 +17,12 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
 void warn(const QString &text)
 {
     qWarning().noquote() << text;
-}
-
-bool existsOrDangles(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
 }
 
 // Why a file cannot be put at `destination`, or empty when it can: what stands there must be a
@@ -121,16 +112,11 @@ bool reserve(const QString &path, QString *error)
 
 bool CTarSerializer::moveFile(const QString &from, const QString &to, QString *error)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::rename(source.constData(), target.constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    return ProfileLoadJournal::rename(from, to, error);
 }
 
 bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
-                                  ProfileLoadJournal &journal, const QString &token)
+                                  ProfileLoadJournal &journal)
 {
     const QString failure = QObject::tr("Failed to write resource file %1 (%2)");
 
@@ -146,7 +132,9 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
 
     // 1. Every place is checked before anything is made.
     for (const StagedMember &p : qAsConst(places)) {
-        const QString why = obstacle(p.destination);
+        QString why = obstacle(p.destination);
+        if (why.isEmpty() && journal.throughLink(journal.relative(p.destination), false))
+            why = QObject::tr("the way to it passes through a symbolic link");
         if (!why.isEmpty()) {
             warn(failure.arg(boundedText(p.destination), why));
             return false;
@@ -173,16 +161,8 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         journal.folders.append(journal.relative(folder));
     for (int i = 0; i < places.size(); ++i) {
         const QString &destination = places.at(i).destination;
-        const QString folder = QFileInfo(destination).path();
-        ProfileLoadJournal::Entry entry;
-        entry.target = journal.relative(destination);
-        entry.fresh = journal.relative(
-            QStringLiteral("%1/.profile-%2-%3").arg(folder, token).arg(i));
-        if (existsOrDangles(destination)) {
-            entry.old = journal.relative(
-                QStringLiteral("%1/.profile-old-%2-%3").arg(folder, token).arg(i));
-        }
-        journal.entries.append(entry);
+        journal.addEntry(journal.relative(destination), i,
+                         ProfileLoadJournal::present(destination));
     }
     QString error;
     if (!journal.write(ProfileLoadJournal::Prepared, &error)) {
