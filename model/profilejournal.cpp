@@ -90,7 +90,7 @@ bool plainRelative(const QString &path)
     });
 }
 
-// The nearest of `dir` and the folders above it that exists; the working directory for an
+// The nearest of `dir` and the m_folders above it that exists; the working directory for an
 // empty `dir`.
 QString nearestExistingFolder(const QString &dir)
 {
@@ -206,7 +206,7 @@ bool ProfileLoadJournal::takeLock(QLockFile &lock, QString *why) const
 void ProfileLoadJournal::startScratch(const QString &token)
 {
     m_token = token;
-    scratch = kOwnPrefix + token;
+    m_scratch = kOwnPrefix + token;
 }
 
 void ProfileLoadJournal::addEntry(const QString &target, int index, bool replaces)
@@ -219,7 +219,28 @@ void ProfileLoadJournal::addEntry(const QString &target, int index, bool replace
         entry.old = joined(folder,
                            QStringLiteral("%1old-%2-%3").arg(kOwnPrefix, m_token).arg(index));
     }
-    entries.append(entry);
+    m_entries.append(entry);
+}
+
+void ProfileLoadJournal::addFolder(const QString &folder)
+{
+    m_folders.append(folder);
+}
+
+bool ProfileLoadJournal::moveIn(int index, const Move &move, QString *error) const
+{
+    const Entry &e = m_entries.at(index);
+    const QString target = absolute(e.target);
+    return (e.old.isEmpty() || move(target, absolute(e.old), error))
+           && move(absolute(e.fresh), target, error);
+}
+
+void ProfileLoadJournal::removeOldFiles() const
+{
+    for (const Entry &e : m_entries) {
+        if (!e.old.isEmpty() && !QFile::remove(absolute(e.old)))
+            qWarning().noquote() << QObject::tr("Failed to remove %1").arg(absolute(e.old));
+    }
 }
 
 bool ProfileLoadJournal::exists() const
@@ -239,14 +260,14 @@ bool ProfileLoadJournal::write(Phase newPhase, QString *error)
         *error = fault;
         return false;
     }
-    phase = newPhase;
+    m_phase = newPhase;
     QJsonArray files;
-    for (const Entry &e : qAsConst(entries))
+    for (const Entry &e : qAsConst(m_entries))
         files.append(QJsonArray{e.target, e.fresh, e.old});
     QJsonObject root;
-    root.insert(QStringLiteral("phase"), QString::fromLatin1(phaseName(phase)));
-    root.insert(QStringLiteral("scratch"), scratch);
-    root.insert(QStringLiteral("folders"), QJsonArray::fromStringList(folders));
+    root.insert(QStringLiteral("phase"), QString::fromLatin1(phaseName(m_phase)));
+    root.insert(QStringLiteral("scratch"), m_scratch);
+    root.insert(QStringLiteral("folders"), QJsonArray::fromStringList(m_folders));
     root.insert(QStringLiteral("files"), files);
     const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
 
@@ -293,7 +314,7 @@ bool ProfileLoadJournal::m_read(QString *error)
     bool known = false;
     for (Phase p : {Reading, Prepared, Staged, RollingBack}) {
         if (phaseText == QLatin1String(phaseName(p))) {
-            phase = p;
+            m_phase = p;
             known = true;
         }
     }
@@ -301,20 +322,20 @@ bool ProfileLoadJournal::m_read(QString *error)
         *error = QObject::tr("unknown phase %1").arg(boundedText(phaseText));
         return false;
     }
-    scratch = root.value(QStringLiteral("scratch")).toString();
-    const QString scratchToken = scratch.mid(kOwnPrefix.size());
-    m_token = scratch.startsWith(kOwnPrefix) ? scratchToken : QString();
-    folders.clear();
+    m_scratch = root.value(QStringLiteral("scratch")).toString();
+    const QString scratchToken = m_scratch.mid(kOwnPrefix.size());
+    m_token = m_scratch.startsWith(kOwnPrefix) ? scratchToken : QString();
+    m_folders.clear();
     for (const QJsonValue &v : root.value(QStringLiteral("folders")).toArray())
-        folders.append(v.toString());
-    entries.clear();
+        m_folders.append(v.toString());
+    m_entries.clear();
     for (const QJsonValue &v : root.value(QStringLiteral("files")).toArray()) {
         const QJsonArray a = v.toArray();
         if (a.size() != 3) {
             *error = QObject::tr("a file entry of %1 parts").arg(a.size());
             return false;
         }
-        entries.append(Entry{a.at(0).toString(), a.at(1).toString(), a.at(2).toString()});
+        m_entries.append(Entry{a.at(0).toString(), a.at(1).toString(), a.at(2).toString()});
     }
     const QString fault = m_fault();
     if (!fault.isEmpty()) {
@@ -360,14 +381,14 @@ bool ProfileLoadJournal::throughLink(const QString &path, bool itself) const
 
 QString ProfileLoadJournal::m_fault() const
 {
-    for (const Entry &e : entries) {
+    for (const Entry &e : m_entries) {
         if (!m_mayHold(e.target))
             return QObject::tr("%1 is not a file the load may write").arg(boundedText(e.target));
     }
     const QRegularExpression tokenForm(QStringLiteral("\\A[a-z0-9]+\\z"));
-    if (!scratch.startsWith(kOwnPrefix) || !tokenForm.match(m_token).hasMatch()
-        || scratch != kOwnPrefix + m_token) {
-        return QObject::tr("%1 is not a scratch folder of a load").arg(boundedText(scratch));
+    if (!m_scratch.startsWith(kOwnPrefix) || !tokenForm.match(m_token).hasMatch()
+        || m_scratch != kOwnPrefix + m_token) {
+        return QObject::tr("%1 is not a scratch folder of a load").arg(boundedText(m_scratch));
     }
     const QRegularExpression freshForm(QRegularExpression::anchoredPattern(
         QRegularExpression::escape(kOwnPrefix + m_token) + QStringLiteral("-[0-9]+")));
@@ -375,7 +396,7 @@ QString ProfileLoadJournal::m_fault() const
         QRegularExpression::escape(kOwnPrefix + QStringLiteral("old-") + m_token)
         + QStringLiteral("-[0-9]+")));
     QSet<QString> named;
-    for (const Entry &e : entries) {
+    for (const Entry &e : m_entries) {
         const QString folder = folderOf(e.target);
         if (folderOf(e.fresh) != folder || !freshForm.match(nameOf(e.fresh)).hasMatch()) {
             return QObject::tr("%1 is not a new file of the load beside %2")
@@ -398,13 +419,13 @@ QString ProfileLoadJournal::m_fault() const
                 .arg(boundedText(e.target));
         }
     }
-    for (const QString &folder : folders) {
+    for (const QString &folder : m_folders) {
         // A folder on the way to one of the files, or to the target folder.
         const QString below = folder + QLatin1Char('/');
         const bool onTheWay =
             plainRelative(folder)
             && (m_base == folder || m_base.startsWith(below)
-                || std::any_of(entries.cbegin(), entries.cend(), [&below](const Entry &e) {
+                || std::any_of(m_entries.cbegin(), m_entries.cend(), [&below](const Entry &e) {
                        return e.target.startsWith(below);
                    }));
         if (!onTheWay)
@@ -419,9 +440,9 @@ QString ProfileLoadJournal::m_fault() const
 
 bool ProfileLoadJournal::m_removeScratch()
 {
-    if (scratch.isEmpty())
+    if (m_scratch.isEmpty())
         return true;
-    const QString path = absolute(scratch);
+    const QString path = absolute(m_scratch);
     if (!QFileInfo(path).isSymLink() && QFileInfo(path).isDir())
         return QDir(path).removeRecursively();
     return removeIfPresent(path);
@@ -430,7 +451,7 @@ bool ProfileLoadJournal::m_removeScratch()
 void ProfileLoadJournal::m_removeMadeFolders()
 {
     // Deepest first: a folder goes only when it is empty again.
-    QStringList made = folders;
+    QStringList made = m_folders;
     std::sort(made.begin(), made.end(),
               [](const QString &a, const QString &b) { return a.size() > b.size(); });
     for (const QString &folder : qAsConst(made))
@@ -440,7 +461,7 @@ void ProfileLoadJournal::m_removeMadeFolders()
 bool ProfileLoadJournal::rollBackUnplaced()
 {
     bool ok = true;
-    for (const Entry &e : qAsConst(entries)) {
+    for (const Entry &e : qAsConst(m_entries)) {
         ok = removeIfPresent(absolute(e.fresh)) && ok;
         if (!e.old.isEmpty())
             ok = removeIfPresent(absolute(e.old)) && ok;
@@ -452,7 +473,7 @@ bool ProfileLoadJournal::rollBackUnplaced()
 bool ProfileLoadJournal::rollBackPlaced(const Move &move)
 {
     bool ok = true;
-    for (auto it = entries.crbegin(); it != entries.crend(); ++it) {
+    for (auto it = m_entries.crbegin(); it != m_entries.crend(); ++it) {
         const QString target = absolute(it->target);
         const QString fresh = absolute(it->fresh);
         const QString old = it->old.isEmpty() ? QString() : absolute(it->old);
@@ -481,7 +502,7 @@ bool ProfileLoadJournal::rollBackPlaced(const Move &move)
 bool ProfileLoadJournal::finish(const Move &move)
 {
     bool ok = true;
-    for (const Entry &e : qAsConst(entries)) {
+    for (const Entry &e : qAsConst(m_entries)) {
         const QString fresh = absolute(e.fresh);
         if (present(fresh))
             ok = moveLogged(move, fresh, absolute(e.target)) && ok;
@@ -489,7 +510,7 @@ bool ProfileLoadJournal::finish(const Move &move)
     // The files from before go only once every new file is in.
     if (!ok)
         return false;
-    for (const Entry &e : qAsConst(entries)) {
+    for (const Entry &e : qAsConst(m_entries)) {
         if (!e.old.isEmpty())
             ok = removeIfPresent(absolute(e.old)) && ok;
     }
@@ -524,11 +545,11 @@ ProfileLoadJournal::Outcome ProfileLoadJournal::recoverLocked()
         refuseJournal(path, error.left(2 * kQuotedChars));
         return Failed;
     }
-    const bool finishing = phase == Staged;
+    const bool finishing = m_phase == Staged;
     bool done;
     if (finishing)
         done = finish(rename);
-    else if (phase == RollingBack)
+    else if (m_phase == RollingBack)
         done = rollBackPlaced(rename);
     else
         done = rollBackUnplaced();

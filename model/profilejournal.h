@@ -88,6 +88,22 @@ public:
     // the load's token; `replaces` when a file stands there now.
     void addEntry(const QString &target, int index, bool replaces);
 
+    // Adds a folder the load makes (the outer ones first).
+    void addFolder(const QString &folder);
+    const QList<Entry> &entries() const { return m_entries; }
+    // The absolute path of the scratch folder.
+    QString scratchPath() const { return absolute(m_scratch); }
+
+    // Moves the file from before of entry `index` aside (when there is one) and its new file
+    // in, with `move`; the reason in `error` on failure.
+    bool moveIn(int index, const Move &move, QString *error) const;
+    // Once every new file is in: removes the files from before, each failure in one line.
+    void removeOldFiles() const;
+
+    // Keeps the journal for the next start (a rollback of the load was cut short).
+    void keepForNextStart() { m_keep = true; }
+    bool kept() const { return m_keep; }
+
     // Writes the journal with `phase` once it names nothing its recovery would refuse; the
     // reason in `error` on failure.
     bool write(Phase phase, QString *error);
@@ -116,13 +132,6 @@ public:
     // names anything a load cannot have made is left as it is, named in one line.
     Outcome recoverLocked();
 
-    QString scratch;
-    QStringList folders;  // outermost first
-    QList<Entry> entries;
-    Phase phase = Reading;
-    // A load whose own rollback was cut short keeps its journal for the next start.
-    bool keep = false;
-
 private:
     bool m_read(QString *error);
     // Why the journal may not be acted on, or empty when it names only what a load makes.
@@ -131,6 +140,11 @@ private:
     bool m_removeScratch();
     void m_removeMadeFolders();
 
+    QString m_scratch;
+    QStringList m_folders;  // outermost first
+    QList<Entry> m_entries;
+    Phase m_phase = Reading;
+    bool m_keep = false;
     QString m_folder;
     // The target folder relative to m_folder; empty when they are one.
     QString m_base;

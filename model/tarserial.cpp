@@ -294,12 +294,12 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
             return false;
         }
     }
-    const QString scratch = journal.absolute(journal.scratch);
+    const QString scratch = journal.scratchPath();
     bool scratchMade = false;
     const auto cleanUp = qScopeGuard([&] {
         if (scratchMade)
             QDir(scratch).removeRecursively();
-        if (!journal.keep)
+        if (!journal.kept())
             journal.remove();
     });
     if (!QDir().mkdir(scratch)) {
@@ -308,6 +308,32 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     }
     scratchMade = true;
     QList<StagedMember> staged;
+    const bool read = readMembers(archive, archivePath, prefix, scratch, allowed, &staged);
+    archive.close();
+    if (!read)
+        return false;
+
+    for (const QString &name : required) {
+        const bool found = std::any_of(staged.cbegin(), staged.cend(),
+                                       [&name](const StagedMember &m) { return m.name == name; });
+        if (!found) {
+            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
+            return false;
+        }
+    }
+
+    if (!placeMembers(staged, journal))
+        return false;
+    qInfo().noquote()
+        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
+    return true;
+}
+
+bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
+                                 const QString &prefix, const QString &scratch,
+                                 const QList<QRegularExpression> &allowed,
+                                 QList<StagedMember> *staged)
+{
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
     // pax extended headers: the values for every later member ('g') and for the next one
     // ('x').
@@ -430,7 +456,7 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         StagedMember member;
         member.name = name;
         member.destination = prefix + name;
-        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged.size());
+        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged->size());
         QFile file(member.stagedPath);
         const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
         if (!file.open(QIODevice::WriteOnly)) {
@@ -456,26 +482,11 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
             return false;
         }
         file.close();
-        staged.append(member);
+        staged->append(member);
     }
-    archive.close();
     if (extendedPending || nextNameElsewhere) {
         warn(QObject::tr("Device profile %1 ends after an extended header").arg(archivePath));
         return false;
     }
-
-    for (const QString &name : required) {
-        const bool found = std::any_of(staged.cbegin(), staged.cend(),
-                                       [&name](const StagedMember &m) { return m.name == name; });
-        if (!found) {
-            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
-            return false;
-        }
-    }
-
-    if (!placeMembers(staged, journal))
-        return false;
-    qInfo().noquote()
-        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
     return true;
 }

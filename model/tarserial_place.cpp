@@ -25,6 +25,17 @@ void warn(const QString &text)
     qWarning().noquote() << text;
 }
 
+QString writeFailure()
+{
+    return QObject::tr("Failed to write resource file %1 (%2)");
+}
+
+QString cutShort()
+{
+    return QObject::tr("The device profile load could not be taken back whole; the rest is done "
+                       "at the next start");
+}
+
 // Why a file cannot be put at `destination`, or empty when it can: what stands there must be a
 // file or a link (replaced, not followed), and every folder on the way a folder or nothing yet.
 QString obstacle(const QString &destination)
@@ -118,8 +129,6 @@ bool CTarSerializer::moveFile(const QString &from, const QString &to, QString *e
 bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
                                   ProfileLoadJournal &journal)
 {
-    const QString failure = QObject::tr("Failed to write resource file %1 (%2)");
-
     // The last member of a name is the one that counts.
     QList<StagedMember> places;
     QSet<QString> seen;
@@ -130,20 +139,25 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         places.prepend(*it);
     }
 
-    // 1. Every place is checked before anything is made.
+    // Every place is checked before anything is made.
     for (const StagedMember &p : qAsConst(places)) {
         QString why = obstacle(p.destination);
         if (why.isEmpty() && journal.throughLink(journal.relative(p.destination), false))
             why = QObject::tr("the way to it passes through a symbolic link");
         if (!why.isEmpty()) {
-            warn(failure.arg(boundedText(p.destination), why));
+            warn(writeFailure().arg(boundedText(p.destination), why));
             return false;
         }
     }
+    return prepareMembers(places, journal) && moveMembersIn(places, journal);
+}
 
-    // 2. The names the load uses, and the folders it makes (outermost first), go into the
-    // journal before anything is made: the new file next to each place and, where a file
-    // stands, the name the file from before is moved to.
+bool CTarSerializer::prepareMembers(const QList<StagedMember> &places,
+                                    ProfileLoadJournal &journal)
+{
+    // The names the load uses, and the folders it makes (outermost first), go into the journal
+    // before anything is made: the new file next to each place and, where a file stands, the
+    // name the file from before is moved to.
     QStringList missing;
     for (const StagedMember &p : qAsConst(places)) {
         for (QString folder = QFileInfo(p.destination).path(); !QFileInfo::exists(folder);) {
@@ -158,7 +172,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     std::sort(missing.begin(), missing.end(),
               [](const QString &a, const QString &b) { return a.size() < b.size(); });
     for (const QString &folder : qAsConst(missing))
-        journal.folders.append(journal.relative(folder));
+        journal.addFolder(journal.relative(folder));
     for (int i = 0; i < places.size(); ++i) {
         const QString &destination = places.at(i).destination;
         journal.addEntry(journal.relative(destination), i,
@@ -166,24 +180,21 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     }
     QString error;
     if (!journal.write(ProfileLoadJournal::Prepared, &error)) {
-        warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()), error));
+        warn(writeFailure().arg(journal.absolute(ProfileLoadJournal::fileName()), error));
         return false;
     }
 
-    // 3. The folders on the way, then each new file next to its place and the name for the
-    // file from before reserved there. A failure takes back what was made.
-    const QString cutShort =
-        QObject::tr("The device profile load could not be taken back whole; the rest is done "
-                    "at the next start");
+    // The folders on the way, then each new file next to its place and the name for the file
+    // from before reserved there. A failure takes back what was made.
     auto takeBack = [&]() {
         if (!journal.rollBackUnplaced()) {
-            journal.keep = true;
-            warn(cutShort);
+            journal.keepForNextStart();
+            warn(cutShort());
         }
         return false;
     };
     auto refuse = [&](const QString &place, const QString &why) {
-        warn(failure.arg(boundedText(place), why));
+        warn(writeFailure().arg(boundedText(place), why));
         return takeBack();
     };
     for (const QString &folder : qAsConst(missing)) {
@@ -193,7 +204,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         }
     }
     for (int i = 0; i < places.size(); ++i) {
-        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
+        const ProfileLoadJournal::Entry &entry = journal.entries().at(i);
         const QString &destination = places.at(i).destination;
         if (!writeBeside(places.at(i).stagedPath, journal.absolute(entry.fresh), &error))
             return refuse(destination, error);
@@ -203,36 +214,33 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     // Every new file is complete: from here on an interrupted load is finished.
     if (!journal.write(ProfileLoadJournal::Staged, &error))
         return refuse(journal.absolute(ProfileLoadJournal::fileName()), error);
+    return true;
+}
 
-    // 4. The files from before aside and the new ones in, one place after the other. A failed
+bool CTarSerializer::moveMembersIn(const QList<StagedMember> &places,
+                                   ProfileLoadJournal &journal)
+{
+    // The files from before aside and the new ones in, one place after the other. A failed
     // move takes everything back.
     const ProfileLoadJournal::Move move = [this](const QString &from, const QString &to,
                                                  QString *why) { return moveFile(from, to, why); };
     for (int i = 0; i < places.size(); ++i) {
-        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
-        const QString &destination = places.at(i).destination;
-        const bool moved =
-            (entry.old.isEmpty() || moveFile(destination, journal.absolute(entry.old), &error))
-            && moveFile(journal.absolute(entry.fresh), destination, &error);
-        if (!moved) {
-            warn(failure.arg(boundedText(destination), error));
-            QString journalError;
-            if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
-                warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()),
-                                 journalError));
-            }
-            if (!journal.rollBackPlaced(move)) {
-                journal.keep = true;
-                warn(cutShort);
-            }
-            return false;
+        QString error;
+        if (journal.moveIn(i, move, &error))
+            continue;
+        warn(writeFailure().arg(boundedText(places.at(i).destination), error));
+        QString journalError;
+        if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
+            warn(writeFailure().arg(journal.absolute(ProfileLoadJournal::fileName()),
+                                    journalError));
         }
+        if (!journal.rollBackPlaced(move)) {
+            journal.keepForNextStart();
+            warn(cutShort());
+        }
+        return false;
     }
-
-    // 5. All in: the files from before go.
-    for (const ProfileLoadJournal::Entry &entry : qAsConst(journal.entries)) {
-        if (!entry.old.isEmpty() && !QFile::remove(journal.absolute(entry.old)))
-            warn(QObject::tr("Failed to remove %1").arg(journal.absolute(entry.old)));
-    }
+    // All in: the files from before go.
+    journal.removeOldFiles();
     return true;
 }
