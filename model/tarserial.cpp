@@ -329,6 +329,84 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     return true;
 }
 
+namespace {
+
+// Reads the extended header of `size` bytes at the archive's position (the header block at
+// `headerOffset` read already) into `values`; false, having said why, when it is too large,
+// cut short or malformed.
+bool readExtendedHeader(QIODevice &archive, quint64 size, const QString &archivePath,
+                        qint64 headerOffset, TarPaxValues *values)
+{
+    const QString damaged =
+        QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
+    if (size > kMaxExtendedHeaderBytes) {
+        warn(damaged.arg(archivePath)
+                 .arg(headerOffset)
+                 .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
+        return false;
+    }
+    const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
+    QByteArray data(int(padded), '\0');
+    if (readFully(archive, data.data(), padded) != padded) {
+        warn(QObject::tr("Device profile %1 ends inside an extended header").arg(archivePath));
+        return false;
+    }
+    data.truncate(int(size));
+    QString why;
+    if (!readTarPaxRecords(data, values, &why)) {
+        warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+        return false;
+    }
+    return true;
+}
+
+// Passes over `blocks` blocks; false when the archive ends first.
+bool skipBlocks(QIODevice &archive, quint64 blocks)
+{
+    for (quint64 b = 0; b < blocks; ++b) {
+        char block[kBlock];
+        if (readFully(archive, block, kBlock) != kBlock)
+            return false;
+    }
+    return true;
+}
+
+// Copies the data of the member `memberName`, `size` bytes at the archive's position with the
+// padding passed over, into the new file `path` (for `destination`); false, having said why,
+// when the archive ends first or the file cannot be written.
+bool copyMember(QIODevice &archive, const QString &archivePath, const QString &memberName,
+                quint64 size, const QString &path, const QString &destination)
+{
+    QFile file(path);
+    const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
+    if (!file.open(QIODevice::WriteOnly)) {
+        warn(QObject::tr("Failed to create resource file %1 (%2)")
+                 .arg(boundedText(destination), file.errorString()));
+        return false;
+    }
+    for (quint64 remaining = size; remaining > 0;) {
+        char block[kBlock];
+        if (readFully(archive, block, kBlock) != kBlock) {
+            warn(QObject::tr("Device profile %1 ends inside member %2")
+                     .arg(archivePath, boundedText(memberName)));
+            return false;
+        }
+        const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
+        if (!writeAll(file, block, part)) {
+            warn(writeFailure.arg(boundedText(destination), writeFailureReason(file)));
+            return false;
+        }
+        remaining -= quint64(part);
+    }
+    if (!flushAll(file)) {
+        warn(writeFailure.arg(boundedText(destination), writeFailureReason(file)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
                                  const QString &prefix, const QString &scratch,
                                  const QList<QRegularExpression> &allowed,
@@ -374,28 +452,9 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         const char type = header[kTypeOffset];
 
         if (type == 'x' || type == 'g') {
-            const QString damaged =
-                QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
-            if (size > kMaxExtendedHeaderBytes) {
-                warn(damaged.arg(archivePath)
-                         .arg(headerOffset)
-                         .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
-                return false;
-            }
-            const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
-            QByteArray data(int(padded), '\0');
-            if (readFully(archive, data.data(), padded) != padded) {
-                warn(QObject::tr("Device profile %1 ends inside an extended header")
-                         .arg(archivePath));
-                return false;
-            }
-            data.truncate(int(size));
             TarPaxValues values;
-            QString why;
-            if (!readTarPaxRecords(data, &values, &why)) {
-                warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+            if (!readExtendedHeader(archive, size, archivePath, headerOffset, &values))
                 return false;
-            }
             if (type == 'g') {
                 // A key named with no value takes back the global value.
                 global.update(values);
@@ -443,12 +502,9 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
                 warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
                          .arg(boundedText(memberName), archivePath, reason));
             }
-            for (quint64 b = 0; b < blocks; ++b) {
-                char block[kBlock];
-                if (readFully(archive, block, kBlock) != kBlock) {
-                    warn(cutShort.arg(archivePath, boundedText(memberName)));
-                    return false;
-                }
+            if (!skipBlocks(archive, blocks)) {
+                warn(cutShort.arg(archivePath, boundedText(memberName)));
+                return false;
             }
             continue;
         }
@@ -457,31 +513,9 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         member.name = name;
         member.destination = prefix + name;
         member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged->size());
-        QFile file(member.stagedPath);
-        const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
-        if (!file.open(QIODevice::WriteOnly)) {
-            warn(QObject::tr("Failed to create resource file %1 (%2)")
-                     .arg(boundedText(member.destination), file.errorString()));
+        if (!copyMember(archive, archivePath, memberName, size, member.stagedPath,
+                        member.destination))
             return false;
-        }
-        for (quint64 remaining = size; remaining > 0;) {
-            char block[kBlock];
-            if (readFully(archive, block, kBlock) != kBlock) {
-                warn(cutShort.arg(archivePath, boundedText(memberName)));
-                return false;
-            }
-            const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
-            if (!writeAll(file, block, part)) {
-                warn(writeFailure.arg(boundedText(member.destination), writeFailureReason(file)));
-                return false;
-            }
-            remaining -= quint64(part);
-        }
-        if (!flushAll(file)) {
-            warn(writeFailure.arg(boundedText(member.destination), writeFailureReason(file)));
-            return false;
-        }
-        file.close();
         staged->append(member);
     }
     if (extendedPending || nextNameElsewhere) {
