@@ -13,6 +13,7 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -126,20 +127,6 @@ QString refusal(const QString &name, char type, const QList<QRegularExpression> 
 // The extended headers a reader keeps in memory are small: names and times.
 constexpr quint64 kMaxExtendedHeaderBytes = 1 << 20;
 
-// The nearest of `dir` and the folders above it that exists; the working directory for an
-// empty `dir`.
-QString nearestExistingFolder(const QString &dir)
-{
-    QString folder = dir.isEmpty() ? QStringLiteral(".") : QDir::cleanPath(dir);
-    while (!QFileInfo::exists(folder)) {
-        const QString parent = QFileInfo(folder).path();
-        if (parent == folder)
-            break;
-        folder = parent;
-    }
-    return folder;
-}
-
 // Letters and digits that tell the names one load makes from those of another.
 QString randomToken()
 {
@@ -158,7 +145,7 @@ CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
 
 void CTarSerializer::recoverInterruptedLoad(const QString &targetDir)
 {
-    ProfileLoadJournal::recover(nearestExistingFolder(targetDir));
+    ProfileLoadJournal::recover(targetDir, ProfileLoadJournal::profileFiles());
 }
 
 void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
@@ -276,56 +263,155 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     }
 
     // One load at a time in a folder; what an earlier one killed half-way left is dealt with
-    // first.
-    const QString workFolder = nearestExistingFolder(targetDir);
+    // first, and a load does not start while that fails.
+    ProfileLoadJournal journal(targetDir, allowed);
     const QString unpackFailure = QObject::tr("Failed to unpack device profile %1 (%2)");
-    QLockFile lock(workFolder + QLatin1Char('/') + ProfileLoadJournal::lockName());
-    lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        warn(unpackFailure.arg(archivePath,
-                               lock.error() == QLockFile::LockFailedError
-                                   ? QObject::tr("another profile load is under way")
-                                   : QObject::tr("its lock cannot be made")));
+    QLockFile lock(journal.absolute(ProfileLoadJournal::lockName()));
+    QString lockHeld;
+    if (!journal.takeLock(lock, &lockHeld)) {
+        warn(unpackFailure.arg(archivePath, lockHeld));
         return false;
     }
-    ProfileLoadJournal::recoverLocked(workFolder);
-
-    // The journal goes when the load ends, after everything it names (declared before them).
-    ProfileLoadJournal journal(workFolder);
-    struct JournalEnd {
-        ProfileLoadJournal &journal;
-        bool written = false;
-        ~JournalEnd()
-        {
-            if (written && !journal.keep)
-                journal.remove();
-        }
-    } journalEnd{journal};
+    if (journal.recoverLocked() == ProfileLoadJournal::Failed) {
+        warn(unpackFailure.arg(
+            archivePath, QObject::tr("an earlier load cut short could not be finished or taken "
+                                     "back; its journal %1 is kept until that succeeds")
+                             .arg(journal.absolute(ProfileLoadJournal::fileName()))));
+        return false;
+    }
 
     // The members are read into a folder of their own, removed with what it holds at the end,
     // and put in place only once the whole archive has been read cleanly: a refused archive
     // leaves nothing behind, not even a folder. The journal names the folder before it is
-    // made, and every name the load makes carries the same token.
+    // made, and every name the load makes carries the same token. The journal goes when the
+    // load ends, after everything it names.
     const QString token = randomToken();
-    journal.scratch = QStringLiteral(".profile-") + token;
+    journal.startScratch(token);
     {
         QString error;
-        journalEnd.written = true;
         if (!journal.write(ProfileLoadJournal::Reading, &error)) {
             warn(unpackFailure.arg(archivePath, error));
             return false;
         }
     }
-    const QString scratch = journal.absolute(journal.scratch);
+    const QString scratch = journal.scratchPath();
+    bool scratchMade = false;
+    const auto cleanUp = qScopeGuard([&] {
+        if (scratchMade)
+            QDir(scratch).removeRecursively();
+        if (!journal.kept())
+            journal.remove();
+    });
     if (!QDir().mkdir(scratch)) {
         warn(unpackFailure.arg(archivePath, QObject::tr("%1 cannot be made").arg(scratch)));
         return false;
     }
-    struct ScratchEnd {
-        QString path;
-        ~ScratchEnd() { QDir(path).removeRecursively(); }
-    } scratchEnd{scratch};
+    scratchMade = true;
     QList<StagedMember> staged;
+    const bool read = readMembers(archive, archivePath, prefix, scratch, allowed, &staged);
+    archive.close();
+    if (!read)
+        return false;
+
+    for (const QString &name : required) {
+        const bool found = std::any_of(staged.cbegin(), staged.cend(),
+                                       [&name](const StagedMember &m) { return m.name == name; });
+        if (!found) {
+            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
+            return false;
+        }
+    }
+
+    if (!placeMembers(staged, journal))
+        return false;
+    qInfo().noquote()
+        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
+    return true;
+}
+
+namespace {
+
+// Reads the extended header of `size` bytes at the archive's position (the header block at
+// `headerOffset` read already) into `values`; false, having said why, when it is too large,
+// cut short or malformed.
+bool readExtendedHeader(QIODevice &archive, quint64 size, const QString &archivePath,
+                        qint64 headerOffset, TarPaxValues *values)
+{
+    const QString damaged =
+        QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
+    if (size > kMaxExtendedHeaderBytes) {
+        warn(damaged.arg(archivePath)
+                 .arg(headerOffset)
+                 .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
+        return false;
+    }
+    const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
+    QByteArray data(int(padded), '\0');
+    if (readFully(archive, data.data(), padded) != padded) {
+        warn(QObject::tr("Device profile %1 ends inside an extended header").arg(archivePath));
+        return false;
+    }
+    data.truncate(int(size));
+    QString why;
+    if (!readTarPaxRecords(data, values, &why)) {
+        warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+        return false;
+    }
+    return true;
+}
+
+// Passes over `blocks` blocks; false when the archive ends first.
+bool skipBlocks(QIODevice &archive, quint64 blocks)
+{
+    for (quint64 b = 0; b < blocks; ++b) {
+        char block[kBlock];
+        if (readFully(archive, block, kBlock) != kBlock)
+            return false;
+    }
+    return true;
+}
+
+// Copies the data of the member `memberName`, `size` bytes at the archive's position with the
+// padding passed over, into the new file `path` (for `destination`); false, having said why,
+// when the archive ends first or the file cannot be written.
+bool copyMember(QIODevice &archive, const QString &archivePath, const QString &memberName,
+                quint64 size, const QString &path, const QString &destination)
+{
+    QFile file(path);
+    const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
+    if (!file.open(QIODevice::WriteOnly)) {
+        warn(QObject::tr("Failed to create resource file %1 (%2)")
+                 .arg(quotedText(destination), file.errorString()));
+        return false;
+    }
+    for (quint64 remaining = size; remaining > 0;) {
+        char block[kBlock];
+        if (readFully(archive, block, kBlock) != kBlock) {
+            warn(QObject::tr("Device profile %1 ends inside member %2")
+                     .arg(archivePath, quotedText(memberName)));
+            return false;
+        }
+        const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
+        if (!writeAll(file, block, part)) {
+            warn(writeFailure.arg(quotedText(destination), writeFailureReason(file)));
+            return false;
+        }
+        remaining -= quint64(part);
+    }
+    if (!flushAll(file)) {
+        warn(writeFailure.arg(quotedText(destination), writeFailureReason(file)));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
+                                 const QString &prefix, const QString &scratch,
+                                 const QList<QRegularExpression> &allowed,
+                                 QList<StagedMember> *staged)
+{
     const QString cutShort = QObject::tr("Device profile %1 ends inside member %2");
     // pax extended headers: the values for every later member ('g') and for the next one
     // ('x').
@@ -366,28 +452,9 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         const char type = header[kTypeOffset];
 
         if (type == 'x' || type == 'g') {
-            const QString damaged =
-                QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
-            if (size > kMaxExtendedHeaderBytes) {
-                warn(damaged.arg(archivePath)
-                         .arg(headerOffset)
-                         .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
-                return false;
-            }
-            const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
-            QByteArray data(int(padded), '\0');
-            if (readFully(archive, data.data(), padded) != padded) {
-                warn(QObject::tr("Device profile %1 ends inside an extended header")
-                         .arg(archivePath));
-                return false;
-            }
-            data.truncate(int(size));
             TarPaxValues values;
-            QString why;
-            if (!readTarPaxRecords(data, &values, &why)) {
-                warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+            if (!readExtendedHeader(archive, size, archivePath, headerOffset, &values))
                 return false;
-            }
             if (type == 'g') {
                 // A key named with no value takes back the global value.
                 global.update(values);
@@ -435,12 +502,9 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
                 warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
                          .arg(quotedText(memberName), archivePath, reason));
             }
-            for (quint64 b = 0; b < blocks; ++b) {
-                char block[kBlock];
-                if (readFully(archive, block, kBlock) != kBlock) {
-                    warn(cutShort.arg(archivePath, quotedText(memberName)));
-                    return false;
-                }
+            if (!skipBlocks(archive, blocks)) {
+                warn(cutShort.arg(archivePath, quotedText(memberName)));
+                return false;
             }
             continue;
         }
@@ -448,52 +512,15 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         StagedMember member;
         member.name = name;
         member.destination = prefix + name;
-        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged.size());
-        QFile file(member.stagedPath);
-        const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
-        if (!file.open(QIODevice::WriteOnly)) {
-            warn(QObject::tr("Failed to create resource file %1 (%2)")
-                     .arg(quotedText(member.destination), file.errorString()));
+        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged->size());
+        if (!copyMember(archive, archivePath, memberName, size, member.stagedPath,
+                        member.destination))
             return false;
-        }
-        for (quint64 remaining = size; remaining > 0;) {
-            char block[kBlock];
-            if (readFully(archive, block, kBlock) != kBlock) {
-                warn(cutShort.arg(archivePath, quotedText(memberName)));
-                return false;
-            }
-            const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
-            if (!writeAll(file, block, part)) {
-                warn(writeFailure.arg(quotedText(member.destination), writeFailureReason(file)));
-                return false;
-            }
-            remaining -= quint64(part);
-        }
-        if (!flushAll(file)) {
-            warn(writeFailure.arg(quotedText(member.destination), writeFailureReason(file)));
-            return false;
-        }
-        file.close();
-        staged.append(member);
+        staged->append(member);
     }
-    archive.close();
     if (extendedPending || nextNameElsewhere) {
         warn(QObject::tr("Device profile %1 ends after an extended header").arg(archivePath));
         return false;
     }
-
-    for (const QString &name : required) {
-        const bool found = std::any_of(staged.cbegin(), staged.cend(),
-                                       [&name](const StagedMember &m) { return m.name == name; });
-        if (!found) {
-            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
-            return false;
-        }
-    }
-
-    if (!placeMembers(staged, journal, token))
-        return false;
-    qInfo().noquote()
-        << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
     return true;
 }

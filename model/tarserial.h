@@ -11,6 +11,7 @@
 #include <QStringList>
 
 class ProfileLoadJournal;
+class QIODevice;
 
 class CTarSerializer : public QObject
 {
@@ -67,10 +68,20 @@ private:
         QString destination;
     };
 
+    // Reads the members of the open `archive` that `allowed` names into files in `scratch`,
+    // each to go to `prefix` and its name (FromTar); false, having said why, when the archive
+    // is damaged or cut short.
+    bool readMembers(QIODevice &archive, const QString &archivePath, const QString &prefix,
+                     const QString &scratch, const QList<QRegularExpression> &allowed,
+                     QList<StagedMember> *staged);
+
     // Puts the staged members in place, all or none (FromTar); the last member of a name wins.
-    // The names it makes carry `token`; `journal` records them.
-    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal,
-                      const QString &token);
+    // `journal` names and records the files it makes.
+    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal);
+    // Writes the new files of `places` beside them, as `journal` names them (placeMembers).
+    bool prepareMembers(const QList<StagedMember> &places, ProfileLoadJournal &journal);
+    // Moves the new files of `places` in, or takes all back when a move fails (placeMembers).
+    bool moveMembersIn(const QList<StagedMember> &places, ProfileLoadJournal &journal);
 
     // Fills `field` with '0' and writes the octal digits of `value` right-aligned, the last one
     // at `lastDigit`.

@@ -17,9 +17,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -28,10 +25,15 @@ void warn(const QString &text)
     qWarning().noquote() << text;
 }
 
-bool existsOrDangles(const QString &path)
+QString writeFailure()
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return QObject::tr("Failed to write resource file %1 (%2)");
+}
+
+QString cutShort()
+{
+    return QObject::tr("The device profile load could not be taken back whole; the rest is done "
+                       "at the next start");
 }
 
 // Why a file cannot be put at `destination`, or empty when it can: what stands there must be a
@@ -121,19 +123,12 @@ bool reserve(const QString &path, QString *error)
 
 bool CTarSerializer::moveFile(const QString &from, const QString &to, QString *error)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray target = QFile::encodeName(to);
-    if (::rename(source.constData(), target.constData()) == 0)
-        return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
+    return ProfileLoadJournal::rename(from, to, error);
 }
 
 bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
-                                  ProfileLoadJournal &journal, const QString &token)
+                                  ProfileLoadJournal &journal)
 {
-    const QString failure = QObject::tr("Failed to write resource file %1 (%2)");
-
     // The last member of a name is the one that counts.
     QList<StagedMember> places;
     QSet<QString> seen;
@@ -144,18 +139,25 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         places.prepend(*it);
     }
 
-    // 1. Every place is checked before anything is made.
+    // Every place is checked before anything is made.
     for (const StagedMember &p : qAsConst(places)) {
-        const QString why = obstacle(p.destination);
+        QString why = obstacle(p.destination);
+        if (why.isEmpty() && journal.throughLink(journal.relative(p.destination), false))
+            why = QObject::tr("the way to it passes through a symbolic link");
         if (!why.isEmpty()) {
-            warn(failure.arg(quotedText(p.destination), why));
+            warn(writeFailure().arg(quotedText(p.destination), why));
             return false;
         }
     }
+    return prepareMembers(places, journal) && moveMembersIn(places, journal);
+}
 
-    // 2. The names the load uses, and the folders it makes (outermost first), go into the
-    // journal before anything is made: the new file next to each place and, where a file
-    // stands, the name the file from before is moved to.
+bool CTarSerializer::prepareMembers(const QList<StagedMember> &places,
+                                    ProfileLoadJournal &journal)
+{
+    // The names the load uses, and the folders it makes (outermost first), go into the journal
+    // before anything is made: the new file next to each place and, where a file stands, the
+    // name the file from before is moved to.
     QStringList missing;
     for (const StagedMember &p : qAsConst(places)) {
         for (QString folder = QFileInfo(p.destination).path(); !QFileInfo::exists(folder);) {
@@ -170,40 +172,29 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     std::sort(missing.begin(), missing.end(),
               [](const QString &a, const QString &b) { return a.size() < b.size(); });
     for (const QString &folder : qAsConst(missing))
-        journal.folders.append(journal.relative(folder));
+        journal.addFolder(journal.relative(folder));
     for (int i = 0; i < places.size(); ++i) {
         const QString &destination = places.at(i).destination;
-        const QString folder = QFileInfo(destination).path();
-        ProfileLoadJournal::Entry entry;
-        entry.target = journal.relative(destination);
-        entry.fresh = journal.relative(
-            QStringLiteral("%1/.profile-%2-%3").arg(folder, token).arg(i));
-        if (existsOrDangles(destination)) {
-            entry.old = journal.relative(
-                QStringLiteral("%1/.profile-old-%2-%3").arg(folder, token).arg(i));
-        }
-        journal.entries.append(entry);
+        journal.addEntry(journal.relative(destination), i,
+                         ProfileLoadJournal::present(destination));
     }
     QString error;
     if (!journal.write(ProfileLoadJournal::Prepared, &error)) {
-        warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()), error));
+        warn(writeFailure().arg(journal.absolute(ProfileLoadJournal::fileName()), error));
         return false;
     }
 
-    // 3. The folders on the way, then each new file next to its place and the name for the
-    // file from before reserved there. A failure takes back what was made.
-    const QString cutShort =
-        QObject::tr("The device profile load could not be taken back whole; the rest is done "
-                    "at the next start");
+    // The folders on the way, then each new file next to its place and the name for the file
+    // from before reserved there. A failure takes back what was made.
     auto takeBack = [&]() {
         if (!journal.rollBackUnplaced()) {
-            journal.keep = true;
-            warn(cutShort);
+            journal.keepForNextStart();
+            warn(cutShort());
         }
         return false;
     };
     auto refuse = [&](const QString &place, const QString &why) {
-        warn(failure.arg(quotedText(place), why));
+        warn(writeFailure().arg(quotedText(place), why));
         return takeBack();
     };
     for (const QString &folder : qAsConst(missing)) {
@@ -213,7 +204,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         }
     }
     for (int i = 0; i < places.size(); ++i) {
-        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
+        const ProfileLoadJournal::Entry &entry = journal.entries().at(i);
         const QString &destination = places.at(i).destination;
         if (!writeBeside(places.at(i).stagedPath, journal.absolute(entry.fresh), &error))
             return refuse(destination, error);
@@ -223,36 +214,33 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     // Every new file is complete: from here on an interrupted load is finished.
     if (!journal.write(ProfileLoadJournal::Staged, &error))
         return refuse(journal.absolute(ProfileLoadJournal::fileName()), error);
+    return true;
+}
 
-    // 4. The files from before aside and the new ones in, one place after the other. A failed
+bool CTarSerializer::moveMembersIn(const QList<StagedMember> &places,
+                                   ProfileLoadJournal &journal)
+{
+    // The files from before aside and the new ones in, one place after the other. A failed
     // move takes everything back.
     const ProfileLoadJournal::Move move = [this](const QString &from, const QString &to,
                                                  QString *why) { return moveFile(from, to, why); };
     for (int i = 0; i < places.size(); ++i) {
-        const ProfileLoadJournal::Entry &entry = journal.entries.at(i);
-        const QString &destination = places.at(i).destination;
-        const bool moved =
-            (entry.old.isEmpty() || moveFile(destination, journal.absolute(entry.old), &error))
-            && moveFile(journal.absolute(entry.fresh), destination, &error);
-        if (!moved) {
-            warn(failure.arg(quotedText(destination), error));
-            QString journalError;
-            if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
-                warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()),
-                                 journalError));
-            }
-            if (!journal.rollBackPlaced(move)) {
-                journal.keep = true;
-                warn(cutShort);
-            }
-            return false;
+        QString error;
+        if (journal.moveIn(i, move, &error))
+            continue;
+        warn(writeFailure().arg(quotedText(places.at(i).destination), error));
+        QString journalError;
+        if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
+            warn(writeFailure().arg(journal.absolute(ProfileLoadJournal::fileName()),
+                                    journalError));
         }
+        if (!journal.rollBackPlaced(move)) {
+            journal.keepForNextStart();
+            warn(cutShort());
+        }
+        return false;
     }
-
-    // 5. All in: the files from before go.
-    for (const ProfileLoadJournal::Entry &entry : qAsConst(journal.entries)) {
-        if (!entry.old.isEmpty() && !QFile::remove(journal.absolute(entry.old)))
-            warn(QObject::tr("Failed to remove %1").arg(journal.absolute(entry.old)));
-    }
+    // All in: the files from before go.
+    journal.removeOldFiles();
     return true;
 }

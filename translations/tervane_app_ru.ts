@@ -2443,6 +2443,91 @@ Do you want to save changes?
         <source>Failed to create folder %1</source>
         <translation>Не удалось создать папку %1</translation>
     </message>
+    <message>
+        <location filename="../model/profilejournal.cpp" line="+110"/>
+        <source>Profile load interrupted, but its journal %1 is refused (%2); nothing was changed and the journal is left in place</source>
+        <translation>Загрузка профиля была прервана, но её журнал %1 отвергнут (%2); ничего не изменено, журнал оставлен на месте</translation>
+    </message>
+    <message>
+        <location line="+70"/>
+        <source>its lock %1 cannot be made</source>
+        <translation>её блокировку %1 создать нельзя</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>another profile load is under way: the lock %1 cannot be read; if no profile load runs in this folder, remove that file</source>
+        <translation>уже идёт другая загрузка профиля: блокировку %1 прочитать нельзя; если в этой папке никакая загрузка профиля не идёт, удалите этот файл</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>another profile load is under way: process %1 on host %2 holds the lock %3; if no profile load runs there, remove that file</source>
+        <translation>уже идёт другая загрузка профиля: процесс %1 на узле %2 держит блокировку %3; если там никакая загрузка профиля не идёт, удалите этот файл</translation>
+    </message>
+    <message>
+        <location line="+110"/>
+        <source>it is not a JSON object</source>
+        <translation>это не объект JSON</translation>
+    </message>
+    <message>
+        <location line="+13"/>
+        <source>unknown phase %1</source>
+        <translation>неизвестная фаза %1</translation>
+    </message>
+    <message>
+        <location line="+64"/>
+        <source>%1 is not a file the load may write</source>
+        <translation>%1 не является файлом, который загрузка может записать</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is not a scratch folder of a load</source>
+        <translation>%1 не является рабочей папкой загрузки</translation>
+    </message>
+    <message>
+        <location line="+11"/>
+        <source>%1 is not a new file of the load beside %2</source>
+        <translation>%1 не является новым файлом загрузки рядом с %2</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>%1 is not a name of the load beside %2</source>
+        <translation>%1 не является именем загрузки рядом с %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>it names %1 twice</source>
+        <translation>%1 в нём названо дважды</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>the way to %1 passes through a symbolic link</source>
+        <translation>путь к %1 проходит через символическую ссылку</translation>
+    </message>
+    <message>
+        <location line="+14"/>
+        <source>%1 is not a folder the load makes</source>
+        <translation>%1 не является папкой, которую создаёт загрузка</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the folder %1 is or passes through a symbolic link</source>
+        <translation>папка %1 является символической ссылкой или путь к ней проходит через ссылку</translation>
+    </message>
+    <message>
+        <location line="+98"/>
+        <source>A profile load left behind is not looked at now (%1)</source>
+        <translation>Оставшаяся загрузка профиля сейчас не рассматривается (%1)</translation>
+    </message>
+    <message>
+        <location filename="../model/tarserial.cpp" line="-117"/>
+        <source>an earlier load cut short could not be finished or taken back; its journal %1 is kept until that succeeds</source>
+        <translation>прерванную ранее загрузку не удалось ни завершить, ни откатить; её журнал %1 сохраняется, пока это не удастся</translation>
+    </message>
+    <message>
+        <location filename="../model/tarserial_place.cpp" line="-76"/>
+        <source>the way to it passes through a symbolic link</source>
+        <translation>путь к нему проходит через символическую ссылку</translation>
+    </message>
 </context>
 <context>
     <name>ScrollMessageDlg</name>
