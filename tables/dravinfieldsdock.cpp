@@ -5,6 +5,7 @@
 #include "model/treeitem.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QDebug>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -330,6 +331,12 @@ QSharedPointer<DravinTableRecord> DravinFieldsTADockWidget::m_prepareCmd2Send()
     if (m_fieldLayout->updatePacketFields() != 0 || !rec->composeDravinMessage())
         return {};
     rec->resetTimeShifts();
+    // A new message going out, whatever row it was picked from: a command received (the link
+    // echoes every command it sends) goes out as the header shows it, made now, without the
+    // stamp the server gave the received one.
+    rec->direction = DravinTableRecord::DIR_OUT;
+    rec->created = QDateTime::currentDateTimeUtc();
+    rec->stamp = 0;
     return rec;
 }
 

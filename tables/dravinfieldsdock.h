@@ -5,7 +5,9 @@
 // copy of it). A header shows the description and the source and destination addresses; the
 // field area holds one editor per field. From the edited packet the dock prepares a record and
 // hands it on: Return or Enter to the queue path (an expected acknowledgement for a telemetry
-// packet), Shift+Right to the command schedule, Ctrl+G to the message server.
+// packet), Shift+Right to the command schedule, Ctrl+G to the message server. A command so
+// prepared is always a new outgoing message, made when it is prepared, even when its row was
+// a received one.
 
 #include "app/frame/TADockWidget.h"
 #include "model/dravintablerecord.h"

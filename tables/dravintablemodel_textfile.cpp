@@ -43,41 +43,70 @@ QString oneLineNotes(QString notes)
 }
 
 // The lines of a text file read piece by piece as UTF-8: what is held is one piece and the
-// line being read, whatever the size of the file. A line ends with LF, CR LF or a lone CR, and
+// line being read, whatever the size of the file, and no line is held past
+// DravinTableModel::kMaxFileLineLength characters. A line ends with LF, CR LF or a lone CR, and
 // also with CR CR LF or LF CR, the ends of a CR LF or LF file whose line ends were converted
 // once more; an empty line therefore is two line ends of one kind (LF LF, CR LF CR LF, CR CR).
 class LineReader
 {
 public:
+    enum Result { Line, End, TooLong };
+
     explicit LineReader(QIODevice &in)
         : m_in(in), m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
     {
     }
 
-    // The next line without its end; false when the input has no more.
-    bool next(QString &line)
+    // The next line without its end.
+    Result next(QString &line)
     {
-        // Drop what was handed out once it is the larger part: copying stays linear.
-        if (m_pos > 0 && m_pos >= m_text.size() / 2) {
-            m_text.remove(0, m_pos);
-            m_pos = 0;
-        }
+        bool empty = false;
+        return advance(&line, empty);
+    }
+
+    // Past the next line without keeping it: only one piece is held, however long the line.
+    // `empty` tells whether the line was empty.
+    Result skip(bool &empty) { return advance(nullptr, empty); }
+
+    // The number of the last line read or skipped, from 1.
+    int lineNumber() const { return m_lineNumber; }
+
+private:
+    Result advance(QString *line, bool &empty)
+    {
+        int dropped = 0;  // characters of this line already let go (skipping only)
         int end = m_pos;
         for (;;) {
             while (end < m_text.size() && !isLineEnd(m_text.at(end)))
                 ++end;
+            if (dropped + (end - m_pos) > DravinTableModel::kMaxFileLineLength) {
+                ++m_lineNumber;
+                return TooLong;
+            }
             // A line end is up to three characters long: all of them must be in.
-            if (end + 2 < m_text.size() || !readPiece())
+            if (end + 2 < m_text.size())
+                break;
+            // Before the next piece goes in, what was handed out is let go, and so is the line
+            // read so far when it is not kept: the text held stays one piece and one line.
+            const int letGo = line ? m_pos : end;
+            if (!line)
+                dropped += end - m_pos;
+            m_text.remove(0, letGo);
+            end -= letGo;
+            m_pos = 0;
+            if (!readPiece())
                 break;
         }
-        if (end == m_pos && end == m_text.size())
-            return false;
-        line = m_text.mid(m_pos, end - m_pos);
+        if (dropped == 0 && end == m_pos && end == m_text.size())
+            return End;
+        ++m_lineNumber;
+        empty = dropped == 0 && end == m_pos;
+        if (line)
+            *line = m_text.mid(m_pos, end - m_pos);
         m_pos = end + lineEndLength(end);
-        return true;
+        return Line;
     }
 
-private:
     static bool isLineEnd(QChar c) { return c == QLatin1Char('\n') || c == QLatin1Char('\r'); }
 
     QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
@@ -99,7 +128,7 @@ private:
     {
         if (m_atEnd)
             return false;
-        char piece[64 * 1024];
+        char piece[kPieceSize];
         const qint64 got = m_in.read(piece, sizeof piece);
         if (got <= 0) {
             m_atEnd = true;
@@ -109,10 +138,13 @@ private:
         return true;
     }
 
+    static constexpr int kPieceSize = 64 * 1024;
+
     QIODevice &m_in;
     std::unique_ptr<QTextDecoder> m_decoder;
     QString m_text;
     int m_pos = 0;
+    int m_lineNumber = 0;
     bool m_atEnd = false;
 };
 
@@ -162,19 +194,44 @@ bool DravinTableModel::loadFromFile(QString fname)
         qCritical().noquote() << tr("Can't open file %1").arg(fname);
         return false;
     }
-    LineReader lines(file);
+    return loadFromDevice(file, fname);
+}
+
+bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname)
+{
+    LineReader lines(in);
+    const auto refuseLongLine = [&lines, &fname]() {
+        qCritical().noquote()
+            << tr("Queue file %1: line %2 is longer than %3 characters, longer than any row of a "
+                  "table file; nothing was loaded")
+                   .arg(fname)
+                   .arg(lines.lineNumber())
+                   .arg(kMaxFileLineLength);
+        return false;
+    };
 
     // Every row is read first, so a bad line leaves the table as it was.
     QVector<QSharedPointer<DravinTableRecord>> records;
     QString line;
-    int lineNumber = 0;
-    while (lines.next(line)) {
-        ++lineNumber;
+    for (;;) {
+        const LineReader::Result read = lines.next(line);
+        if (read == LineReader::End)
+            break;
+        if (read == LineReader::TooLong)
+            return refuseLongLine();
         if (line.isEmpty()) {
-            // An empty line ends the table. Rows written after it are not read, but said.
+            // An empty line ends the table. Rows written after it are not read, but said; they
+            // are only counted, one piece of the file at a time.
+            const int emptyLine = lines.lineNumber();
             int unread = 0;
-            while (lines.next(line)) {
-                if (!line.isEmpty())
+            bool empty = false;
+            for (;;) {
+                const LineReader::Result skipped = lines.skip(empty);
+                if (skipped == LineReader::End)
+                    break;
+                if (skipped == LineReader::TooLong)
+                    return refuseLongLine();
+                if (!empty)
                     ++unread;
             }
             if (unread > 0)
@@ -182,7 +239,7 @@ bool DravinTableModel::loadFromFile(QString fname)
                     << tr("Queue file %1: the table ends at the empty line %2; %3 lines after it "
                           "were not read")
                            .arg(fname)
-                           .arg(lineNumber)
+                           .arg(emptyLine)
                            .arg(unread);
             break;
         }

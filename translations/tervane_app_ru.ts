@@ -1280,6 +1280,11 @@
         <source>Error reading queue file at &quot;%1&quot;, insertion aborted</source>
         <translation>Ошибка чтения файла очереди в строке «%1», вставка прервана</translation>
     </message>
+    <message>
+        <location line="-54"/>
+        <source>Queue file %1: line %2 is longer than %3 characters, longer than any row of a table file; nothing was loaded</source>
+        <translation>Файл очереди %1: строка %2 длиннее %3 символов, длиннее любой строки файла таблицы; ничего не загружено</translation>
+    </message>
 </context>
 <context>
     <name>DravinTableRecord</name>

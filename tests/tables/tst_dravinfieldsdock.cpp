@@ -1,14 +1,19 @@
 #include "tables/dravinfieldsdock.h"
 #include "common/editorfixtures.h"
+#include "tables/dravinhistorydock.h"
+#include "tables/historyroute.h"
 #include "tables/packeteditlayout.h"
+#include "tables/readonlytablemodel.h"
 #include "common/qtmessages.h"
 #include "common/widgettestmain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTime>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
@@ -66,6 +71,54 @@ struct FieldsDock {
     static RecordPtr recordAt(const QSignalSpy &spy, int i = 0)
     {
         return spy.at(i).at(0).value<RecordPtr>();
+    }
+};
+
+// The station around the Fields dock as the application wires it without a queue: commands go
+// into the history model and are counted by the History dock; what the history model hands
+// on goes, in this order, to the regular log (its lines kept here) and to a link that sends
+// only while connected (the messages it sent kept here as head and data).
+struct Station {
+    FieldsDock f;
+    QMainWindow window;
+    QSharedPointer<DravinTableModel> history;
+    DravinHistoryDockWidget *historyDock = nullptr;
+    bool linkConnected = true;
+    QStringList logLines;
+    QList<QByteArray> sent;
+
+    bool open()
+    {
+        if (!f.open())
+            return false;
+        history.reset(new ReadOnlyTableModel(f.sc.tree.get()));
+        window.setCentralWidget(new QWidget);
+        historyDock = new DravinHistoryDockWidget(QStringLiteral("History"), history, &window);
+        window.addDockWidget(Qt::RightDockWidgetArea, historyDock);
+        routeToHistory(f.dock.get(), &DravinFieldsTADockWidget::signalCmd2QueSend, history.data(),
+                       &DravinTableModel::slotSentFromTree);
+        QObject::connect(history.data(), &DravinTableModel::signalSendFromHistory, &window,
+                         [this](const RecordPtr &rec) {
+                             logLines << rec->toLogStr();
+                             if (linkConnected)
+                                 sent << wire(rec->message);
+                             rec->status = linkConnected ? DravinTableRecord::SENTOK
+                                                         : DravinTableRecord::SENTERR;
+                         });
+        return true;
+    }
+
+    // A message as it goes on the link: id, source, destination, length, then the data.
+    static QByteArray wire(const tag_dravin_message &msg)
+    {
+        QByteArray out;
+        for (quint16 v : {quint16(msg.msgId), msg.source, msg.destination, msg.length}) {
+            out.append(char(v & 0xFF));
+            out.append(char(v >> 8));
+        }
+        if (msg.data)
+            out.append(reinterpret_cast<const char *>(msg.data), msg.length);
+        return out;
     }
 };
 
@@ -409,6 +462,79 @@ private slots:
             QVERIFY(rec != f.layout()->record);  // a copy of its own
         else
             QCOMPARE(rec, f.layout()->record);
+    }
+
+    // A command sent from Fields goes out, and into the History, the counters and the log, as a
+    // new outgoing message made now, whether it was picked from the Tree or from a command the
+    // link received (its echo), and whether or not the link is up.
+    void commandSentFromFieldsIsOutgoing_data()
+    {
+        QTest::addColumn<bool>("fromReceivedRow");
+        QTest::addColumn<bool>("connected");
+        QTest::newRow("from the Tree, link up") << false << true;
+        QTest::newRow("from a received row, link up") << true << true;
+        QTest::newRow("from the Tree, link down") << false << false;
+        QTest::newRow("from a received row, link down") << true << false;
+    }
+
+    void commandSentFromFieldsIsOutgoing()
+    {
+        QFETCH(bool, fromReceivedRow);
+        QFETCH(bool, connected);
+
+        Station s;
+        QVERIFY(s.open());
+        s.linkConnected = connected;
+        // SetMode received back from the link an hour ago, as its echo: base 0x05 to ED 0x1A.
+        dravin_message head;
+        head.msgId = 0x2B;
+        head.source = 0x05;
+        head.destination = 0x1A;
+        head.length = 2;
+        s.history->slotNewFromDravin(head, QByteArray("\x03\x00", 2));
+        QCOMPARE(s.history->getRecordCount(), 1u);
+        const RecordPtr received = s.history->recordPtrAtRow(0);
+        QCOMPARE(received->direction, int(DravinTableRecord::DIR_IN));
+        const QDateTime receivedAt = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        received->created = receivedAt;
+        QCOMPARE(s.historyDock->inCount(), 1u);
+        QCOMPARE(s.historyDock->outCount(), 0u);
+
+        if (fromReceivedRow)
+            s.f.dock->slotUpdateFromTableRecord(received, false, s.historyDock);
+        else
+            s.f.dock->slotUpdateFromTreeItem(s.f.sc.packet(0x2B));
+        QVERIFY(s.f.editor(0));
+        s.f.editor(0)->setText("7");
+        s.f.editor(1)->setText("-2");
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        QTest::keyClick(s.f.dock.get(), Qt::Key_Return);
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+
+        QCOMPARE(s.f.emitted(), QStringList{"que"});
+        QCOMPARE(s.history->getRecordCount(), 2u);
+        const RecordPtr row = s.history->recordPtrAtRow(1);
+        QCOMPARE(row->direction, int(DravinTableRecord::DIR_OUT));
+        QVERIFY2(row->created >= before && row->created <= after,
+                 qPrintable(row->created.toString(Qt::ISODateWithMs)));
+        QCOMPARE(row->sender, 0x05u);
+        QCOMPARE(row->receiver, 0x1Au);
+        QCOMPARE(s.historyDock->outCount(), 1u);
+        QCOMPARE(s.historyDock->inCount(), 1u);
+        // The received row stays as it was.
+        QCOMPARE(s.history->recordPtrAtRow(0)->direction, int(DravinTableRecord::DIR_IN));
+        QCOMPARE(s.history->recordPtrAtRow(0)->created, receivedAt);
+
+        // The log line: time (of the row), stamp, direction, source, destination, ...
+        QCOMPARE(s.logLines.size(), 1);
+        const QStringList items = s.logLines.first().split(QLatin1Char(';'));
+        QVERIFY(items.size() > 4);
+        QCOMPARE(items.at(0), row->created.toString(QStringLiteral("yy_MM_dd hh:mm:ss.zzz")));
+        QCOMPARE(items.mid(1, 4), (QStringList{"0", "O", "5", "1A"}));
+
+        // On the link: SetMode from the base to ED with the values typed, as from the Tree.
+        const QByteArray expected = QByteArray::fromHex("2b00" "0500" "1a00" "0200" "07fe");
+        QCOMPARE(s.sent, connected ? QList<QByteArray>{expected} : QList<QByteArray>());
     }
 
     void enterOnTelemetryAddsAnExpectedAcknowledgement()

@@ -59,6 +59,23 @@ private:
     int m_hole;
 };
 
+// A file that counts the bytes read from it.
+class CountingFile : public QFile
+{
+public:
+    using QFile::QFile;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 got = QFile::readData(data, maxSize);
+        if (got > 0)
+            bytesRead += got;
+        return got;
+    }
+};
+
 QStringList fileLines(const QString &path)
 {
     QStringList lines = QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
@@ -89,6 +106,8 @@ private slots:
     void malformedLineQuotedInPart();
     void rowLimit_data();
     void rowLimit();
+    void lineLimit_data();
+    void lineLimit();
     void loadInsertsOneBlockValidatedOnce();
     void loadWithFillingOffStoresNothing();
     void unreadableOrUnwritableFile();
@@ -389,6 +408,74 @@ void TestTableFiles::rowLimit()
                     : QStringList(QStringLiteral("Queue file in.que holds more than 65535 rows, "
                                                  "more than a table file may hold; nothing was "
                                                  "loaded")));
+}
+
+void TestTableFiles::lineLimit_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("longLine");  // the line refused for its length; 0: none
+    QTest::addColumn<int>("rows");      // rows loaded when none is refused
+    QTest::addColumn<int>("unread");    // non-empty lines after the empty line
+
+    const int most = DravinTableModel::kMaxFileLineLength;
+    const QString head = kEcho + ", time:1, notes:";
+    // A row whose notes make it `length` characters long.
+    const auto row = [&head](int length) {
+        return (head + QString(length - head.size(), QLatin1Char('n'))).toUtf8();
+    };
+    const QByteArray first = (kEcho + ", time:2, notes:\n").toUtf8();
+    const QByteArray megabyte(1024 * 1024, 'x');
+
+    QTest::newRow("a row as long as a line may be") << first + row(most) + '\n' << 0 << 2 << 0;
+    QTest::newRow("a row one character longer") << first + row(most + 1) + '\n' << 2 << 0 << 0;
+    QTest::newRow("1 MiB more without a line end, in the table")
+        << first + row(most) + megabyte << 2 << 0 << 0;
+    QTest::newRow("as long as a line may be, after the empty line")
+        << first + '\n' + row(most) + "\r\n" + first << 0 << 1 << 2;
+    QTest::newRow("one character longer, after the empty line")
+        << first + '\n' + first + row(most + 1) << 4 << 0 << 0;
+    QTest::newRow("1 MiB more, after the empty line, then rows")
+        << first + '\n' + row(most) + megabyte + "\r\n" + first << 3 << 0 << 0;
+}
+
+// A line longer than any row refuses the file where it stands, in the table or after it: the
+// file is read no further than that line, so what is held stays bounded whatever the file.
+void TestTableFiles::lineLimit()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(int, longLine);
+    QFETCH(int, rows);
+    QFETCH(int, unread);
+
+    QVERIFY(testsupport::writeFile("in.que", file));
+    QVERIFY(table({kEcho}));
+    CountingFile in("in.que");
+    QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+
+    QtMessages messages;
+    QCOMPARE(m_model->loadFromDevice(in, "in.que"), longLine == 0);
+    if (longLine == 0) {
+        QCOMPARE(m_model->getRecordCount(), quint32(1 + rows));
+        QCOMPARE(m_model->itemAtRow(1)->timeShift, 2.0);
+        QVERIFY(messages.texts(QtCriticalMsg).isEmpty());
+        QCOMPARE(messages.texts(QtWarningMsg),
+                 unread == 0 ? QStringList()
+                             : QStringList(QStringLiteral("Queue file in.que: the table ends at "
+                                                          "the empty line 2; %1 lines after it "
+                                                          "were not read")
+                                               .arg(unread)));
+        return;
+    }
+    QCOMPARE(m_model->getRecordCount(), 1u);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList(QStringLiteral("Queue file in.que: line %1 is longer than 2097152 "
+                                        "characters, longer than any row of a table file; "
+                                        "nothing was loaded")
+                             .arg(longLine)));
+    QVERIFY(messages.texts(QtWarningMsg).isEmpty());
+    // Read up to the bound and a piece or two beyond it, not on to the file's end.
+    QVERIFY2(in.bytesRead <= DravinTableModel::kMaxFileLineLength + 512 * 1024,
+             QByteArray::number(in.bytesRead));
 }
 
 void TestTableFiles::loadInsertsOneBlockValidatedOnce()
