@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/frame/TADockWidget.h"
+#include "app/frame/dockseparatorroom.h"
 #include "tables/cmdtreedock.h"
 #include "model/dravinconfigdata.h"
 #include "tables/dravinfieldsdock.h"
@@ -162,6 +163,8 @@ void MainWindow::setupDockWidgets()
 {
     qRegisterMetaType<QDockWidget::DockWidgetFeatures>("QDockWidget::DockWidgetFeatures");
     setDockNestingEnabled(true);
+    // The window keeps room for the separator between its dock areas at its minimum size.
+    new DockSeparatorRoom(this);
 
     m_windowMenu->addSeparator();
 

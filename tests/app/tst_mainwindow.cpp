@@ -1,6 +1,7 @@
 // The main window as built: menus and their entries, the Views tool bar, the dock options of
 // the View menu, the title and call sign, the Parameters entry and the About box.
 #include "app/frame/outputdock.h"
+#include "app/frame/scrollmessagedlg.h"
 #include "common/testsupport.h"
 #include "app/frame/toolbar.h"
 #include "tables/cmdtreedock.h"
@@ -12,10 +13,12 @@
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -101,6 +104,7 @@ private slots:
     void layoutDirectionAndCentering();
     void deletedStandardDockIsNoLongerHandedOut_data();
     void deletedStandardDockIsNoLongerHandedOut();
+    void outputDockWhollyInsideAtMinimumSize();
 };
 
 void TestMainWindow::initTestCase()
@@ -339,6 +343,37 @@ void TestMainWindow::deletedStandardDockIsNoLongerHandedOut()
         w.fieldsDock()->slotPrepareCmd2Que();
         QCOMPARE(w.historyModel()->rowCount(), 2);
     }
+}
+
+// Squeezed to its minimum size, the window still holds the whole Output dock, the close button
+// at the right end of its title bar included; the docks on its left keep their minimum widths.
+void TestMainWindow::outputDockWhollyInsideAtMinimumSize()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    // The message window in it, as start-up puts it: its button row sets the dock's minimum width.
+    QDockWidget *output = w.outputDock();
+    output->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    w.resize(1024, 768);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(output->isVisible());
+
+    w.resize(w.minimumSize());
+    QTRY_COMPARE(w.size(), w.minimumSize());
+    QTRY_VERIFY(!w.layout()->geometry().isEmpty());
+    const QRect inside = w.rect();
+    const QRect dock(output->mapTo(&w, QPoint(0, 0)), output->size());
+    QVERIFY2(inside.contains(dock),
+             qPrintable(QStringLiteral("dock right edge %1, window width %2")
+                            .arg(dock.right())
+                            .arg(w.width())));
+    auto *close = output->findChild<QAbstractButton *>(QStringLiteral("qt_dockwidget_closebutton"));
+    QVERIFY(close && close->isVisible());
+    QVERIFY(inside.contains(QRect(close->mapTo(&w, QPoint(0, 0)), close->size())));
+    for (QDockWidget *left : {static_cast<QDockWidget *>(w.treeDock()),
+                              static_cast<QDockWidget *>(w.fieldsDock())})
+        QVERIFY2(left->width() >= left->minimumSizeHint().width(), qPrintable(left->objectName()));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)
