@@ -41,9 +41,6 @@ QSize DockSeparatorRoom::neededMinimum(const QMainWindow *window)
     if (areaHoldsDock(window, Qt::LeftDockWidgetArea)
         && areaHoldsDock(window, Qt::RightDockWidgetArea))
         size.rwidth() += separator;
-    if (areaHoldsDock(window, Qt::TopDockWidgetArea)
-        && areaHoldsDock(window, Qt::BottomDockWidgetArea))
-        size.rheight() += separator;
     return size;
 }
 

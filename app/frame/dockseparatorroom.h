@@ -1,10 +1,10 @@
 #pragma once
 
-// A main window without a central widget lays a separator between its left and right dock areas
-// (and between its top and bottom ones), but the minimum size its layout reports leaves that
-// separator out: at its minimum width the right area is narrower than its widest dock needs, and
-// that dock's right edge, its close button included, lies outside the window. This filter holds
-// the window's minimum at the layout's minimum plus the separators the layout will place.
+// A main window without a central widget lays a separator between its left and right dock areas,
+// but the minimum width its layout reports leaves that separator out: at its minimum width the
+// right area is narrower than its widest dock needs, and that dock's right edge, its close button
+// included, lies outside the window. This filter holds the window's minimum at the layout's
+// minimum plus that separator. (Top and bottom areas are held apart by the layout's own minimum.)
 
 #include <QObject>
 
@@ -20,7 +20,7 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // The minimum size the window needs: its layout's minimum, one separator wider when docks
-    // stand on both sides, one separator higher when docks stand above and below.
+    // stand on both sides.
     static QSize neededMinimum(const QMainWindow *window);
 
 private:
