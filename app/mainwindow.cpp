@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/frame/TADockWidget.h"
+#include "app/frame/dockseparatorroom.h"
 #include "tables/cmdtreedock.h"
 #include "model/dravinconfigdata.h"
 #include "tables/dravinfieldsdock.h"
@@ -162,6 +163,8 @@ void MainWindow::setupDockWidgets()
 {
     qRegisterMetaType<QDockWidget::DockWidgetFeatures>("QDockWidget::DockWidgetFeatures");
     setDockNestingEnabled(true);
+    // The window keeps room for the separator between its dock areas at its minimum size.
+    new DockSeparatorRoom(this);
 
     m_windowMenu->addSeparator();
 
@@ -173,7 +176,10 @@ void MainWindow::setupDockWidgets()
         new DravinHistoryDockWidget(dockName(TA_DOCK_WIDGET_NAME_HISTORY), m_historyModel, this);
     addStandardDock(m_historyDock, Qt::RightDockWidgetArea);
     m_fieldsDock = new DravinFieldsTADockWidget(dockName(TA_DOCK_WIDGET_NAME_FIELDS), this);
-    addStandardDock(m_fieldsDock, Qt::LeftDockWidgetArea);
+    // Below both columns, across the window's width: a field row with its editor and its
+    // description is wider than the left column leaves beside the Output dock, and an operator
+    // starting without a layout sees whole rows in it.
+    addStandardDock(m_fieldsDock, Qt::BottomDockWidgetArea);
     m_outputDock = new OutputDockWidget(dockName(TA_DOCK_WIDGET_NAME_OUTPUT), this);
     addStandardDock(m_outputDock, Qt::RightDockWidgetArea);
 

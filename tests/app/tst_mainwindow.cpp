@@ -1,6 +1,7 @@
 // The main window as built: menus and their entries, the Views tool bar, the dock options of
 // the View menu, the title and call sign, the Parameters entry and the About box.
 #include "app/frame/outputdock.h"
+#include "app/frame/scrollmessagedlg.h"
 #include "common/testsupport.h"
 #include "app/frame/toolbar.h"
 #include "tables/cmdtreedock.h"
@@ -12,16 +13,21 @@
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -101,6 +107,9 @@ private slots:
     void layoutDirectionAndCentering();
     void deletedStandardDockIsNoLongerHandedOut_data();
     void deletedStandardDockIsNoLongerHandedOut();
+    void outputDockWhollyInsideAtMinimumSize();
+    void firstArrangementShowsAWholeFieldRow_data();
+    void firstArrangementShowsAWholeFieldRow();
 };
 
 void TestMainWindow::initTestCase()
@@ -338,6 +347,107 @@ void TestMainWindow::deletedStandardDockIsNoLongerHandedOut()
     if (name != QLatin1String("Fields")) {
         w.fieldsDock()->slotPrepareCmd2Que();
         QCOMPARE(w.historyModel()->rowCount(), 2);
+    }
+}
+
+// Squeezed to its minimum size, the window still holds the whole Output dock, the close button
+// at the right end of its title bar included; the docks on its left keep their minimum widths.
+void TestMainWindow::outputDockWhollyInsideAtMinimumSize()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    // The message window in it, as start-up puts it: its button row sets the dock's minimum width.
+    QDockWidget *output = w.outputDock();
+    output->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    w.resize(1024, 768);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(output->isVisible());
+
+    w.resize(w.minimumSize());
+    QTRY_COMPARE(w.size(), w.minimumSize());
+    QTRY_VERIFY(!w.layout()->geometry().isEmpty());
+    const QRect inside = w.rect();
+    const QRect dock(output->mapTo(&w, QPoint(0, 0)), output->size());
+    QVERIFY2(inside.contains(dock),
+             qPrintable(QStringLiteral("dock right edge %1, window width %2")
+                            .arg(dock.right())
+                            .arg(w.width())));
+    auto *close = output->findChild<QAbstractButton *>(QStringLiteral("qt_dockwidget_closebutton"));
+    QVERIFY(close && close->isVisible());
+    QVERIFY(inside.contains(QRect(close->mapTo(&w, QPoint(0, 0)), close->size())));
+    for (QDockWidget *left : {static_cast<QDockWidget *>(w.treeDock()),
+                              static_cast<QDockWidget *>(w.fieldsDock())})
+        QVERIFY2(left->width() >= left->minimumSizeHint().width(), qPrintable(left->objectName()));
+}
+
+void TestMainWindow::firstArrangementShowsAWholeFieldRow_data()
+{
+    QTest::addColumn<bool>("russian");
+    QTest::newRow("English") << false;
+    QTest::newRow("Russian") << true;
+}
+
+// With no layout file the window opens in the arrangement it is built with. At 1024 x 768 a
+// packet picked in the Tree shows its first field row whole in the Fields dock: the name, the
+// editor and the description beside it, each at the size its text needs.
+void TestMainWindow::firstArrangementShowsAWholeFieldRow()
+{
+    QFETCH(bool, russian);
+    QTranslator translator;
+    if (russian) {
+        QVERIFY(translator.load(QStringLiteral(DRAVIN_RU_QM)));
+        QCoreApplication::installTranslator(&translator);
+    }
+    struct Uninstall {
+        QTranslator *t;
+        ~Uninstall() { QCoreApplication::removeTranslator(t); }
+    } uninstall{&translator};
+
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    QCOMPARE(w.fieldsDock()->objectName(),
+             russian ? QStringLiteral("Поля") : QStringLiteral("Fields"));
+    w.resize(1024, 768);
+    QVERIFY(!w.loadLayoutFromFile(QStringLiteral("no-layout.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+    // The PCU's "Switch power channel": its first field has a long description.
+    TreeItem *packet = f.treeModel->findDevMsg(0x10, 0x0102);
+    QVERIFY(packet);
+    w.fieldsDock()->slotUpdateFromTreeItem(packet);
+    auto *box = w.fieldsDock()->findChild<QGroupBox *>(QStringLiteral("fieldsBox"));
+    QVERIFY(box && box->layout());
+    auto *area = qobject_cast<QScrollArea *>(box->parentWidget()->parentWidget());
+    QVERIFY(area);
+    QTRY_VERIFY(box->isVisible() && box->layout()->itemAt(0)
+                && !box->layout()->itemAt(0)->geometry().isEmpty());
+
+    QLayoutItem *row = box->layout()->itemAt(0);
+    QWidget *view = area->viewport();
+    const QRect shown(box->mapTo(view, row->geometry().topLeft()), row->geometry().size());
+    QVERIFY2(view->rect().contains(shown),
+             qPrintable(QStringLiteral("row %1,%2 %3x%4 in a view of %5x%6")
+                            .arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(view->width())
+                            .arg(view->height())));
+    // The row's labels (the field name and its description) show all their lines.
+    QList<QLabel *> labels;
+    for (QLabel *label : box->findChildren<QLabel *>()) {
+        if (row->geometry().contains(label->geometry()))
+            labels << label;
+    }
+    QCOMPARE(labels.size(), 2);
+    QVERIFY(labels.last()->text().contains(russian ? QStringLiteral("Смещение")
+                                                   : QStringLiteral("Offset")));
+    for (QLabel *label : labels) {
+        QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                 qPrintable(label->text()));
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
     }
 }
 

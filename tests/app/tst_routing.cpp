@@ -102,8 +102,9 @@ void TestRouting::standardDocks()
     const QList<TADockWidget *> docks{w->treeDock(), w->hexDock(), w->historyDock(),
                                       w->fieldsDock(), w->outputDock()};
     const QStringList names{"Tree", "Hex View", "History", "Fields", "Output"};
+    // Fields spans the window's width below the columns: a field row and its description need it.
     const Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::LeftDockWidgetArea,
-                                        Qt::RightDockWidgetArea, Qt::LeftDockWidgetArea,
+                                        Qt::RightDockWidgetArea, Qt::BottomDockWidgetArea,
                                         Qt::RightDockWidgetArea};
     QList<QAction *> shows;
     for (int i = 0; i < docks.size(); ++i) {
