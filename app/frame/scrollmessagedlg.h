@@ -107,7 +107,8 @@ private:
     qint64 m_nextNumber = 0;
     qint64 m_viewedEnd = 0;
     // The view holds one paragraph for each shown history line before m_viewedEnd, so that a
-    // trim can take lines off its top instead of rebuilding it.
+    // trim can take the paragraphs of the lines it drops out of the view instead of rebuilding
+    // it.
     bool m_viewExact = true;
     bool m_tickPlain = true;  // every message of this tick is one line shown as it is
     // The numbers of the lines the trims of this tick took that the view shows as paragraphs.
