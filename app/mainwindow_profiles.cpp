@@ -107,7 +107,7 @@ bool MainWindow::saveProfileToFile(const QString &archivePath)
             continue;
         if (model.contains(QLatin1Char('/')) || model.contains(QStringLiteral(".."))) {
             warn(tr("Device model %1 does not name a device file; no profile saved")
-                     .arg(boundedText(model)));
+                     .arg(quotedText(model)));
             return false;
         }
         members.append(kDevicesPath + model + QStringLiteral(".xml"));

@@ -110,12 +110,12 @@ void MainWindow::slotCmd2ServerSend(QSharedPointer<DravinTableRecord> rec)
         || client->socket()->state() != QAbstractSocket::ConnectedState) {
         qWarning().noquote()
             << tr("No message server is connected; the command \"%1\" is not sent")
-                   .arg(boundedText(name));
+                   .arg(quotedText(name));
         return;
     }
     m_messageServerClient->sendDravinToServer(&rec->message, rec->recId);
     qInfo().noquote() << tr("The command \"%1\" was sent to the message server %2:%3")
-                             .arg(boundedText(name), client->host())
+                             .arg(quotedText(name), client->host())
                              .arg(client->port());
 }
 

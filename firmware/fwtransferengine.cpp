@@ -65,7 +65,7 @@ FwTransferEngine::Record FwTransferEngine::m_newRecord(quint16 msgId, quint16 le
         const QString text =
             QCoreApplication::translate("DravinFWManager", "Command %1 for device %2 doesn't exist")
                 .arg(msgId)
-                .arg(device ? boundedText(device->mapTag.DevName) : QString());
+                .arg(device ? quotedText(device->mapTag.DevName) : QString());
         qWarning().noquote() << text;
         m_abortAction(text);
         return Record();
@@ -110,7 +110,7 @@ bool FwTransferEngine::m_appendComposed(const Record &rec)
         const QString text =
             QCoreApplication::translate("DravinFWManager", "Can't compose message %1 for device %2")
                 .arg(rec->header.PacId)
-                .arg(device ? boundedText(device->mapTag.DevName) : QString());
+                .arg(device ? quotedText(device->mapTag.DevName) : QString());
         qCritical().noquote() << text;
         m_abortAction(text);
         return false;

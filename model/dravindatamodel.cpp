@@ -317,7 +317,7 @@ void DeviceFileReader::finishPacket()
         if (keys.contains(key)) {
             qWarning() << QStringLiteral("Packet 0x%1 (%2) for device %3 already exists, skip!")
                               .arg(QString::number(packet->PacId, 16),
-                                   boundedText(packet->PacName), boundedText(packet->DevModel));
+                                   quotedText(packet->PacName), quotedText(packet->DevModel));
         } else {
             model->insertPacket(*packet);
             keys.insert(key);
@@ -339,9 +339,9 @@ void DeviceFileReader::finishField()
         if (!ok) {
             qCritical() << QStringLiteral("field %1 has incompatible default value (%2) for type "
                                           "%3, Device: %4, MsgId: %5")
-                               .arg(boundedText(field->FldName), boundedText(field->FldValue),
+                               .arg(quotedText(field->FldName), quotedText(field->FldValue),
                                     QString::fromLatin1(field->value.typeName()),
-                                    boundedText(packet->DevModel), QString::number(packet->PacId));
+                                    quotedText(packet->DevModel), QString::number(packet->PacId));
         }
         field->radix = field->FldValue.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)
                            ? DravinFieldRecord::RadixHex
@@ -353,8 +353,8 @@ void DeviceFileReader::finishField()
         if (bits != 0 && field->FldLen > bits) {
             qWarning() << QStringLiteral("Field %1 of packet 0x%2 (%3) for device %4 is %5 bits "
                                          "long, more than type %6 holds (%7 bits), skip packet!")
-                              .arg(boundedText(field->FldName), QString::number(packet->PacId, 16),
-                                   boundedText(packet->PacName), boundedText(packet->DevModel),
+                              .arg(quotedText(field->FldName), QString::number(packet->PacId, 16),
+                                   quotedText(packet->PacName), quotedText(packet->DevModel),
                                    QString::number(field->FldLen), field->type2str(),
                                    QString::number(bits));
             current.skip = true;
@@ -377,8 +377,8 @@ void DeviceFileReader::finishLimit()
         if (!ok) {
             qCritical() << QStringLiteral("Limit %1 for field %2 has incompatible value (%3) for "
                                           "type %4")
-                               .arg(boundedText(limit->LimDesc), boundedText(field->FldName),
-                                    boundedText(limit->LimValue),
+                               .arg(quotedText(limit->LimDesc), quotedText(field->FldName),
+                                    quotedText(limit->LimValue),
                                     QString::fromLatin1(limit->value.typeName()));
         }
         field->insertLimit(*limit);

@@ -108,7 +108,7 @@ bool DravinFieldRecord::str2type(const QString &text)
             return true;
         }
     }
-    qWarning() << Q_FUNC_INFO << tr("Unknown string with type: %1").arg(boundedText(text));
+    qWarning() << Q_FUNC_INFO << tr("Unknown string with type: %1").arg(quotedText(text));
     return false;
 }
 

@@ -277,7 +277,7 @@ bool DravinTableRecord::composeDravinMessage()
                 content = file.readAll();
                 file.close();
             } else {
-                qCritical() << tr("Can't open file %1").arg(boundedText(name));
+                qCritical() << tr("Can't open file %1").arg(quotedText(name));
             }
             writer.append(content, qint64(content.size()) * 8, false);
             message.length = quint16(header.DataLen + quint32(content.size()));

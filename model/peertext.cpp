@@ -2,15 +2,41 @@
 
 namespace {
 
-bool escaped(uchar b)
+// Whether the character is written as an escape: a control character, a line or paragraph
+// separator, or a mark that reverses the direction of what follows.
+bool escaped(char16_t c)
 {
-    return b < 0x20 || b == 0x7F || (b >= 0x80 && b <= 0x9F);
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// Characters printablePeerText writes for the byte.
-int printedLength(uchar b)
+// Characters the quote writes for the character.
+int printedLength(char16_t c)
 {
-    return escaped(b) ? 4 : b == '\\' ? 2 : 1;
+    if (escaped(c))
+        return c <= 0xFF ? 4 : 6;
+    return c == '\\' ? 2 : 1;
+}
+
+void appendPrinted(QString &out, char16_t c)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    if (escaped(c)) {
+        out += QLatin1Char('\\');
+        if (c <= 0xFF) {
+            out += QLatin1Char('x');
+        } else {
+            out += QLatin1Char('u');
+            out += QLatin1Char(digits[(c >> 12) & 0x0F]);
+            out += QLatin1Char(digits[(c >> 8) & 0x0F]);
+        }
+        out += QLatin1Char(digits[(c >> 4) & 0x0F]);
+        out += QLatin1Char(digits[c & 0x0F]);
+    } else if (c == '\\') {
+        out += QLatin1String("\\\\");
+    } else {
+        out += QChar(c);
+    }
 }
 
 QString omittedSuffix(qint64 bytes)
@@ -20,11 +46,9 @@ QString omittedSuffix(qint64 bytes)
 
 // The text's length in UTF-8, without encoding it (a lone surrogate counts as the
 // replacement character it is written as).
-qint64 utf8Length(const QString &text)
+qint64 utf8Length(const QChar *c, int size)
 {
     qint64 length = 0;
-    const int size = text.size();
-    const QChar *c = text.constData();
     for (int i = 0; i < size; ++i) {
         const ushort u = c[i].unicode();
         if (u < 0x80) {
@@ -41,63 +65,51 @@ qint64 utf8Length(const QString &text)
     return length;
 }
 
-} // namespace
-
-QString printablePeerText(const QByteArray &bytes)
+// The first `size` characters (UTF-16 units, or Latin-1 bytes) quoted within `limit`; `whole`
+// is the length the suffix names when they do not all fit.
+template <typename Unit, typename Wide>
+QString quote(const Unit *text, int size, int limit, Wide toChar, qint64 (*whole)(const Unit *, int))
 {
-    const auto *text = reinterpret_cast<const uchar *>(bytes.constData());
-    const int end = int(qstrnlen(bytes.constData(), uint(bytes.size())));
-    // Sized at once: an escape takes four characters, a backslash two.
-    int size = end;
-    for (int i = 0; i < end; ++i) {
-        if (escaped(text[i]))
-            size += 3;
-        else if (text[i] == '\\')
-            size += 1;
+    // The units whose quote fits, counted only as far as the limit.
+    int fits = 0;
+    qint64 printed = 0;
+    for (; fits < size; ++fits) {
+        const char16_t c = toChar(text[fits]);
+        int length = printedLength(c);
+        // A surrogate pair is kept whole or not at all.
+        if (QChar::isHighSurrogate(c) && fits + 1 < size && QChar::isLowSurrogate(toChar(text[fits + 1])))
+            length = 2;
+        if (printed + length > limit)
+            break;
+        printed += length;
+        if (length == 2 && QChar::isHighSurrogate(c))
+            ++fits;
     }
-    QString out(size, Qt::Uninitialized);
-    QChar *o = out.data();
-    static const char digits[] = "0123456789ABCDEF";
-    for (int i = 0; i < end; ++i) {
-        const uchar b = text[i];
-        if (escaped(b)) {
-            *o++ = QLatin1Char('\\');
-            *o++ = QLatin1Char('x');
-            *o++ = QLatin1Char(digits[b >> 4]);
-            *o++ = QLatin1Char(digits[b & 0x0F]);
-        } else if (b == '\\') {
-            *o++ = QLatin1Char('\\');
-            *o++ = QLatin1Char('\\');
-        } else {
-            *o++ = QChar(b);
-        }
-    }
+    QString out;
+    out.reserve(int(printed) + (fits < size ? 24 : 0));
+    for (int i = 0; i < fits; ++i)
+        appendPrinted(out, toChar(text[i]));
+    if (fits < size)
+        out += omittedSuffix(whole(text, size));
     return out;
 }
 
-QString boundedText(const QString &text, int limit)
+qint64 byteCount(const uchar *, int size)
 {
-    if (text.size() <= limit)
-        return text;
-    int cut = qMax(0, limit);
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
-        --cut;
-    return text.left(cut) + omittedSuffix(utf8Length(text));
+    return size;
 }
 
-QString boundedPeerText(const QByteArray &bytes, int limit)
+} // namespace
+
+QString quotedText(const QString &text, int limit)
 {
-    const auto *text = reinterpret_cast<const uchar *>(bytes.constData());
+    return quote(text.constData(), text.size(), qMax(0, limit),
+                 [](QChar c) { return char16_t(c.unicode()); }, &utf8Length);
+}
+
+QString quotedText(const QByteArray &bytes, int limit)
+{
     const int end = int(qstrnlen(bytes.constData(), uint(bytes.size())));
-    // The bytes whose text fits, counted only as far as the limit.
-    int fits = 0;
-    qint64 printed = 0;
-    for (; fits < end; ++fits) {
-        printed += printedLength(text[fits]);
-        if (printed > limit)
-            break;
-    }
-    if (fits == end)
-        return printablePeerText(bytes);
-    return printablePeerText(bytes.left(fits)) + omittedSuffix(end);
+    return quote(reinterpret_cast<const uchar *>(bytes.constData()), end, qMax(0, limit),
+                 [](uchar b) { return char16_t(b); }, &byteCount);
 }

@@ -433,12 +433,12 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         if (!reason.isEmpty()) {
             if (type != 'L') {
                 warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
-                         .arg(boundedText(memberName), archivePath, reason));
+                         .arg(quotedText(memberName), archivePath, reason));
             }
             for (quint64 b = 0; b < blocks; ++b) {
                 char block[kBlock];
                 if (readFully(archive, block, kBlock) != kBlock) {
-                    warn(cutShort.arg(archivePath, boundedText(memberName)));
+                    warn(cutShort.arg(archivePath, quotedText(memberName)));
                     return false;
                 }
             }
@@ -453,24 +453,24 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
         if (!file.open(QIODevice::WriteOnly)) {
             warn(QObject::tr("Failed to create resource file %1 (%2)")
-                     .arg(boundedText(member.destination), file.errorString()));
+                     .arg(quotedText(member.destination), file.errorString()));
             return false;
         }
         for (quint64 remaining = size; remaining > 0;) {
             char block[kBlock];
             if (readFully(archive, block, kBlock) != kBlock) {
-                warn(cutShort.arg(archivePath, boundedText(memberName)));
+                warn(cutShort.arg(archivePath, quotedText(memberName)));
                 return false;
             }
             const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
             if (!writeAll(file, block, part)) {
-                warn(writeFailure.arg(boundedText(member.destination), writeFailureReason(file)));
+                warn(writeFailure.arg(quotedText(member.destination), writeFailureReason(file)));
                 return false;
             }
             remaining -= quint64(part);
         }
         if (!flushAll(file)) {
-            warn(writeFailure.arg(boundedText(member.destination), writeFailureReason(file)));
+            warn(writeFailure.arg(quotedText(member.destination), writeFailureReason(file)));
             return false;
         }
         file.close();

@@ -148,7 +148,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
     for (const StagedMember &p : qAsConst(places)) {
         const QString why = obstacle(p.destination);
         if (!why.isEmpty()) {
-            warn(failure.arg(boundedText(p.destination), why));
+            warn(failure.arg(quotedText(p.destination), why));
             return false;
         }
     }
@@ -203,7 +203,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
         return false;
     };
     auto refuse = [&](const QString &place, const QString &why) {
-        warn(failure.arg(boundedText(place), why));
+        warn(failure.arg(quotedText(place), why));
         return takeBack();
     };
     for (const QString &folder : qAsConst(missing)) {
@@ -235,7 +235,7 @@ bool CTarSerializer::placeMembers(const QList<StagedMember> &members,
             (entry.old.isEmpty() || moveFile(destination, journal.absolute(entry.old), &error))
             && moveFile(journal.absolute(entry.fresh), destination, &error);
         if (!moved) {
-            warn(failure.arg(boundedText(destination), error));
+            warn(failure.arg(quotedText(destination), error));
             QString journalError;
             if (!journal.write(ProfileLoadJournal::RollingBack, &journalError)) {
                 warn(failure.arg(journal.absolute(ProfileLoadJournal::fileName()),

@@ -308,9 +308,9 @@ void TreeModel::toXMLfileNode(QFileDevice *file, TreeItem *parent, QString level
         const device_map_tag &tag = child->mapTag;
         // A trace of the nodes written, for debugging only: writing the map is no fault.
         qDebug().noquote() << QStringLiteral("Name %1, Desc %2, Model %3, Desc %4, type %5")
-                                  .arg(boundedText(tag.DevName), boundedText(tag.DevDesc),
-                                       boundedText(tag.DevModel),
-                                       boundedText(child->data(0).toString()),
+                                  .arg(quotedText(tag.DevName), quotedText(tag.DevDesc),
+                                       quotedText(tag.DevModel),
+                                       quotedText(child->data(0).toString()),
                                        child->packet ? QStringLiteral("packet")
                                                      : QStringLiteral("map node"));
 

@@ -161,7 +161,7 @@ LimitedGraph *InstrumentRackDockWidget::addGraphFromField(TrvCustomPlot *plot, T
     const DravinFieldRecord *field = packet.fields.value(fieldNum);
     if (!field) {
         qCritical().noquote()
-            << tr("field %1 not found in %2").arg(fieldNum).arg(boundedText(packet.PacName));
+            << tr("field %1 not found in %2").arg(fieldNum).arg(quotedText(packet.PacName));
         return nullptr;
     }
 

@@ -264,7 +264,7 @@ TrvCommandButton *InstrumentRackDockWidget::addCommandButton(CommandButtonSettin
         routeToHistory(button, &TrvCommandButton::commandFromButton, historyModel.data());
     } else {
         qWarning().noquote() << tr("Rack %1: no History dock, button %2 sends nothing")
-                                    .arg(boundedText(objectName()), boundedText(settings.title));
+                                    .arg(quotedText(objectName()), quotedText(settings.title));
     }
 
     if (buttonList.isEmpty())

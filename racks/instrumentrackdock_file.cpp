@@ -47,7 +47,7 @@ QString withSlash(const QString &dir)
 void skipUnknown(XmlTokenReader &reader, const QString &where)
 {
     qWarning().noquote() << QObject::tr("Rack file: unknown element %1 in %2 skipped")
-                                .arg(boundedText(reader.name().toString()), where);
+                                .arg(quotedText(reader.name().toString()), where);
     reader.skipElement();
 }
 
@@ -236,7 +236,7 @@ void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *xml, const QS
             if (rackName.trimmed().isEmpty()) {
                 qWarning().noquote() << tr("Rack file %1: the rack name is empty; the rack "
                                            "keeps the name %2")
-                                            .arg(path, boundedText(objectName()));
+                                            .arg(path, quotedText(objectName()));
                 continue;
             }
             setRackName(rackName);
@@ -280,7 +280,7 @@ void InstrumentRackDockWidget::ReadPlotSettingsElement(QXmlStreamReader *xml)
             else
                 qCritical().noquote()
                     << tr("error parsing graph settings for pannel %1")
-                           .arg(boundedText(settings.title));
+                           .arg(quotedText(settings.title));
         } else {
             skipUnknown(reader, QStringLiteral("CustomPlot"));
         }
@@ -326,7 +326,7 @@ bool InstrumentRackDockWidget::readButtonSettingsElement(QXmlStreamReader *xml)
             if (!rec->fromStr(text, treeModel)) {
                 qCritical().noquote()
                     << tr("Error reading queue file at \"%1\", insertion skipped")
-                           .arg(boundedText(text));
+                           .arg(quotedText(text));
             } else if (!rec->treeItem) {
                 qCritical().noquote() << tr("Unknown command %1 for device %2, skipped")
                                              .arg(rec->message.msgId)

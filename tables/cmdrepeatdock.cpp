@@ -181,7 +181,7 @@ void CmdRepeatDockWidget::loadFromFile(QString path)
         if (!rec->fromStr(line, m_model->descriptorModelGet())) {
             qCritical().noquote()
                 << tr("Error reading command repeat list file at \"%1\", insertion skipped")
-                       .arg(boundedText(line));
+                       .arg(quotedText(line));
             continue;
         }
         rec->status = DravinTableRecord::WAITSEND;

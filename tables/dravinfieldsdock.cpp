@@ -295,7 +295,7 @@ bool DravinFieldsTADockWidget::m_headerIntoRecord(DravinTableRecord *rec)
             field->selectAll();
             qCritical().noquote()
                 << tr("%1 \"%2\" is not an address from 0 to 0xFFFF; the message is not prepared")
-                       .arg(label->text(), boundedText(text));
+                       .arg(label->text(), quotedText(text));
             return false;
         }
         unmark(field);

@@ -336,7 +336,7 @@ void DravinHistoryDockWidget::slotButtonDepthPressed()
     if (!ok) {
         qWarning().noquote() << QStringLiteral("History depth \"%1\" is not a number; the depth "
                                                "stays %2")
-                                    .arg(boundedText(m_pDepthEdit->text()))
+                                    .arg(quotedText(m_pDepthEdit->text()))
                                     .arg(m_model->maxDepth());
         slotMaxDepthChanged(m_model->maxDepth());
         return;

@@ -288,7 +288,7 @@ void DravinQueue::on_tick()
         for (int k = 0; k < i; ++k) {
             qWarning().noquote()
                 << tr("DravinQueue: overdue entry dropped unsent, a later calendar entry is due: %1")
-                       .arg(boundedText(entryText(m_queue.first())));
+                       .arg(quotedText(entryText(m_queue.first())));
             popQueue();
         }
         m_sendTimer.stop();

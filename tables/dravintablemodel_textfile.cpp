@@ -200,7 +200,7 @@ bool DravinTableModel::loadFromFile(QString fname)
         if (!rec->fromStr(notes, time, line, m_pTreeModel, true)) {
             qCritical().noquote()
                 << tr("Error reading queue file at \"%1\", insertion aborted")
-                       .arg(boundedText(line));
+                       .arg(quotedText(line));
             return false;
         }
         rec->timeValid = true;

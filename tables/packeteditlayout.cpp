@@ -409,7 +409,7 @@ int PacketEditLayout::updatePacketFields()
         record->fieldValues.insert(fieldNum, value);
         if (!ok) {
             qCritical().noquote() << tr("field %1 has incompatible value (%2) for type %3")
-                                         .arg(boundedText(field->FldName), boundedText(text),
+                                         .arg(quotedText(field->FldName), quotedText(text),
                                               QString::fromLatin1(value.typeName()));
             if (lineEdit) {
                 lineEdit->setFrame(true);

@@ -280,7 +280,7 @@ void DravinTCPclient::m_handleFrame(ClientRxState state, const char *frame, int 
         const QString time =
             QDateTime::fromMSecsSinceEpoch(info.serverTime, Qt::UTC).toString(Qt::TextDate);
         qInfo().noquote() << tr("Connected to server %1 (%2:%3). Server time is %4.")
-                                 .arg(boundedPeerText(info.name.toLatin1()), m_host,
+                                 .arg(quotedText(info.name.toLatin1()), m_host,
                                       QString::number(m_port), time);
         changeStatus(ConnOk);
         break;

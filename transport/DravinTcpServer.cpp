@@ -217,7 +217,7 @@ void DravinTCPserver::m_dropSlowReader(QTcpSocket *socket)
     const int index = m_senderIndex(socket);
     if (index >= 0)
         who += QStringLiteral(" (\"%1\")")
-                   .arg(boundedPeerText(m_clients.at(index).name.toLatin1()));
+                   .arg(quotedText(m_clients.at(index).name.toLatin1()));
     qWarning().noquote() << tr("TCP server: client %1 does not read what it is sent (%2 bytes "
                                "waiting); disconnecting it.")
                                 .arg(who)

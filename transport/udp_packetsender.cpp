@@ -241,7 +241,7 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
 
 void UDP_PacketSender::m_handOn(const QByteArray &datagram)
 {
-    qInfo("Received IPv4 datagram: \"%ls\"", qUtf16Printable(boundedPeerText(datagram)));
+    qInfo("Received IPv4 datagram: \"%ls\"", qUtf16Printable(quotedText(datagram)));
     emit PacketArrived(datagram);
 }
 

@@ -2,56 +2,72 @@
 
 #include <QtTest>
 
+#include <limits>
+
 class TestPeerText : public QObject
 {
     Q_OBJECT
 private slots:
-    void boundedText_data();
-    void boundedText();
-    void boundedPeerText_data();
-    void boundedPeerText();
+    void quotedString_data();
+    void quotedString();
+    void quotedBytes_data();
+    void quotedBytes();
 };
 
-void TestPeerText::boundedText_data()
+void TestPeerText::quotedString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");
-    QTest::addColumn<int>("quoted");    // characters of the text kept
-    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("expected");
 
     const QString line = QString("0x01 ").repeated(2000);
-    QTest::newRow("short") << "Name" << 200 << 4 << "";
-    QTest::newRow("at the limit") << QString(200, 'a') << 200 << 200 << "";
-    QTest::newRow("one beyond") << QString(201, 'a') << 200 << 200 << "... (201 bytes)";
-    QTest::newRow("long file line") << line << 200 << 200 << "... (10000 bytes)";
-    QTest::newRow("another limit") << line << 2000 << 2000 << "... (10000 bytes)";
-    // Bytes as the text is written: two for each of these letters.
-    QTest::newRow("two-byte letters") << QString(300, QChar(0x0436)) << 200 << 200
-                                      << "... (600 bytes)";
+    QTest::newRow("short") << "Name" << 200 << "Name";
+    QTest::newRow("at the limit") << QString(200, 'a') << 200 << QString(200, 'a');
+    QTest::newRow("one beyond") << QString(201, 'a') << 200 << QString(200, 'a') + "... (201 bytes)";
+    QTest::newRow("long file line") << line << 200 << line.left(200) + "... (10000 bytes)";
+    QTest::newRow("another limit") << line << 2000 << line.left(2000) + "... (10000 bytes)";
+    // Bytes as the text is written: two for each of these letters, which are kept as they are.
+    QTest::newRow("two-byte letters") << QString(300, QChar(0x0436)) << 200
+                                      << QString(200, QChar(0x0436)) + "... (600 bytes)";
     // A character beyond the basic plane is two UTF-16 units: kept whole or not at all.
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
-    QTest::newRow("pair across the limit") << QString(199, 'a') + clef + "b" << 200 << 199
-                                           << "... (204 bytes)";
-    QTest::newRow("pair before the limit") << QString(198, 'a') + clef + "b" << 200 << 200
-                                           << "... (203 bytes)";
+    QTest::newRow("pair across the limit") << QString(199, 'a') + clef + "b" << 200
+                                           << QString(199, 'a') + "... (204 bytes)";
+    QTest::newRow("pair before the limit") << QString(198, 'a') + clef + "b" << 200
+                                           << QString(198, 'a') + clef + "... (203 bytes)";
+    // A name read from a file cannot end the diagnostic's line and forge the next one, nor
+    // drive the terminal that shows standard error.
+    QTest::newRow("line feed") << "x\n00:00:00: ERROR: forged line" << 200
+                               << "x\\x0A00:00:00: ERROR: forged line";
+    QTest::newRow("carriage return and escape sequence") << "a\r\x1B[2Jb" << 200
+                                                         << "a\\x0D\\x1B[2Jb";
+    QTest::newRow("delete and C1") << QString("a") + QChar(0x7F) + QChar(0x85) << 200
+                                   << "a\\x7F\\x85";
+    QTest::newRow("line and paragraph separators") << QString("a") + QChar(0x2028) + QChar(0x2029)
+                                                   << 200 << "a\\u2028\\u2029";
+    QTest::newRow("direction override") << QString("txt") + QChar(0x202E) + "fdp.exe" << 200
+                                        << "txt\\u202Efdp.exe";
+    QTest::newRow("backslash") << "C:\\x0A" << 200 << "C:\\\\x0A";
+    // The limit counts what is written: an escape is kept whole or not at all.
+    QTest::newRow("no cut inside an escape") << QString(198, 'a') + "\n" << 200
+                                             << QString(198, 'a') + "... (199 bytes)";
+    QTest::newRow("no cut inside a wide escape") << QString(195, 'a') + QChar(0x2028) << 200
+                                                 << QString(195, 'a') + "... (198 bytes)";
 }
 
-void TestPeerText::boundedText()
+void TestPeerText::quotedString()
 {
     QFETCH(QString, text);
     QFETCH(int, limit);
-    QFETCH(int, quoted);
-    QFETCH(QString, suffix);
+    QFETCH(QString, expected);
 
-    QCOMPARE(::boundedText(text, limit), text.left(quoted) + suffix);
-    if (!suffix.isEmpty())
-        QCOMPARE(suffix, QString("... (%1 bytes)").arg(text.toUtf8().size()));
+    QCOMPARE(quotedText(text, limit), expected);
 }
 
-void TestPeerText::boundedPeerText_data()
+void TestPeerText::quotedBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<int>("quoted");    // characters of printablePeerText kept
+    QTest::addColumn<int>("quoted");    // characters of the whole quote kept
     QTest::addColumn<QString>("suffix");
 
     // The default limit, 200 characters.
@@ -71,14 +87,14 @@ void TestPeerText::boundedPeerText_data()
         << QByteArray("ab") + QByteArray(1, '\0') + QByteArray(500, 'c') << 2 << "";
 }
 
-void TestPeerText::boundedPeerText()
+void TestPeerText::quotedBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, quoted);
     QFETCH(QString, suffix);
 
-    const QString whole = printablePeerText(bytes);
-    QCOMPARE(::boundedPeerText(bytes), whole.left(quoted) + suffix);
+    const QString whole = quotedText(bytes, std::numeric_limits<int>::max());
+    QCOMPARE(quotedText(bytes), whole.left(quoted) + suffix);
     QVERIFY(quoted <= kQuotedChars);
 }
 
