@@ -107,7 +107,7 @@ int MainWindow::openLogFrom(const QString &path)
     if (kind == receptionlog::Kind::Unknown) {
         qWarning().noquote() << tr("Open log: %1 is no reception log (.kss or .satnogs.csv); "
                                    "nothing was read.")
-                                    .arg(boundedText(path));
+                                    .arg(quotedText(path));
         return 0;
     }
     DravinHistoryDockWidget *history = historyDock();
@@ -155,10 +155,10 @@ int MainWindow::openLogFrom(const QString &path)
         qInfo().noquote() << tr("Open log: %1 frame(s) with %2 message(s) read from %3.")
                                  .arg(frames)
                                  .arg(stamp)
-                                 .arg(boundedText(path));
+                                 .arg(quotedText(path));
     else
         qWarning().noquote() << tr("Open log: %1 holds no valid frame; nothing was read.")
-                                    .arg(boundedText(path));
+                                    .arg(quotedText(path));
     return stamp;
 }
 
