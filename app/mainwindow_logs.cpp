@@ -7,6 +7,7 @@
 #include "app/frame/noticebox.h"
 #include "log/dravinlog.h"
 #include "model/filewrite.h"
+#include "model/peertext.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "transport/ax25_connector.h"
@@ -103,8 +104,12 @@ int MainWindow::openLogFrom(const QString &path)
         return -1;
     }
     const receptionlog::Kind kind = receptionlog::kindOf(path);
-    if (kind == receptionlog::Kind::Unknown)
+    if (kind == receptionlog::Kind::Unknown) {
+        qWarning().noquote() << tr("Open log: %1 is no reception log (.kss or .satnogs.csv); "
+                                   "nothing was read.")
+                                    .arg(quotedText(path));
         return 0;
+    }
     DravinHistoryDockWidget *history = historyDock();
     if (!history)
         return 0;
@@ -117,10 +122,13 @@ int MainWindow::openLogFrom(const QString &path)
         m_log->loggingEnabled = false;
 
     int stamp = 0;
+    int frames = 0;
     for (ReceptionLogEntry &entry : entries) {
         AX25Header header;
         const std::vector<tag_dravin_message> messages =
             AX25_connector::AX25_to_Dravin_vector(entry.frame, header);
+        if (!messages.empty())
+            ++frames;
         const qint64 serverTime = entry.time.isValid() ? entry.time.toMSecsSinceEpoch() : 0;
         for (const tag_dravin_message &message : messages) {
             const QByteArray data(reinterpret_cast<const char *>(message.data), message.length);
@@ -143,6 +151,14 @@ int MainWindow::openLogFrom(const QString &path)
 
     if (m_log)
         m_log->loggingEnabled = logging;
+    if (frames > 0)
+        qInfo().noquote() << tr("Open log: %1 frame(s) with %2 message(s) read from %3.")
+                                 .arg(frames)
+                                 .arg(stamp)
+                                 .arg(quotedText(path));
+    else
+        qWarning().noquote() << tr("Open log: %1 holds no valid frame; nothing was read.")
+                                    .arg(quotedText(path));
     return stamp;
 }
 

@@ -23,15 +23,23 @@
 #include "model/treemodel.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QDialog>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QMenu>
 #include <QTextCodec>
 
 QString Startup::translationFile()
 {
     return QStringLiteral("translations/tervane_app_ru.qm");
+}
+
+QString Startup::qtTranslationFile()
+{
+    return QDir(QLibraryInfo::location(QLibraryInfo::TranslationsPath))
+        .filePath(QStringLiteral("qtbase_ru.qm"));
 }
 
 int Startup::m_intParameter(const QString &name) const
@@ -107,11 +115,19 @@ void Startup::m_loadTranslation()
 {
     if (m_config->getParameter(QStringLiteral("Language"))
             .compare(QLatin1String("ru"), Qt::CaseInsensitive)
-        == 0) {
-        m_translationLoaded = m_translator.load(translationFile());
-        if (m_translationLoaded)
-            QCoreApplication::installTranslator(&m_translator);
-    }
+        != 0)
+        return;
+    // Qt's own texts (file dialogs, the standard buttons of message boxes) come from Qt's
+    // translation where the system has it. Installed first, so that the program's own
+    // translation, asked first, has the last word on a text both hold.
+    m_qtTranslationLoaded = m_qtTranslator.load(qtTranslationFile());
+    if (m_qtTranslationLoaded)
+        QCoreApplication::installTranslator(&m_qtTranslator);
+    else
+        m_qtTranslationMissing = true;
+    m_translationLoaded = m_translator.load(translationFile());
+    if (m_translationLoaded)
+        QCoreApplication::installTranslator(&m_translator);
 }
 
 void Startup::m_openDiagnostics()
@@ -122,6 +138,13 @@ void Startup::m_openDiagnostics()
         nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
     installMessageOutput(m_headless ? nullptr : m_messageBox);
     openErrorLog(m_errLogName);
+    if (m_qtTranslationMissing)
+        qInfo().noquote() << QCoreApplication::translate(
+                                 "MainWindow",
+                                 "Qt's own Russian texts were not found (%1): file dialogs and "
+                                 "the buttons of message boxes stay in English. The system "
+                                 "package qttranslations5-l10n installs them.")
+                                 .arg(qtTranslationFile());
 }
 
 void Startup::m_recoverProfileLoad()
@@ -386,6 +409,8 @@ Startup::~Startup()
     m_dataModel.reset();
     m_config.reset();
 
+    if (m_qtTranslationLoaded)
+        QCoreApplication::removeTranslator(&m_qtTranslator);
     if (m_translationLoaded)
         QCoreApplication::removeTranslator(&m_translator);
     m_app.removeEventFilter(m_keyFilter.get());

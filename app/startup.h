@@ -59,6 +59,9 @@ public:
 
     // The translation file, relative to the working directory.
     static QString translationFile();
+    // Qt's own Russian translation, in Qt's translations folder (a system package installs it).
+    static QString qtTranslationFile();
+    bool qtTranslationLoaded() const { return m_qtTranslationLoaded; }
 
 private:
     // A number parameter (decimal), 0 when absent or not a number.
@@ -121,6 +124,9 @@ private:
     std::unique_ptr<KeyPressEater> m_keyFilter;
     QTranslator m_translator;
     bool m_translationLoaded = false;
+    QTranslator m_qtTranslator;
+    bool m_qtTranslationLoaded = false;
+    bool m_qtTranslationMissing = false; // told once the Output is there
     QSharedPointer<DravinConfigData> m_config;
     QString m_errLogName;
     ScrollMessageDlg *m_messageBox = nullptr;

@@ -332,8 +332,7 @@ void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
     if (regularLogFile.isOpen() && !m_regularLogInPlace()) {
         regularLogFile.close();
         qWarning().noquote()
-            << QStringLiteral("DravinLog: the regular log %1 was removed or moved away; it is "
-                              "started anew")
+            << tr("DravinLog: the regular log %1 was removed or moved away; it is started anew")
                    .arg(regularLogPath);
         QDir().mkpath(QFileInfo(regularLogPath).absolutePath());
         if (!m_openRegularLog(quint64(count)))

@@ -2,6 +2,14 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
 <context>
+    <name>AX25_interface</name>
+    <message>
+        <location filename="../transport/ax25_interface.cpp" line="+57"/>
+        <source>Socket error %1</source>
+        <translation>Ошибка сокета %1</translation>
+    </message>
+</context>
+<context>
     <name>CmdRepeatDockWidget</name>
     <message>
         <location filename="../tables/cmdrepeatdock.cpp" line="+47"/>
@@ -952,6 +960,11 @@
         <location line="+1"/>
         <source>CSV(*.csv)</source>
         <translation>Файлы CSV(*.csv)</translation>
+    </message>
+    <message>
+        <location filename="../log/dravinlog.cpp" line="+335"/>
+        <source>DravinLog: the regular log %1 was removed or moved away; it is started anew</source>
+        <translation>DravinLog: обычный журнал %1 удалён или перемещён; он начат заново</translation>
     </message>
 </context>
 <context>
@@ -2115,6 +2128,26 @@ Do you want to save changes?
         <source>The command &quot;%1&quot; was sent to the message server %2:%3</source>
         <translation>Команда «%1» отправлена на сервер сообщений %2:%3</translation>
     </message>
+    <message>
+        <location filename="../app/mainwindow_logs.cpp" line="+108"/>
+        <source>Open log: %1 is no reception log (.kss or .satnogs.csv); nothing was read.</source>
+        <translation>Открытие журнала: %1 — не журнал приёма (.kss или .satnogs.csv); ничего не прочитано.</translation>
+    </message>
+    <message>
+        <location line="+47"/>
+        <source>Open log: %1 frame(s) with %2 message(s) read from %3.</source>
+        <translation>Открытие журнала: из %3 прочитано кадров: %1, сообщений: %2.</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>Open log: %1 holds no valid frame; nothing was read.</source>
+        <translation>Открытие журнала: в %1 нет ни одного годного кадра; ничего не прочитано.</translation>
+    </message>
+    <message>
+        <location filename="../app/startup.cpp" line="+144"/>
+        <source>Qt&apos;s own Russian texts were not found (%1): file dialogs and the buttons of message boxes stay in English. The system package qttranslations5-l10n installs them.</source>
+        <translation>Русские тексты самой Qt не найдены (%1): диалоги файлов и кнопки окон сообщений останутся на английском. Их устанавливает системный пакет qttranslations5-l10n.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindowRack</name>
@@ -2996,6 +3029,34 @@ Do you want to save changes?
         <location line="+0"/>
         <source>Unset</source>
         <translation>Сброшен</translation>
+    </message>
+</context>
+<context>
+    <name>UDP_PacketSender</name>
+    <message>
+        <location filename="../transport/udp_packetsender.cpp" line="+81"/>
+        <source>IPv4 failed. Ready to multicast datagrams to group %1 on port %2</source>
+        <translation>Ошибка IPv4. Готов к многоадресной отправке датаграмм группе %1 на порт %2</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>UDP link: cannot listen on port %1 (%2): nothing sent to port %1 arrives. Until it can, the link listens on port %3 instead and sends from it.</source>
+        <translation>UDP-соединение: не удаётся слушать порт %1 (%2): ничего из отправленного на порт %1 не будет принято. Пока это невозможно, соединение слушает вместо него порт %3 и отправляет с него.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
+        <source>UDP link: cannot listen on port %1 (%2), and no other port to send from could be bound: the link neither receives nor sends.</source>
+        <translation>UDP-соединение: не удаётся слушать порт %1 (%2), и не удалось занять другой порт для отправки: соединение не принимает и не отправляет.</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>UDP link: the system granted a receive buffer of %1 bytes only (%2 asked for), so datagrams that come faster than they are read are lost sooner. The system setting net.core.rmem_max limits it; e.g. sysctl -w net.core.rmem_max=%2 raises it.</source>
+        <translation>UDP-соединение: система выделила приёмный буфер лишь в %1 байт (запрошено %2), поэтому датаграммы, приходящие быстрее, чем читаются, теряются раньше. Его ограничивает системный параметр net.core.rmem_max; например, sysctl -w net.core.rmem_max=%2 его увеличивает.</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>Socket error %1</source>
+        <translation>Ошибка сокета %1</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,7 @@
 #include "transport/ax25_interface.h"
 
+#include "transport/socketerrorname.h"
+
 #include <QDebug>
 #include <QTcpSocket>
 
@@ -52,7 +54,7 @@ void AX25_interface::Disconnect()
 void AX25_interface::error(QAbstractSocket::SocketError socketError)
 {
     if (!m_failureLogged)
-        qInfo() << "Socket error" << socketError;
+        qInfo().noquote() << tr("Socket error %1").arg(socketErrorName(socketError));
     m_failureLogged = true;
     emit Error(socketError);
 }

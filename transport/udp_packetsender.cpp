@@ -1,6 +1,7 @@
 #include "transport/udp_packetsender.h"
 
 #include "model/peertext.h"
+#include "transport/socketerrorname.h"
 
 #include <QDebug>
 #include <QSignalBlocker>
@@ -77,21 +78,21 @@ void UDP_PacketSender::m_fallBackToSendOnly(const QString &reason)
     if (m_reportedSendOnlyPort == shown)
         return;
     if (m_reportedSendOnlyPort < 0)
-        qInfo().noquote() << QStringLiteral("IPv4 failed. Ready to multicast datagrams to group "
-                                            "%1 on port %2")
+        qInfo().noquote() << tr("IPv4 failed. Ready to multicast datagrams to group %1 on "
+                                "port %2")
                                  .arg(m_group.toString())
                                  .arg(m_port);
     m_reportedSendOnlyPort = shown;
     if (bound)
-        qWarning().noquote() << QStringLiteral("UDP link: cannot listen on port %1 (%2): nothing "
-                                               "sent to port %1 arrives. Until it can, the link "
-                                               "listens on port %3 instead and sends from it.")
+        qWarning().noquote() << tr("UDP link: cannot listen on port %1 (%2): nothing sent to "
+                                   "port %1 arrives. Until it can, the link listens on port %3 "
+                                   "instead and sends from it.")
                                     .arg(QString::number(m_port), reason,
                                          QString::number(m_sendOnlyPort));
     else
-        qWarning().noquote() << QStringLiteral("UDP link: cannot listen on port %1 (%2), and no "
-                                               "other port to send from could be bound: the "
-                                               "link neither receives nor sends.")
+        qWarning().noquote() << tr("UDP link: cannot listen on port %1 (%2), and no other port "
+                                   "to send from could be bound: the link neither receives nor "
+                                   "sends.")
                                     .arg(QString::number(m_port), reason);
 }
 
@@ -123,11 +124,10 @@ void UDP_PacketSender::m_checkReceiveBuffer()
     if (granted <= 0 || granted >= full)
         return;
     m_receiveBufferCutReported = true;
-    qWarning().noquote() << QStringLiteral("UDP link: the system granted a receive buffer of %1 "
-                                           "bytes only (%2 asked for), so datagrams that come "
-                                           "faster than they are read are lost sooner. The "
-                                           "system setting net.core.rmem_max limits it; e.g. "
-                                           "sysctl -w net.core.rmem_max=%2 raises it.")
+    qWarning().noquote() << tr("UDP link: the system granted a receive buffer of %1 bytes only "
+                               "(%2 asked for), so datagrams that come faster than they are "
+                               "read are lost sooner. The system setting net.core.rmem_max "
+                               "limits it; e.g. sysctl -w net.core.rmem_max=%2 raises it.")
                                 .arg(granted)
                                 .arg(m_receiveBufferAsked);
 }
@@ -166,7 +166,7 @@ void UDP_PacketSender::error(QAbstractSocket::SocketError err)
 {
     // While the configured port stays taken, every attempt fails the same way.
     if (!m_errorLogged)
-        qInfo() << "Socket error" << err;
+        qInfo().noquote() << tr("Socket error %1").arg(socketErrorName(err));
     m_errorLogged = true;
     emit Error(err);
 }

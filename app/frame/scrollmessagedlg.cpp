@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -161,45 +162,81 @@ void ScrollMessageDlg::addMsg(const QString &, const QString &message, QtMsgType
     // Most messages are one line: no list made for them.
     const QStringList lines = line.contains(QLatin1Char('\n')) ? line.split(QLatin1Char('\n'))
                                                                : QStringList(line);
+    const int added = lines.size();
+    const bool alert = isAlert(level);
     ++m_messageCount;
 
-    if (quint32(m_history.size() + lines.size()) > m_lineLimit) {
-        const int drop = qMin(int(m_lineLimit / 3), m_history.size());
-        for (int i = 0; i < drop && m_base + i < m_viewedEnd; ++i) {
-            if (isShown(m_history.at(i).level, m_filterMode))
-                ++m_droppedBlocks;
-        }
-        m_history.erase(m_history.begin(), m_history.begin() + drop);
-        m_base += drop;
+    // Room for the new lines, a third of a bound at a time (at least what they need): the
+    // warning and error lines within their own bound, then all lines within the window's,
+    // the oldest debug and info lines first.
+    int alertsToDrop = 0;
+    if (alert && m_alertLines + added > kAlertLimit)
+        alertsToDrop = qMin(m_alertLines, qMax(kAlertLimit / 3, m_alertLines + added - kAlertLimit));
+    int ordinaryToDrop = 0;
+    const int held = m_history.size() - alertsToDrop;
+    if (held + added > kLineLimit) {
+        const int needed = qMax(kLineLimit / 3, held + added - kLineLimit);
+        ordinaryToDrop = qMin(needed, m_history.size() - m_alertLines);
+        alertsToDrop = qMin(m_alertLines, alertsToDrop + needed - ordinaryToDrop);
+    }
+    if (ordinaryToDrop > 0 || alertsToDrop > 0) {
+        dropOldest(ordinaryToDrop, alertsToDrop);
         // Added one by one, the view would be rebuilt from the history as it is now.
         m_pending.clear();
         m_rebuildPending = true;
         m_linesSinceTrim = 0;
     }
 
-    if (lines.size() != 1 || !showsLiterally(line))
+    if (added != 1 || !showsLiterally(line))
         m_tickPlain = false;
     if (isShown(level, m_filterMode))
         m_pending.append({level, line});
     for (const QString &l : lines)
-        m_history.append({level, l});
-    m_linesSinceTrim += lines.size();
+        m_history.append({level, l, m_nextNumber++});
+    if (alert)
+        m_alertLines += added;
+    m_linesSinceTrim += added;
 
     updateTitle();
     if ((!m_pending.isEmpty() || m_rebuildPending) && !m_tick->isActive())
         m_tick->start();
 }
 
+void ScrollMessageDlg::dropOldest(int ordinary, int alerts)
+{
+    int kept = 0;
+    for (int i = 0; i < m_history.size(); ++i) {
+        HistoryLine &l = m_history[i];
+        const bool alert = isAlert(l.level);
+        int &toDrop = alert ? alerts : ordinary;
+        if (toDrop > 0) {
+            --toDrop;
+            if (alert)
+                --m_alertLines;
+            if (l.number < m_viewedEnd && isShown(l.level, m_filterMode))
+                m_droppedShown.append(l.number);
+            continue;
+        }
+        if (kept != i)
+            m_history[kept] = std::move(l);
+        ++kept;
+    }
+    m_history.resize(kept);
+}
+
 void ScrollMessageDlg::showPending()
 {
     if (m_rebuildPending && m_viewExact && m_tickPlain) {
-        // One paragraph a line before and after: the lines the trims took leave the top of
-        // the view, the lines not in it yet join at the end.
-        removeLeadingBlocks(m_droppedBlocks);
+        // One paragraph a line before and after: the lines the trims took leave the view, the
+        // lines not in it yet join at the end.
+        removeDroppedBlocks();
+        const auto firstNew = std::lower_bound(
+            m_history.cbegin(), m_history.cend(), m_viewedEnd,
+            [](const HistoryLine &l, qint64 number) { return l.number < number; });
         QVector<HistoryLine> added;
-        for (int i = int(qMax(m_viewedEnd, m_base) - m_base); i < m_history.size(); ++i) {
-            if (isShown(m_history.at(i).level, m_filterMode))
-                added.append(m_history.at(i));
+        for (auto it = firstNew; it != m_history.cend(); ++it) {
+            if (isShown(it->level, m_filterMode))
+                added.append(*it);
         }
         appendToView(added);
     } else if (m_rebuildPending) {
@@ -216,23 +253,58 @@ void ScrollMessageDlg::showPending()
     m_rebuildPending = false;
     m_linesSinceTrim = 0;
     m_tickPlain = true;
-    m_droppedBlocks = 0;
-    m_viewedEnd = m_base + m_history.size();
+    m_droppedShown.clear();
+    m_viewedEnd = m_nextNumber;
 }
 
-void ScrollMessageDlg::removeLeadingBlocks(int count)
+void ScrollMessageDlg::removeDroppedBlocks()
 {
-    QTextDocument *doc = m_textView->document();
-    if (count <= 0)
+    if (m_droppedShown.isEmpty())
         return;
-    if (count >= doc->blockCount()) {
-        m_textView->clear();
-        return;
+    // The view holds a paragraph for each shown line numbered below m_viewedEnd, of those
+    // held and of those dropped since: a dropped line's paragraph comes after those of the
+    // shown lines numbered below it. Runs of neighbouring paragraphs go together.
+    std::sort(m_droppedShown.begin(), m_droppedShown.end());
+    struct Run {
+        int first;
+        int count;
+    };
+    QVector<Run> runs;
+    int block = 0;
+    int held = 0;
+    for (const qint64 number : qAsConst(m_droppedShown)) {
+        for (; held < m_history.size() && m_history.at(held).number < number; ++held) {
+            if (isShown(m_history.at(held).level, m_filterMode))
+                ++block;
+        }
+        if (!runs.isEmpty() && runs.last().first + runs.last().count == block)
+            ++runs.last().count;
+        else
+            runs.append({block, 1});
+        ++block;
     }
-    QTextCursor cursor(doc);
-    cursor.movePosition(QTextCursor::Start);
-    cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, count);
-    cursor.removeSelectedText();
+
+    QTextDocument *doc = m_textView->document();
+    // From the last run up, so that the paragraphs before a run keep their numbers.
+    for (int r = runs.size() - 1; r >= 0; --r) {
+        const QTextBlock first = doc->findBlockByNumber(runs.at(r).first);
+        if (!first.isValid())
+            continue;
+        const QTextBlock next = doc->findBlockByNumber(runs.at(r).first + runs.at(r).count);
+        QTextCursor cursor(doc);
+        if (next.isValid()) {
+            cursor.setPosition(first.position());
+            cursor.setPosition(next.position(), QTextCursor::KeepAnchor);
+        } else if (first.previous().isValid()) {
+            // The run ends the view: the paragraph break before it goes with it.
+            cursor.setPosition(first.position() - 1);
+            cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        } else {
+            m_textView->clear();
+            continue;
+        }
+        cursor.removeSelectedText();
+    }
 }
 
 void ScrollMessageDlg::appendToView(const QVector<HistoryLine> &lines)
@@ -323,7 +395,7 @@ void ScrollMessageDlg::updateList(int filterMode, int count)
     m_rebuildPending = false;
     m_linesSinceTrim = 0;
     m_tickPlain = true;
-    m_droppedBlocks = 0;
+    m_droppedShown.clear();
     m_textView->clear();
     QVector<HistoryLine> shown;
     const int end = count < 0 ? m_history.size() : qMin(count, m_history.size());
@@ -335,7 +407,7 @@ void ScrollMessageDlg::updateList(int filterMode, int count)
             m_viewExact = m_viewExact && showsLiterally(l.text);
         }
     }
-    m_viewedEnd = m_base + end;
+    m_viewedEnd = end < m_history.size() ? m_history.at(end).number : m_nextNumber;
     appendToView(shown);
 }
 
@@ -371,15 +443,15 @@ void ScrollMessageDlg::clearText()
 {
     m_messageCount = 0;
     m_textView->clear();
-    m_base += m_history.size();
     m_history.clear();
+    m_alertLines = 0;
     m_pending.clear();
     m_rebuildPending = false;
     m_linesSinceTrim = 0;
     m_tickPlain = true;
-    m_droppedBlocks = 0;
+    m_droppedShown.clear();
     m_viewExact = true;
-    m_viewedEnd = m_base;
+    m_viewedEnd = m_nextNumber;
 }
 
 void ScrollMessageDlg::updateTitle()

@@ -2,6 +2,12 @@
 
 // The message window: a bounded history of coloured diagnostic lines, filtered by level.
 //
+// The history holds at most kLineLimit lines, of which at most kAlertLimit warning and error
+// lines. When it is full, the oldest debug and info lines go first (a third of the limit at a
+// time), so that a stream of telemetry lines does not push the warnings and errors of the run
+// out of sight; warning and error lines go, the oldest first, only when there are more of them
+// than their own bound allows. The lines held keep the order they came in.
+//
 // A message enters the history (and counts toward its limit) at once; the view shows the lines
 // of one short tick together, in one block at the tick's end, in the order they came. The view
 // then holds exactly what adding them one by one would have shown. The view lays out only the
@@ -16,7 +22,6 @@
 // sight.
 
 #include <QDialog>
-#include <QList>
 #include <QString>
 #include <QVector>
 
@@ -43,6 +48,8 @@ public:
 
     static constexpr int kTickMs = 100;
     static constexpr int kShownChars = 2000;
+    static constexpr int kLineLimit = 1000;
+    static constexpr int kAlertLimit = kLineLimit / 2;
 
 public slots:
     void clearText();
@@ -58,6 +65,7 @@ private:
     struct HistoryLine {
         QtMsgType level;
         QString text;
+        qint64 number = 0; // counts every line ever added, so the held ones keep their order
     };
 
     bool isShown(QtMsgType level, int filterMode) const;
@@ -70,7 +78,11 @@ private:
     // Appends the lines to the view as paragraphs, in one edit, keeping the view at its
     // bottom when it was there.
     void appendToView(const QVector<HistoryLine> &lines);
-    void removeLeadingBlocks(int count);
+    // Takes the oldest `ordinary` debug and info lines and the oldest `alerts` warning and
+    // error lines out of the history.
+    void dropOldest(int ordinary, int alerts);
+    // Takes the paragraphs of the history lines the trims of this tick dropped out of the view.
+    void removeDroppedBlocks();
     // Scrolls the view the least that shows the paragraph (its top, if it is taller than the
     // view).
     void bringIntoView(const QTextBlock &block);
@@ -83,21 +95,23 @@ private:
     QCheckBox *m_errorsBox;
     QCheckBox *m_debugBox;
     quint32 m_messageCount = 0;
-    quint32 m_lineLimit = 1000;
-    QList<HistoryLine> m_history;
+    QVector<HistoryLine> m_history;
+    int m_alertLines = 0; // warning and error lines in the history
     int m_filterMode = AllButDebug;
     bool m_debugShown = false;
     QVector<HistoryLine> m_pending; // shown messages the view does not hold yet
     bool m_rebuildPending = false;  // the history was trimmed since the view was built
     int m_linesSinceTrim = 0;       // history lines added since the last trim
-    // History lines are numbered from the first ever added: m_base is the number of the oldest
-    // one held, m_viewedEnd one past the last the view holds.
-    qint64 m_base = 0;
+    // The number the next history line gets, and one past the number of the last line the
+    // view holds.
+    qint64 m_nextNumber = 0;
     qint64 m_viewedEnd = 0;
     // The view holds one paragraph for each shown history line before m_viewedEnd, so that a
-    // trim can take lines off its top instead of rebuilding it.
+    // trim can take the paragraphs of the lines it drops out of the view instead of rebuilding
+    // it.
     bool m_viewExact = true;
     bool m_tickPlain = true;  // every message of this tick is one line shown as it is
-    int m_droppedBlocks = 0;  // paragraphs at the view's top the trims of this tick took
+    // The numbers of the lines the trims of this tick took that the view shows as paragraphs.
+    QVector<qint64> m_droppedShown;
     QTimer *m_tick; // the tick, started by the first message that waits
 };

@@ -426,6 +426,7 @@ void TestMainWindowLogs::openLog_data()
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<QStringList>("expected"); // rows as "stamp|UTC time|data"
+    QTest::addColumn<QString>("reported");      // the Output's line after the time
 
     // Data holding both KISS specials.
     const QByteArray twoMessages = frameFrom("SAT1A", housekeeping(0xC0) + housekeeping(0xD5));
@@ -435,32 +436,50 @@ void TestMainWindowLogs::openLog_data()
         << "rx.kss"
         << kFend + kFend + kissRecords("2024-03-05 23:07:09.123", twoMessages) + kFend + kFend
         << QStringList{rowOf(1, "2024-03-05T23:07:09.123Z", 0xC0),
-                       rowOf(2, "2024-03-05T23:07:09.123Z", 0xD5)};
+                       rowOf(2, "2024-03-05T23:07:09.123Z", 0xD5)}
+        << "Open log: 1 frame(s) with 2 message(s) read from rx.kss.";
     QTest::newRow("KISS log, a time record missing")
         << "rx.kss"
         << kissRecords(QByteArray(), oneMessage)
                + kissRecords("2024-03-05 14:07:09.123", twoMessages)
         << QStringList{rowOf(1, "1970-01-01T00:00:00.000Z", 0x01),
                        rowOf(2, "2024-03-05T14:07:09.123Z", 0xC0),
-                       rowOf(3, "2024-03-05T14:07:09.123Z", 0xD5)};
+                       rowOf(3, "2024-03-05T14:07:09.123Z", 0xD5)}
+        << "Open log: 2 frame(s) with 3 message(s) read from rx.kss.";
     QTest::newRow("KISS log, a frame record missing")
         << "rx.kss"
         << kFend + "\x09" "2024-03-05 01:00:00.000 UTC" + kFend
                + kissRecords("2024-03-05 14:07:09.123", oneMessage)
-        << QStringList{rowOf(1, "2024-03-05T14:07:09.123Z", 0x01)};
+        << QStringList{rowOf(1, "2024-03-05T14:07:09.123Z", 0x01)}
+        << "Open log: 1 frame(s) with 1 message(s) read from rx.kss.";
     QTest::newRow("SatNOGS log, two messages in one frame")
         << "rx.satnogs.csv"
         << csvLine("2024-03-05 23:07:09", twoMessages) + "no frame here\n"
         << QStringList{rowOf(1, "2024-03-05T23:07:09.000Z", 0xC0),
-                       rowOf(2, "2024-03-05T23:07:09.000Z", 0xD5)};
+                       rowOf(2, "2024-03-05T23:07:09.000Z", 0xD5)}
+        << "Open log: 1 frame(s) with 2 message(s) read from rx.satnogs.csv.";
     QTest::newRow("SatNOGS log, stamps count on across frames")
         << "rx.satnogs.csv"
         << csvLine("2024-03-05 14:07:09", oneMessage) + csvLine("2024-03-05 14:07:10", twoMessages)
         << QStringList{rowOf(1, "2024-03-05T14:07:09.000Z", 0x01),
                        rowOf(2, "2024-03-05T14:07:10.000Z", 0xC0),
-                       rowOf(3, "2024-03-05T14:07:10.000Z", 0xD5)};
-    QTest::newRow("other file name") << "rx.txt" << csvLine("2024-03-05 14:07:09", oneMessage)
-                                     << QStringList();
+                       rowOf(3, "2024-03-05T14:07:10.000Z", 0xD5)}
+        << "Open log: 2 frame(s) with 3 message(s) read from rx.satnogs.csv.";
+    QTest::newRow("other file name")
+        << "rx.txt" << csvLine("2024-03-05 14:07:09", oneMessage) << QStringList()
+        << "WARNING: Open log: rx.txt is no reception log (.kss or .satnogs.csv); nothing was "
+           "read.";
+
+    // Logs that hold no frame the program can read: said as a warning.
+    const QString none = "WARNING: Open log: %1 holds no valid frame; nothing was read.";
+    QTest::newRow("empty KISS log") << "rx.kss" << QByteArray() << QStringList()
+                                    << none.arg("rx.kss");
+    QTest::newRow("KISS log of a frame shorter than its header")
+        << "rx.kss" << kissRecords("2024-03-05 14:07:09.123", oneMessage.left(10))
+        << QStringList() << none.arg("rx.kss");
+    QTest::newRow("SatNOGS log without a frame line")
+        << "rx.satnogs.csv" << QByteArray("no frame here\n2024-03-05 14:07:09|XYZ\n")
+        << QStringList() << none.arg("rx.satnogs.csv");
 }
 
 void TestMainWindowLogs::openLog()
@@ -468,6 +487,7 @@ void TestMainWindowLogs::openLog()
     QFETCH(QString, fileName);
     QFETCH(QByteArray, content);
     QFETCH(QStringList, expected);
+    QFETCH(QString, reported);
 
     Program p;
     QVERIFY(!p.w->historyDock()->m_useLocalTime);
@@ -481,6 +501,14 @@ void TestMainWindowLogs::openLog()
     QCOMPARE(announced, expected.size());
     QCOMPARE(historyRows(p.w), expected);
     QVERIFY2(!p.boxShown(), qPrintable(p.errorLog()));
+
+    // The Output (and the error log with it) says how many frames were read, or that none was.
+    PassLineWriter::endPass();
+    const QRegularExpression line(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d: %1$")
+                                      .arg(QRegularExpression::escape(reported)),
+                                  QRegularExpression::MultilineOption);
+    QVERIFY2(line.match(p.errorLog()).hasMatch(), qPrintable(p.errorLog()));
+    QCOMPARE(p.errorLog().count(QStringLiteral("Open log: ")), 1);
 }
 
 void TestMainWindowLogs::loggingRestsDuringImportOnly_data()

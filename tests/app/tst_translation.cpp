@@ -7,6 +7,7 @@
 #include "app/frame/outputdock.h"
 #include "app/frame/tadocknames.h"
 #include "app/mainwindow.h"
+#include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 #include "programfixture.h"
@@ -18,9 +19,16 @@
 #include "tables/dravinquedock.h"
 #include "tables/dravintablemodel.h"
 #include "model/dravinconfigdata.h"
+#include "transport/kiss.h"
+#include "transport/udp_packetsender.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTcpServer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -133,6 +141,11 @@ private slots:
     void parameterGroupAllInRussian();
     void numberedDockNamedAndClosedInRussian();
     void programWritesRussianDiagnostics();
+    void qtStandardTextsInRussian();
+    void linkDiagnosticsInRussian();
+    void openLogReportedInRussian();
+    void diagnosticTextsTranslated_data();
+    void diagnosticTextsTranslated();
 
 private:
     std::unique_ptr<WorkDir> m_dir;
@@ -345,6 +358,134 @@ void TestTranslation::programWritesRussianDiagnostics()
              qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("WARNING: ")), qPrintable(log));
     QVERIFY2(!log.contains(QStringLiteral("will be used")), qPrintable(log));
+}
+
+// Qt's own texts follow the language too: the standard buttons of a message box (the quit
+// prompt's Save / Discard / Cancel) and the labels and buttons of the file dialog.
+void TestTranslation::qtStandardTextsInRussian()
+{
+    QVERIFY2(QFileInfo::exists(Startup::qtTranslationFile()),
+             qPrintable(Startup::qtTranslationFile() + " (package qttranslations5-l10n)"));
+    QVERIFY(m_start->qtTranslationLoaded());
+
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    QCOMPARE(box.button(QMessageBox::Save)->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(box.button(QMessageBox::Discard)->text(), QStringLiteral("Отклонить"));
+    QCOMPARE(box.button(QMessageBox::Cancel)->text(), QStringLiteral("Отмена"));
+
+    QFileDialog dialog(nullptr, QStringLiteral("t"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    auto label = [&](const char *name) {
+        auto *l = dialog.findChild<QLabel *>(QLatin1String(name));
+        return l ? l->text() : QStringLiteral("(no %1)").arg(QLatin1String(name));
+    };
+    QCOMPARE(label("lookInLabel"), QStringLiteral("Перейти к:"));
+    QCOMPARE(label("fileNameLabel"), QStringLiteral("&Имя файла:"));
+    QCOMPARE(label("fileTypeLabel"), QStringLiteral("Типы файлов:"));
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    QVERIFY(buttons);
+    QStringList texts;
+    for (QAbstractButton *b : buttons->buttons())
+        texts << b->text();
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"&Сохранить", "Отмена"}));
+}
+
+// The links' own lines: a UDP port another program holds, a TNC that refuses the connection.
+void TestTranslation::linkDiagnosticsInRussian()
+{
+    QUdpSocket holder;
+    QVERIFY(holder.bind(QHostAddress(QHostAddress::AnyIPv4), 0));
+    const quint16 port = holder.localPort();
+    QtMessages log;
+    UDP_PacketSender sender;
+    sender.Connect(QStringLiteral("127.0.0.1"), port);
+    QVERIFY(!sender.listening());
+    const QStringList udp = log.texts();
+    QVERIFY2(udp.contains(QStringLiteral("Ошибка сокета QAbstractSocket::AddressInUseError")),
+             qPrintable(udp.join('\n')));
+    QVERIFY2(udp.contains(QStringLiteral("Ошибка IPv4. Готов к многоадресной отправке датаграмм "
+                                         "группе 127.0.0.1 на порт %1")
+                              .arg(port)),
+             qPrintable(udp.join('\n')));
+    QCOMPARE(log.texts(QtWarningMsg).size(), 1);
+    QVERIFY2(log.texts(QtWarningMsg).first().startsWith(
+                 QStringLiteral("UDP-соединение: не удаётся слушать порт %1 (").arg(port)),
+             qPrintable(udp.join('\n')));
+
+    QTcpServer closed;
+    QVERIFY(closed.listen(QHostAddress::LocalHost));
+    const quint16 tcpPort = closed.serverPort();
+    closed.close();
+    KISS kiss("Q3ZXV", "Q3ZXV", 0, 1);
+    kiss.Connect(QStringLiteral("127.0.0.1"), tcpPort);
+    QTRY_VERIFY2(log.texts().contains(
+                     QStringLiteral("Ошибка сокета QAbstractSocket::ConnectionRefusedError")),
+                 qPrintable(log.texts().join('\n')));
+}
+
+// Open log says in Russian what it read.
+void TestTranslation::openLogReportedInRussian()
+{
+    QVERIFY(testsupport::writeFile(QStringLiteral("empty.kss"), QByteArray()));
+    QtMessages log;
+    QCOMPARE(m_start->mainWindow()->openLogFrom(QStringLiteral("empty.kss")), 0);
+    QCOMPARE(log.texts(QtWarningMsg),
+             QStringList{QStringLiteral("Открытие журнала: в empty.kss нет ни одного годного "
+                                        "кадра; ничего не прочитано.")});
+}
+
+void TestTranslation::diagnosticTextsTranslated_data()
+{
+    QTest::addColumn<QByteArray>("context");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("russian"); // the beginning of the translation
+
+    // Lines a test cannot easily provoke here: a log file moved away, a small receive buffer,
+    // a count of frames read, Qt's translation missing.
+    QTest::newRow("regular log moved away")
+        << QByteArray("DravinLog")
+        << QByteArray("DravinLog: the regular log %1 was removed or moved away; it is started "
+                      "anew")
+        << "DravinLog: обычный журнал %1 удалён или перемещён";
+    QTest::newRow("receive buffer")
+        << QByteArray("UDP_PacketSender")
+        << QByteArray("UDP link: the system granted a receive buffer of %1 bytes only (%2 asked "
+                      "for), so datagrams that come faster than they are read are lost sooner. "
+                      "The system setting net.core.rmem_max limits it; e.g. sysctl -w "
+                      "net.core.rmem_max=%2 raises it.")
+        << "UDP-соединение: система выделила приёмный буфер";
+    QTest::newRow("no port at all")
+        << QByteArray("UDP_PacketSender")
+        << QByteArray("UDP link: cannot listen on port %1 (%2), and no other port to send from "
+                      "could be bound: the link neither receives nor sends.")
+        << "UDP-соединение: не удаётся слушать порт %1 (%2), и";
+    QTest::newRow("frames read")
+        << QByteArray("MainWindow")
+        << QByteArray("Open log: %1 frame(s) with %2 message(s) read from %3.")
+        << "Открытие журнала: из %3 прочитано";
+    QTest::newRow("no reception log")
+        << QByteArray("MainWindow")
+        << QByteArray("Open log: %1 is no reception log (.kss or .satnogs.csv); nothing was "
+                      "read.")
+        << "Открытие журнала: %1 — не журнал приёма";
+    QTest::newRow("Qt's texts missing")
+        << QByteArray("MainWindow")
+        << QByteArray("Qt's own Russian texts were not found (%1): file dialogs and the buttons "
+                      "of message boxes stay in English. The system package "
+                      "qttranslations5-l10n installs them.")
+        << "Русские тексты самой Qt не найдены (%1)";
+}
+
+void TestTranslation::diagnosticTextsTranslated()
+{
+    QFETCH(QByteArray, context);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, russian);
+    const QString text = QCoreApplication::translate(context.constData(), source.constData());
+    QVERIFY2(text.startsWith(russian), qPrintable(text));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestTranslation)

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -118,6 +119,8 @@ private slots:
     void warningsAreWrittenAtOnce_data();
     void warningsAreWrittenAtOnce();
     void warningBeforeAnAbortIsKept();
+    void warningsOutlastTelemetry_data();
+    void warningsOutlastTelemetry();
 };
 
 void TestMessageOutput::initTestCase()
@@ -426,6 +429,129 @@ void TestMessageOutput::warningBeforeAnAbortIsKept()
     QVERIFY2(lines.at(3).endsWith(": ERROR: the critical"), qPrintable(lines.at(3)));
     const QByteArray err = child.readAllStandardError();
     QVERIFY2(err.contains("waiting\nthe warning\nthe critical\n"), err.constData());
+}
+
+namespace {
+
+// A run of messages of one level.
+struct Run {
+    int level;
+    int count;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Run>)
+
+namespace {
+
+QCheckBox *checkBox(QWidget &window, const QString &text)
+{
+    for (QCheckBox *box : window.findChildren<QCheckBox *>()) {
+        if (box->text() == text)
+            return box;
+    }
+    return nullptr;
+}
+
+// The message numbers of the window's lines ("hh:mm:ss: [WARNING: |ERROR: ]m<number>").
+QList<int> shownNumbers(QWidget &window)
+{
+    QList<int> numbers;
+    const QRegularExpression line(R"(^\d\d:\d\d:\d\d: (?:WARNING: |ERROR: )?m(\d+)$)");
+    for (const QString &text : visibleLines(window)) {
+        const QRegularExpressionMatch m = line.match(text);
+        numbers << (m.hasMatch() ? m.captured(1).toInt() : -1);
+    }
+    return numbers;
+}
+
+} // namespace
+
+void TestMessageOutput::warningsOutlastTelemetry_data()
+{
+    QTest::addColumn<QList<Run>>("runs");
+    QTest::addColumn<int>("ticks"); // the view is brought up to date this many times on the way
+    QTest::addColumn<int>("alertsKept"); // the newest warning and error lines still shown
+
+    const int info = QtInfoMsg;
+    const int warning = QtWarningMsg;
+    const int critical = QtCriticalMsg;
+    // Three warnings, then the info lines of 1 505 telemetry datagrams.
+    QTest::newRow("warnings, then telemetry") << QList<Run>{{warning, 3}, {info, 1505}} << 1 << 3;
+    QTest::newRow("warnings, then telemetry, view kept up to date")
+        << QList<Run>{{warning, 3}, {info, 1505}} << 6 << 3;
+    QTest::newRow("telemetry, warnings and an error, telemetry")
+        << QList<Run>{{info, 700}, {warning, 2}, {critical, 1}, {info, 2500}} << 8 << 3;
+    QList<Run> amid;
+    for (int i = 0; i < 300; ++i)
+        amid << Run{i % 2 ? warning : critical, 1} << Run{info, 9};
+    QTest::newRow("an alert every tenth line") << amid << 10 << 300;
+    // More warnings than their own bound: the newest of them stay, the oldest go first.
+    QTest::newRow("a flood of warnings, then telemetry")
+        << QList<Run>{{warning, 1200}, {info, 2000}} << 8 << -1;
+}
+
+// Warnings and errors stay in the window while debug and info lines come and go; both kinds
+// stay within their bounds, the window's lines keep the order they came in, and the view as
+// it was brought up to date shows what a rebuild from the history shows.
+void TestMessageOutput::warningsOutlastTelemetry()
+{
+    QFETCH(QList<Run>, runs);
+    QFETCH(int, ticks);
+    QFETCH(int, alertsKept);
+
+    SilencedOutput output;
+    ScrollMessageDlg &window = *output.window;
+    auto *tick = window.findChild<QTimer *>("messageTick");
+    QVERIFY(tick);
+
+    QList<int> alerts; // the numbers of the warning and error messages
+    QList<int> ordinary;
+    int total = 0;
+    for (const Run &r : runs)
+        total += r.count;
+    const int perTick = (total + ticks - 1) / ticks;
+    int n = 0;
+    for (const Run &r : runs) {
+        for (int i = 0; i < r.count; ++i, ++n) {
+            emitMessage(QtMsgType(r.level), QString("m%1").arg(n));
+            (r.level == QtInfoMsg ? ordinary : alerts) << n;
+            if ((n + 1) % perTick == 0)
+                QTRY_VERIFY(!tick->isActive());
+        }
+    }
+    QTRY_VERIFY(!tick->isActive());
+
+    const QList<int> whenAdded = shownNumbers(window);
+    QCOMPARE(whenAdded.last(), n - 1);
+    QVERIFY2(whenAdded.size() <= ScrollMessageDlg::kLineLimit,
+             qPrintable(QString::number(whenAdded.size())));
+    for (int i = 1; i < whenAdded.size(); ++i)
+        QVERIFY2(whenAdded.at(i - 1) < whenAdded.at(i), qPrintable(QString::number(i)));
+
+    // The newest info lines are those shown, without a gap.
+    QList<int> shownOrdinary;
+    QList<int> shownAlerts;
+    for (int number : whenAdded)
+        (ordinary.contains(number) ? shownOrdinary : shownAlerts) << number;
+    QCOMPARE(shownOrdinary, ordinary.mid(ordinary.size() - shownOrdinary.size()));
+    QVERIFY(!shownOrdinary.isEmpty());
+
+    // The newest warning and error lines, without a gap, within their own bound.
+    if (alertsKept < 0) {
+        QVERIFY(shownAlerts.size() <= ScrollMessageDlg::kAlertLimit);
+        QVERIFY(shownAlerts.size() >= ScrollMessageDlg::kAlertLimit * 2 / 3);
+        alertsKept = shownAlerts.size();
+    }
+    QCOMPARE(shownAlerts, alerts.mid(alerts.size() - alertsKept));
+
+    // The same lines rebuilt from the history, and with the filter the alerts alone.
+    checkBox(window, "Debug")->click();
+    checkBox(window, "Debug")->click();
+    QCOMPARE(shownNumbers(window), whenAdded);
+    checkBox(window, "Errors and warnings only")->click();
+    QCOMPARE(shownNumbers(window), shownAlerts);
 }
 
 namespace {

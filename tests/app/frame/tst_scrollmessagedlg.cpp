@@ -297,13 +297,16 @@ void TestScrollMessageDlg::burstShowsLastLinesInOrder()
         window.addMsg(QString(), burstText(i), burstLevel(i));
     QCOMPARE(window.windowTitle(), QString("Messages < 10000 Message(s) >"));
 
-    // The last overflow came with message 9992: the history holds messages 9325 to 10000
-    // (677 lines). Added one by one, the view was rebuilt then, one line a paragraph, and has
-    // shown every later message as one paragraph.
+    // Half the messages are warnings and errors, which go only beyond their own bound of 500
+    // lines, while the info and debug lines make room for everything else. The last trim came
+    // with message 9965: the history holds the warnings and errors from message 9297 on and
+    // the info and debug messages from 9327 on (691 lines). Added one by one, the view was
+    // rebuilt then, one line a paragraph, and has shown every later message as one paragraph.
     QStringList whenAdded;
     QStringList rebuilt;
-    for (int i = 9325; i <= 10000; ++i) {
-        if (!shownLevels.contains(int(burstLevel(i))))
+    for (int i = 9297; i <= 10000; ++i) {
+        const bool alert = burstLevel(i) == QtWarningMsg || burstLevel(i) == QtCriticalMsg;
+        if (!shownLevels.contains(int(burstLevel(i))) || (!alert && i < 9327))
             continue;
         whenAdded << QString(burstText(i)).replace('\n', ' ');
         rebuilt << burstText(i).split('\n');
@@ -349,13 +352,14 @@ void TestScrollMessageDlg::trimsWhatTheViewShows_data()
     QTest::addColumn<int>("shownFirst");
     QTest::addColumn<int>("multiLineAt");
 
-    // 900 messages shown, then 500 more: the trims at messages 1001 and 1334 take lines the
-    // view shows. Levels cycle info, warning, critical, debug.
-    QTest::newRow("all but debug") << QStringList() << 667 << 0;
-    QTest::newRow("errors only") << QStringList{"Errors only"} << 667 << 0;
-    QTest::newRow("debug") << QStringList{"Debug"} << 667 << 0;
-    QTest::newRow("two-line message shown before") << QStringList() << 666 << 890;
-    QTest::newRow("two-line message after") << QStringList() << 667 << 1390;
+    // 900 messages shown, then 500 more: the trims from message 1001 on take lines the view
+    // shows, warnings and errors beyond their own bound, info and debug lines beyond the
+    // window's. Levels cycle info, warning, critical, debug; the oldest warning held is 665.
+    QTest::newRow("all but debug") << QStringList() << 665 << 0;
+    QTest::newRow("errors only") << QStringList{"Errors only"} << 665 << 0;
+    QTest::newRow("debug") << QStringList{"Debug"} << 665 << 0;
+    QTest::newRow("two-line message shown before") << QStringList() << 665 << 890;
+    QTest::newRow("two-line message after") << QStringList() << 665 << 1390;
 }
 
 void TestScrollMessageDlg::trimsWhatTheViewShows()
