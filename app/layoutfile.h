@@ -30,6 +30,12 @@ struct SavedWindow {
     QMargins frameMargins;
 };
 
+// Whether the rectangles of a valid block are ones a window on these screens can have had: no
+// more than twice as large as `desktop` (all screens together) and corners within the range of
+// widget sizes. Qt computes the sizes of the rectangles of a block it accepts in int, which a
+// rectangle beyond that range overflows, and makes a window as large as any it is given.
+bool fitsScreens(const SavedWindow &saved, const QSize &desktop);
+
 // Reads a geometry block of QWidget::saveGeometry (versions 1 to 3); `valid` is false for
 // anything else.
 SavedWindow readGeometry(const QByteArray &geometry);

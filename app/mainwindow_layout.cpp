@@ -14,8 +14,10 @@
 #include <QDebug>
 #include <QDockWidget>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QSaveFile>
+#include <QScreen>
 #include <QWindow>
 
 void MainWindow::saveLayoutToFile(const QString &fileName)
@@ -83,8 +85,13 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
         if (block.size() == length) {
             // Qt refuses a geometry saved on a screen of quite another width: the window is
             // then placed on the screen it has, and the docks are restored all the same.
-            if (!restoreGeometry(block))
-                m_placeOnScreen(layoutfile::readGeometry(block));
+            // Nor is it given a block whose rectangles no screen could have.
+            const layoutfile::SavedWindow saved = layoutfile::readGeometry(block);
+            const QScreen *screen = QGuiApplication::primaryScreen();
+            const QSize desktop = screen ? screen->virtualGeometry().size() : QSize();
+            if ((saved.valid && !layoutfile::fitsScreens(saved, desktop))
+                || !restoreGeometry(block))
+                m_placeOnScreen(saved);
             const QByteArray state = file.readAll();
             restored = !state.isEmpty() && restoreState(state, 0);
             // A window shown maximized is laid out at its normal size first: the docks would
@@ -122,7 +129,8 @@ void MainWindow::m_placeOnScreen(const layoutfile::SavedWindow &saved)
     const QMargins frame =
         saved.frameMargins.isNull() ? windowfit::frameMargins(this) : saved.frameMargins;
     setWindowState(others);
-    setGeometry(windowfit::fitted(normal, frame, windowfit::availableArea(this)));
+    setGeometry(
+        windowfit::fitted(normal, frame, windowfit::availableArea(this), minimumSizeHint()));
     if (states != others)
         setWindowState(states);
 }

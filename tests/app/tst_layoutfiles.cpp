@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -100,6 +101,8 @@ private slots:
     void roundTrip();
     void layoutFromALargerScreen_data();
     void layoutFromALargerScreen();
+    void extremeGeometriesGiveAUsableWindow_data();
+    void extremeGeometriesGiveAUsableWindow();
     void maximizedRoundTripKeepsDockSizes();
     void floatingDocksComeUpOnTop();
     void damagedFilesGiveTheFallback_data();
@@ -216,6 +219,73 @@ void TestLayoutFiles::layoutFromALargerScreen()
     other.window->show();
     QVERIFY(QTest::qWaitForWindowExposed(other.window.get()));
     QTRY_COMPARE(arrangement(*other.window), docks);
+}
+
+// Whatever window rectangle a layout file holds, the window comes up whole on this screen and
+// no smaller than its minimum size; the docks are restored all the same. The rectangle is given
+// by its corners, as the geometry block stores it.
+void TestLayoutFiles::extremeGeometriesGiveAUsableWindow_data()
+{
+    QTest::addColumn<QRect>("normal");
+    QTest::addColumn<bool>("sameScreenWidth"); // else saved on a screen 1 pixel wide
+    const auto corners = [](qint64 left, qint64 top, qint64 right, qint64 bottom) {
+        return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    };
+    const QRect whole = corners(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    QTest::newRow("whole int range") << whole << false;
+    QTest::newRow("whole int range, this screen") << whole << true;
+    QTest::newRow("zero size") << corners(200, 150, 199, 149) << false;
+    QTest::newRow("negative size") << corners(600, 500, 100, 100) << false;
+    QTest::newRow("far right and below")
+        << corners(INT_MAX - 900, INT_MAX - 700, INT_MAX, INT_MAX) << false;
+    QTest::newRow("far left and above")
+        << corners(INT_MIN, INT_MIN, INT_MIN + 900, INT_MIN + 700) << false;
+    QTest::newRow("far off, this screen")
+        << corners(INT_MAX - 900, INT_MIN, INT_MAX, INT_MIN + 700) << true;
+    QTest::newRow("huge") << corners(-5, -5, 40000000, 30000000) << false;
+    QTest::newRow("huge, this screen") << corners(-5, -5, 40000000, 30000000) << true;
+    QTest::newRow("widget size limit, this screen")
+        << corners(-16777215, -16777215, 16777215, 16777215) << true;
+}
+
+void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
+{
+    QFETCH(QRect, normal);
+    QFETCH(bool, sameScreenWidth);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int screenWidth = sameScreenWidth ? QGuiApplication::primaryScreen()->geometry().width()
+                                            : 1;
+    QStringList docks;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabifyDockWidget(w.historyDock(), w.outputDock());
+        docks = arrangement(w);
+        QVERIFY(testsupport::writeFile(
+            QStringLiteral("extreme.dat"),
+            layoutOf(geometryBlock(normal, normal, false, screenWidth), w)));
+    }
+    // Loaded into the hidden window, as at start-up.
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.resize(800, 600);
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("extreme.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(arrangement(w), docks);
+    const QSize least = w.minimumSizeHint().boundedTo(area.size());
+    const QString where = QStringLiteral("window %1,%2 %3x%4, at least %5x%6")
+                              .arg(w.x())
+                              .arg(w.y())
+                              .arg(w.width())
+                              .arg(w.height())
+                              .arg(least.width())
+                              .arg(least.height());
+    QVERIFY2(area.contains(w.geometry()), qPrintable(where));
+    QVERIFY2(w.width() >= least.width() && w.height() >= least.height(), qPrintable(where));
+    QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
 }
 
 // A layout saved with the window maximized and loaded before the window is shown, as at
