@@ -19,6 +19,18 @@ bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *ou
     return true;
 }
 
+bool split(const QByteArray &file, QByteArray *geometry, QByteArray *state)
+{
+    if (file.isEmpty())
+        return false;
+    const int length = int(quint8(file.at(0)));
+    if (file.size() < 1 + length)
+        return false;
+    *geometry = file.mid(1, length);
+    *state = file.mid(1 + length);
+    return true;
+}
+
 bool fitsScreens(const SavedWindow &saved, const QSize &desktop)
 {
     const auto fits = [&desktop](const QRect &r) {

@@ -16,6 +16,10 @@ constexpr int MaxGeometrySize = 255;
 // longer than its length byte can say: such a file would be read back wrongly.
 bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *out);
 
+// Splits the bytes of a layout file into its geometry block and its state. False, leaving
+// both alone, when the file ends before its length byte or within the geometry block.
+bool split(const QByteArray &file, QByteArray *geometry, QByteArray *state);
+
 // What a geometry block says about the window it was saved from. Qt refuses to restore a
 // block saved on a screen of quite another width; the window is then placed from these.
 struct SavedWindow {

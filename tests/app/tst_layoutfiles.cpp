@@ -8,6 +8,7 @@
 #include "app/frame/outputdock.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "startupfixture.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -104,6 +105,8 @@ private slots:
     void extremeGeometriesGiveAUsableWindow_data();
     void extremeGeometriesGiveAUsableWindow();
     void maximizedRoundTripKeepsDockSizes();
+    void startAndQuitWriteBackTheLayout_data();
+    void startAndQuitWriteBackTheLayout();
     void floatingDocksComeUpOnTop();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
@@ -322,6 +325,58 @@ void TestLayoutFiles::maximizedRoundTripKeepsDockSizes()
                                 .arg(treeWidth)));
     // Left maximized, the window goes back to the normal size it was saved with.
     QCOMPARE(w.normalGeometry().size(), normal);
+}
+
+// The program started and quit with no operator action writes back the layout it read, dock
+// sizes included, start after start, with the window normal or maximized.
+void TestLayoutFiles::startAndQuitWriteBackTheLayout_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void TestLayoutFiles::startAndQuitWriteBackTheLayout()
+{
+    QFETCH(bool, maximized);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    const QString file = QStringLiteral("resources/layout.dat");
+    QByteArray read;
+    // The operator arranges the window in cycle 0; the first start from that file may still
+    // settle what the arrangement asked for. The four starts after it change nothing.
+    for (int cycle = 0; cycle <= 5; ++cycle) {
+        Args args({"DisableGUI", "0", "HistoryLog", "logs/h"});
+        std::unique_ptr<Startup> s = start(args);
+        MainWindow *w = s->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(!w->layoutRestorePending());
+        if (cycle == 0) {
+            // The operator's arrangement: the Output dock and the History dock share their
+            // area unevenly.
+            w->outputDock()->show();
+            if (maximized) {
+                w->showMaximized();
+                QTRY_VERIFY(w->isMaximized());
+            }
+            w->resizeDocks({w->outputDock()}, {w->height() / 2}, Qt::Vertical);
+        }
+        QCOMPARE(w->isMaximized(), maximized);
+        const QString dockSizes = QStringLiteral("cycle %1: Output %2x%3, History %4x%5")
+                                      .arg(cycle)
+                                      .arg(w->outputDock()->width())
+                                      .arg(w->outputDock()->height())
+                                      .arg(w->historyDock()->width())
+                                      .arg(w->historyDock()->height());
+        w->close();
+        QCOMPARE(runAndQuit(*s), 0);
+        s.reset();
+        const QByteArray written = bytesOf(file);
+        QVERIFY(!written.isEmpty());
+        if (cycle > 1)
+            QVERIFY2(written == read, qPrintable(dockSizes));
+        read = written;
+    }
 }
 
 // A dock left floating comes back from a layout restored before the window is shown (as at
