@@ -1,6 +1,8 @@
 #include "app/layoutfile.h"
 
 #include <QDataStream>
+#include <QSize>
+#include <QWidget>
 
 namespace layoutfile {
 
@@ -15,6 +17,29 @@ bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *ou
     bytes.append(state);
     *out = bytes;
     return true;
+}
+
+bool split(const QByteArray &file, QByteArray *geometry, QByteArray *state)
+{
+    if (file.isEmpty())
+        return false;
+    const int length = int(quint8(file.at(0)));
+    if (file.size() < 1 + length)
+        return false;
+    *geometry = file.mid(1, length);
+    *state = file.mid(1 + length);
+    return true;
+}
+
+bool fitsScreens(const SavedWindow &saved, const QSize &desktop)
+{
+    const auto fits = [&desktop](const QRect &r) {
+        const qint64 most = QWIDGETSIZE_MAX;
+        return r.left() >= -most && r.top() >= -most && r.right() <= most && r.bottom() <= most
+               && qint64(r.right()) - r.left() < 2 * qint64(desktop.width())
+               && qint64(r.bottom()) - r.top() < 2 * qint64(desktop.height());
+    };
+    return saved.valid && fits(saved.frame) && fits(saved.normal);
 }
 
 SavedWindow readGeometry(const QByteArray &geometry)
@@ -49,13 +74,14 @@ SavedWindow readGeometry(const QByteArray &geometry)
     out.fullScreen = fullScreen != 0;
     // A window manager's frame is a few pixels at the sides and a title bar: anything else is
     // no frame this window could have had.
+    // (In 64 bits: the frame may span the whole coordinate range.)
     if (client.isValid() && out.frame.contains(client)) {
-        const QMargins margins(client.left() - out.frame.left(), client.top() - out.frame.top(),
-                               out.frame.right() - client.right(),
-                               out.frame.bottom() - client.bottom());
-        if (margins.left() <= 64 && margins.top() <= 64 && margins.right() <= 64
-            && margins.bottom() <= 64)
-            out.frameMargins = margins;
+        const qint64 left = qint64(client.left()) - out.frame.left();
+        const qint64 top = qint64(client.top()) - out.frame.top();
+        const qint64 right = qint64(out.frame.right()) - client.right();
+        const qint64 bottom = qint64(out.frame.bottom()) - client.bottom();
+        if (left <= 64 && top <= 64 && right <= 64 && bottom <= 64)
+            out.frameMargins = QMargins(int(left), int(top), int(right), int(bottom));
     }
     return out;
 }

@@ -11,6 +11,7 @@
 #include "app/frame/outputdock.h"
 #include "tables/readonlytablemodel.h"
 #include "app/frame/toolbar.h"
+#include "app/layoutrestore.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -50,6 +51,7 @@ MainWindow::MainWindow(const CustomSizeHintMap &customSizeHints,
     , m_log(log)
     , m_treeModel(treeModel)
     , m_config(config)
+    , m_layoutRestore(new LayoutRestore(this))
 {
     Q_UNUSED(customSizeHints)
     setObjectName(QStringLiteral("MainWindow"));
@@ -339,35 +341,7 @@ void MainWindow::showEvent(QShowEvent *event)
 {
     m_closedGeometry.clear();
     m_closedState.clear();
-    // The floating docks already on screen before this window (restored from a layout into
-    // the hidden window). The window is put on screen after this event: the floating docks go
-    // on top of it then.
-    m_floatingBeforeShow.clear();
-    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
-        if (dock->isFloating() && dock->isVisible() && dock->isWindow())
-            m_floatingBeforeShow.append(dock);
-    }
     QMainWindow::showEvent(event);
-    QTimer::singleShot(0, this, &MainWindow::m_raiseFloatingDocks);
-}
-
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    // The first resize on screen to another size than the normal one is the maximizing.
-    if (m_stateForMaximized.isEmpty() || !isVisible() || size() == normalGeometry().size())
-        return;
-    const QByteArray state = m_stateForMaximized;
-    m_stateForMaximized.clear();
-    if (isMaximized())
-        restoreState(state, 0);
-}
-
-void MainWindow::changeEvent(QEvent *event)
-{
-    QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isVisible() && !isMaximized())
-        m_stateForMaximized.clear();
 }
 
 void MainWindow::paintEvent(QPaintEvent *event)

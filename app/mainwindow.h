@@ -39,9 +39,7 @@ class ToolBar;
 class TreeItem;
 class TreeModel;
 
-namespace layoutfile {
-struct SavedWindow;
-}
+class LayoutRestore;
 
 // The version shown in the title and the About box.
 extern const char *const DRAVIN_VERSION_TEXT;
@@ -128,6 +126,9 @@ public:
     void saveLayoutToFile(const QString &fileName);
     bool loadLayoutFromFile(const QString &fileName);
     void setDefaultLayout();
+    // Whether a layout restored into the hidden window still waits for the window to be on
+    // screen at its final size.
+    bool layoutRestorePending() const;
 
     // Device profiles, without dialogs: the map of the checked devices and their description
     // files saved into the archive `archivePath`, or such an archive unpacked into the working
@@ -209,8 +210,6 @@ public slots:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -223,10 +222,6 @@ private:
     void m_registerRack(InstrumentRackDockWidget *rack);
     void m_writeLayout(const QString &fileName, const QByteArray &geometry,
                        const QByteArray &state);
-    // A geometry Qt refused: the window placed as saved as far as this screen holds it.
-    void m_placeOnScreen(const layoutfile::SavedWindow &saved);
-    // Puts the floating docks, which may have been shown before the window, on top of it.
-    void m_raiseFloatingDocks();
 
     QSharedPointer<DravinLog> m_log;
     QSharedPointer<TreeModel> m_treeModel;
@@ -274,11 +269,8 @@ private:
     // the window is open.
     QByteArray m_closedGeometry;
     QByteArray m_closedState;
-    // The dock state of a layout loaded into the hidden window with the window maximized,
-    // restored again when the window first has its maximized size on screen.
-    QByteArray m_stateForMaximized;
-    // The floating docks that were on screen when this window was shown.
-    QList<QPointer<QDockWidget>> m_floatingBeforeShow;
+    // Restores layouts, once more when the window is on screen at its final size.
+    LayoutRestore *m_layoutRestore = nullptr;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

@@ -6,6 +6,7 @@
 #include "app/frame/filechooser.h"
 #include "tables/dravinhexdock.h"
 #include "app/layoutfile.h"
+#include "app/layoutrestore.h"
 #include "app/frame/noticebox.h"
 #include "app/frame/outputdock.h"
 #include "app/windowfit.h"
@@ -14,9 +15,7 @@
 #include <QDebug>
 #include <QDockWidget>
 #include <QFile>
-#include <QPointer>
 #include <QSaveFile>
-#include <QWindow>
 
 void MainWindow::saveLayoutToFile(const QString &fileName)
 {
@@ -75,25 +74,10 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
         return false;
     }
 
-    bool restored = false;
-    char lengthByte = 0;
-    if (file.getChar(&lengthByte)) {
-        const int length = int(quint8(lengthByte));
-        const QByteArray block = file.read(length);
-        if (block.size() == length) {
-            // Qt refuses a geometry saved on a screen of quite another width: the window is
-            // then placed on the screen it has, and the docks are restored all the same.
-            if (!restoreGeometry(block))
-                m_placeOnScreen(layoutfile::readGeometry(block));
-            const QByteArray state = file.readAll();
-            restored = !state.isEmpty() && restoreState(state, 0);
-            // A window shown maximized is laid out at its normal size first: the docks would
-            // keep the sizes squeezed into it, and the central area would take all that
-            // maximizing adds. The state is restored once more at the maximized size.
-            m_stateForMaximized =
-                restored && isMaximized() && !isVisible() ? state : QByteArray();
-        }
-    }
+    QByteArray geometry;
+    QByteArray state;
+    const bool restored = layoutfile::split(file.readAll(), &geometry, &state)
+                          && m_layoutRestore->restore(geometry, state);
     if (restored)
         return true;
 
@@ -102,29 +86,6 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
                                "or set another file in config.")
                                 .arg(fileName);
     return false;
-}
-
-void MainWindow::m_placeOnScreen(const layoutfile::SavedWindow &saved)
-{
-    // The saved normal geometry (the current one when the block says nothing), fitted into
-    // this screen; then maximized or full screen again as saved.
-    const Qt::WindowStates others =
-        windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen);
-    Qt::WindowStates states = windowState();
-    if (saved.valid) {
-        states = others;
-        if (saved.fullScreen)
-            states |= Qt::WindowFullScreen;
-        else if (saved.maximized)
-            states |= Qt::WindowMaximized;
-    }
-    const QRect normal = saved.valid && saved.normal.isValid() ? saved.normal : normalGeometry();
-    const QMargins frame =
-        saved.frameMargins.isNull() ? windowfit::frameMargins(this) : saved.frameMargins;
-    setWindowState(others);
-    setGeometry(windowfit::fitted(normal, frame, windowfit::availableArea(this)));
-    if (states != others)
-        setWindowState(states);
 }
 
 void MainWindow::fitIntoScreen()
@@ -137,29 +98,9 @@ void MainWindow::fitIntoScreen()
         setGeometry(fitted);
 }
 
-void MainWindow::m_raiseFloatingDocks()
+bool MainWindow::layoutRestorePending() const
 {
-    // Floating docks restored from a layout before the window was first shown came up before
-    // it: a window shown later is stacked above them, and a window manager takes them for
-    // windows of their own, not of this one, since this one was not on screen yet. Such docks
-    // are put on screen once more, now as windows of this one, and every floating dock is
-    // raised above it.
-    QWindow *const window = windowHandle();
-    const QList<QPointer<QDockWidget>> early = m_floatingBeforeShow;
-    m_floatingBeforeShow.clear();
-    for (QDockWidget *dock : findChildren<QDockWidget *>()) {
-        if (!dock->isFloating() || !dock->isVisible() || !dock->isWindow())
-            continue;
-        QWindow *const own = dock->windowHandle();
-        if (window && own && own->transientParent() != window) {
-            own->setTransientParent(window);
-            if (early.contains(dock)) {
-                dock->hide();
-                dock->show();
-            }
-        }
-        dock->raise();
-    }
+    return m_layoutRestore->pending();
 }
 
 void MainWindow::setDefaultLayout()

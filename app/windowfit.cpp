@@ -7,19 +7,42 @@
 
 namespace windowfit {
 
-QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available)
+namespace {
+
+struct Span {
+    qint64 start;
+    qint64 length;
+};
+
+// One direction of the fit. A rectangle read from a layout file may run from INT_MIN to
+// INT_MAX, whose length an int does not hold: the arithmetic is done in 64 bits, and the
+// result lies within the area, so it is an int again.
+Span fitSpan(const Span &wanted, qint64 least, const Span &area)
 {
-    const QRect area = available.marginsRemoved(frame);
-    QRect out(wanted.topLeft(), wanted.size().boundedTo(area.size()).expandedTo(QSize(1, 1)));
-    if (out.right() > area.right())
-        out.moveRight(area.right());
-    if (out.bottom() > area.bottom())
-        out.moveBottom(area.bottom());
-    if (out.left() < area.left())
-        out.moveLeft(area.left());
-    if (out.top() < area.top())
-        out.moveTop(area.top());
-    return out;
+    const qint64 room = qMax<qint64>(area.length, 1);
+    const qint64 length = qBound(qMin(qMax<qint64>(least, 1), room), wanted.length, room);
+    qint64 start = wanted.start;
+    if (start + length > area.start + room)
+        start = area.start + room - length;
+    if (start < area.start)
+        start = area.start;
+    return {start, length};
+}
+
+} // namespace
+
+QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available,
+             const QSize &least)
+{
+    const qint64 areaLeft = qint64(available.left()) + frame.left();
+    const qint64 areaTop = qint64(available.top()) + frame.top();
+    const Span across = fitSpan({wanted.left(), qint64(wanted.right()) - wanted.left() + 1},
+                                least.width(),
+                                {areaLeft, qint64(available.right()) - frame.right() - areaLeft + 1});
+    const Span down = fitSpan({wanted.top(), qint64(wanted.bottom()) - wanted.top() + 1},
+                              least.height(),
+                              {areaTop, qint64(available.bottom()) - frame.bottom() - areaTop + 1});
+    return QRect(int(across.start), int(down.start), int(across.length), int(down.length));
 }
 
 QRect availableArea(const QWidget *window)

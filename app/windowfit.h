@@ -12,9 +12,12 @@ class QWidget;
 namespace windowfit {
 
 // The geometry (without frame) nearest `wanted` whose frame, `wanted` grown by `frame`, lies
-// within `available`: the size bounded by what the area holds, then moved in by the least
-// distance. A window that fits already keeps its place.
-QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available);
+// within `available`: the size bounded by what the area holds and at least `least` (as far as
+// the area holds that), then moved in by the least distance. A window that fits already keeps
+// its place. `wanted` may be any rectangle, one that spans the whole coordinate range or has
+// no area among them (it then gets the least size).
+QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available,
+             const QSize &least = QSize(1, 1));
 
 // The available area of the screen `window` is on (the primary screen before it has one).
 QRect availableArea(const QWidget *window);

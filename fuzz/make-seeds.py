@@ -41,6 +41,35 @@ FRAMES = [
 ]
 
 
+# A window geometry block as QWidget::saveGeometry writes it (version 3): frame and normal
+# rectangles (left, top, right, bottom), screen number, maximized and full-screen flags, the
+# screen width and the rectangle without the frame.
+def geometry_block(frame, normal, maximized, screen_width, inner):
+    return struct.pack('>IHH4i4iiBBi4i', 0x1D9D0CB, 3, 0, *frame, *normal, 0,
+                       2 if maximized else 0, 0, screen_width, *inner)
+
+
+# The dock and tool-bar state of a window of five docks with a rack tabbed with History and
+# three tool bars, as the program saves it.
+LAYOUT_STATE = bytes.fromhex(
+    '000000ff00000000fd0000000200000000000001c4000002adfc0200000003fb000000080054007200650065'
+    '010000003d000001190000009c00fffffffb0000001000480065007800200056006900650077010000015c00'
+    '0001020000008600fffffffb0000000c004600690065006c006400730100000264000000860000008400ffff'
+    'ff0000000100000236000002adfc0200000002fc0000003d00000174000000c90100001cfa00000001020000'
+    '0002fb0000000e0048006900730074006f007200790100000000ffffffff000000ac00fffffffb0000000a00'
+    '50006f0077006500720100000000ffffffff0000009800fffffffb0000000c004f0075007400700075007401'
+    '000001b7000001330000009000ffffff00000000000002a400000004000000040000000800000008fc000000'
+    '0100000002000000030000000a005600690065007700730100000000ffffffff000000000000000000000042'
+    '00440072006100760069006e002000730065007200760065007200200063006f006e006e0065006300740069'
+    '006f006e00200074006f006f006c002000620061007201000000efffffffff00000000000000000000002800'
+    '4c006f006700200063006f006e00740072006f006c00200074006f006f006c002000620061007201000001c0'
+    'ffffffff0000000000000000')
+
+
+def layout(geometry, state=LAYOUT_STATE):
+    return bytes([len(geometry)]) + geometry + state
+
+
 def kiss_escape(data):
     return data.replace(b'\xdb', b'\xdb\xdd').replace(b'\xc0', b'\xdb\xdc')
 
@@ -148,6 +177,17 @@ def main():
     put('rackfile', 'empty.tir',
         '<?xml version="1.0" encoding="UTF-8"?>\n<InstrumentRack>\n'
         '    <RackName>myrack</RackName>\n</InstrumentRack>')
+
+    normal = (80, 50, 1103, 817)
+    put('layoutfile', 'normal.dat',
+        layout(geometry_block((79, 30, 1104, 822), normal, False, 1600, normal)))
+    put('layoutfile', 'maximized.dat',
+        layout(geometry_block((0, 0, 1599, 999), normal, True, 1600, (1, 20, 1598, 998))))
+    whole = (-2**31, -2**31, 2**31 - 1, 2**31 - 1)
+    put('layoutfile', 'whole-range.dat', layout(geometry_block(whole, whole, False, 1, whole)))
+    put('layoutfile', 'no-state.dat',
+        layout(geometry_block((79, 30, 1104, 822), normal, False, 1600, normal), b''))
+    put('layoutfile', 'short.dat', bytes([200]) + b'geometry')
 
 
 if __name__ == '__main__':

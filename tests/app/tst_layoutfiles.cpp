@@ -8,6 +8,7 @@
 #include "app/frame/outputdock.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
+#include "startupfixture.h"
 #include "windowfixture.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <climits>
 
 namespace {
 
@@ -100,7 +102,11 @@ private slots:
     void roundTrip();
     void layoutFromALargerScreen_data();
     void layoutFromALargerScreen();
+    void extremeGeometriesGiveAUsableWindow_data();
+    void extremeGeometriesGiveAUsableWindow();
     void maximizedRoundTripKeepsDockSizes();
+    void startAndQuitWriteBackTheLayout_data();
+    void startAndQuitWriteBackTheLayout();
     void floatingDocksComeUpOnTop();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
@@ -218,6 +224,73 @@ void TestLayoutFiles::layoutFromALargerScreen()
     QTRY_COMPARE(arrangement(*other.window), docks);
 }
 
+// Whatever window rectangle a layout file holds, the window comes up whole on this screen and
+// no smaller than its minimum size; the docks are restored all the same. The rectangle is given
+// by its corners, as the geometry block stores it.
+void TestLayoutFiles::extremeGeometriesGiveAUsableWindow_data()
+{
+    QTest::addColumn<QRect>("normal");
+    QTest::addColumn<bool>("sameScreenWidth"); // else saved on a screen 1 pixel wide
+    const auto corners = [](qint64 left, qint64 top, qint64 right, qint64 bottom) {
+        return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    };
+    const QRect whole = corners(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
+    QTest::newRow("whole int range") << whole << false;
+    QTest::newRow("whole int range, this screen") << whole << true;
+    QTest::newRow("zero size") << corners(200, 150, 199, 149) << false;
+    QTest::newRow("negative size") << corners(600, 500, 100, 100) << false;
+    QTest::newRow("far right and below")
+        << corners(INT_MAX - 900, INT_MAX - 700, INT_MAX, INT_MAX) << false;
+    QTest::newRow("far left and above")
+        << corners(INT_MIN, INT_MIN, INT_MIN + 900, INT_MIN + 700) << false;
+    QTest::newRow("far off, this screen")
+        << corners(INT_MAX - 900, INT_MIN, INT_MAX, INT_MIN + 700) << true;
+    QTest::newRow("huge") << corners(-5, -5, 40000000, 30000000) << false;
+    QTest::newRow("huge, this screen") << corners(-5, -5, 40000000, 30000000) << true;
+    QTest::newRow("widget size limit, this screen")
+        << corners(-16777215, -16777215, 16777215, 16777215) << true;
+}
+
+void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
+{
+    QFETCH(QRect, normal);
+    QFETCH(bool, sameScreenWidth);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    const int screenWidth = sameScreenWidth ? QGuiApplication::primaryScreen()->geometry().width()
+                                            : 1;
+    QStringList docks;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.tabifyDockWidget(w.historyDock(), w.outputDock());
+        docks = arrangement(w);
+        QVERIFY(testsupport::writeFile(
+            QStringLiteral("extreme.dat"),
+            layoutOf(geometryBlock(normal, normal, false, screenWidth), w)));
+    }
+    // Loaded into the hidden window, as at start-up.
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.resize(800, 600);
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("extreme.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_COMPARE(arrangement(w), docks);
+    const QSize least = w.minimumSizeHint().boundedTo(area.size());
+    const QString where = QStringLiteral("window %1,%2 %3x%4, at least %5x%6")
+                              .arg(w.x())
+                              .arg(w.y())
+                              .arg(w.width())
+                              .arg(w.height())
+                              .arg(least.width())
+                              .arg(least.height());
+    QVERIFY2(area.contains(w.geometry()), qPrintable(where));
+    QVERIFY2(w.width() >= least.width() && w.height() >= least.height(), qPrintable(where));
+    QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
+}
+
 // A layout saved with the window maximized and loaded before the window is shown, as at
 // start-up: the docks keep the sizes they were saved with.
 void TestLayoutFiles::maximizedRoundTripKeepsDockSizes()
@@ -252,6 +325,58 @@ void TestLayoutFiles::maximizedRoundTripKeepsDockSizes()
                                 .arg(treeWidth)));
     // Left maximized, the window goes back to the normal size it was saved with.
     QCOMPARE(w.normalGeometry().size(), normal);
+}
+
+// The program started and quit with no operator action writes back the layout it read, dock
+// sizes included, start after start, with the window normal or maximized.
+void TestLayoutFiles::startAndQuitWriteBackTheLayout_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void TestLayoutFiles::startAndQuitWriteBackTheLayout()
+{
+    QFETCH(bool, maximized);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    const QString file = QStringLiteral("resources/layout.dat");
+    QByteArray read;
+    // The operator arranges the window in cycle 0; the first start from that file may still
+    // settle what the arrangement asked for. The four starts after it change nothing.
+    for (int cycle = 0; cycle <= 5; ++cycle) {
+        Args args({"DisableGUI", "0", "HistoryLog", "logs/h"});
+        std::unique_ptr<Startup> s = start(args);
+        MainWindow *w = s->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QTRY_VERIFY(!w->layoutRestorePending());
+        if (cycle == 0) {
+            // The operator's arrangement: the Output dock and the History dock share their
+            // area unevenly.
+            w->outputDock()->show();
+            if (maximized) {
+                w->showMaximized();
+                QTRY_VERIFY(w->isMaximized());
+            }
+            w->resizeDocks({w->outputDock()}, {w->height() / 2}, Qt::Vertical);
+        }
+        QCOMPARE(w->isMaximized(), maximized);
+        const QString dockSizes = QStringLiteral("cycle %1: Output %2x%3, History %4x%5")
+                                      .arg(cycle)
+                                      .arg(w->outputDock()->width())
+                                      .arg(w->outputDock()->height())
+                                      .arg(w->historyDock()->width())
+                                      .arg(w->historyDock()->height());
+        w->close();
+        QCOMPARE(runAndQuit(*s), 0);
+        s.reset();
+        const QByteArray written = bytesOf(file);
+        QVERIFY(!written.isEmpty());
+        if (cycle > 1)
+            QVERIFY2(written == read, qPrintable(dockSizes));
+        read = written;
+    }
 }
 
 // A dock left floating comes back from a layout restored before the window is shown (as at

@@ -1,0 +1,50 @@
+#pragma once
+
+// Restoring a layout into a main window: its geometry (Qt's, or placed on this screen when Qt
+// refuses the block or it holds rectangles no screen can have) and its dock and tool-bar state.
+// A window restored while hidden is not yet at the size it will have on screen (maximized, or
+// as the window manager frames it); its docks would keep the sizes squeezed into the hidden
+// window's layout, and the window manager would take floating docks shown before the window
+// for windows of their own. Once the window is exposed at its final size, the state is
+// restored once more and the floating docks are put on screen again as windows of this one.
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+class QEvent;
+class QMainWindow;
+class QWindow;
+
+namespace layoutfile {
+struct SavedWindow;
+}
+
+class LayoutRestore : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LayoutRestore(QMainWindow *window);
+
+    // Restores the window geometry from `geometry` (always placing the window somewhere on this
+    // screen when the block is readable) and the dock state from `state`. True when the state
+    // was restored; false leaves the docks as they were.
+    bool restore(const QByteArray &geometry, const QByteArray &state);
+
+    // Whether a state is waiting for the window to be exposed at its final size.
+    bool pending() const { return !m_pendingState.isEmpty(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placeOnScreen(const layoutfile::SavedWindow &saved);
+    // The window is on screen at its final size: the state once more, then the floating docks.
+    void settle();
+
+    QMainWindow *m_window;
+    QPointer<QWindow> m_watched;
+    QByteArray m_pendingState;
+    bool m_pendingMaximized = false;
+    bool m_settleQueued = false;
+};
