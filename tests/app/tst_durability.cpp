@@ -1,10 +1,12 @@
 // The headless program killed with SIGKILL in the middle of a stream of 5 000 messages a
 // second on the UDP link: whatever its logs hold afterwards is whole lines only. The error log
 // (a line for every datagram) and the structured log (a line for every message) are cut where
-// the kill fell, never inside a line; so is every other log file in the history directory
-// (the regular log, which records sent commands, when there is one). Runs in a network
+// the kill fell, never inside a line but at a page boundary a line crosses; so is every other
+// log file in the history directory (the regular log, which records sent commands, when there
+// is one). Runs in a network
 // namespace of its own when one can be made.
 #include "common/privatenetwork.h"
+#include "model/logappend.h"
 #include "programfixture.h"
 
 #include <QDirIterator>
@@ -30,12 +32,13 @@ QStringList filesBelow(const QString &dir)
 }
 
 // The lines of a log; empty when the file is empty. A file that does not end with a line feed
-// gives its torn tail as the last element of `torn`.
+// gives its torn tail to `torn`, unless the file ends on a page boundary: the system stops a
+// write that a kill falls into at such a boundary, and so may cut the line that crosses it.
 QStringList logLines(const QByteArray &bytes, QString *torn)
 {
     QStringList lines = QString::fromUtf8(bytes).split('\n');
     const QString tail = lines.takeLast();
-    if (!tail.isEmpty())
+    if (!tail.isEmpty() && bytes.size() % kLogPageBytes != 0)
         *torn = tail;
     return lines;
 }

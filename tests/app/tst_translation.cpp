@@ -122,6 +122,14 @@ QStringList actionTexts(const QList<QAction *> &actions)
     return out;
 }
 
+QStringList labelTexts(const QWidget *w)
+{
+    QStringList out;
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        out << label->text();
+    return out;
+}
+
 } // namespace
 
 class TestTranslation : public QObject
@@ -250,11 +258,10 @@ void TestTranslation::receivedMessageCountedInHistory()
     QCOMPARE(peer.writeDatagram(wire, QHostAddress::LocalHost, m_port), qint64(wire.size()));
     QTRY_COMPARE(history->inCount(), before + 1);
 
+    // The counter labels follow the count on the dock's next tick.
     const QString inLabel = QStringLiteral("Вх: %1").arg(before + 1);
-    QStringList labels;
-    for (const QLabel *label : history->findChildren<QLabel *>())
-        labels << label->text();
-    QVERIFY2(labels.contains(inLabel), qPrintable(labels.join(QStringLiteral(" | "))));
+    QTRY_VERIFY2(labelTexts(history).contains(inLabel),
+                 qPrintable(labelTexts(history).join(QStringLiteral(" | "))));
 
     DravinTableModel *model = w->historyModel().data();
     // The views get the row with the next block of received rows.

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -112,6 +113,10 @@ private:
     int m_moves = 0;
 };
 
+// What the child writes on standard output once the load has returned (and so has ended,
+// journal and all), before it exits; a kill after that finds nothing left to recover.
+constexpr char kLoadReturned[] = "load returned\n";
+
 // The child process: loads the profile `archive` under `target`, dying at move `dieAt`.
 int loadProfileChild(const char *archive, const char *target, int dieAt)
 {
@@ -119,8 +124,11 @@ int loadProfileChild(const char *archive, const char *target, int dieAt)
     tar.dieAt = dieAt;
     QString a = QString::fromLocal8Bit(archive);
     QString t = QString::fromLocal8Bit(target);
-    return tar.FromTar(a, t, profileMembers(), {QStringLiteral("resources/maps/map.xml")}) ? 0
-                                                                                            : 1;
+    const bool loaded =
+        tar.FromTar(a, t, profileMembers(), {QStringLiteral("resources/maps/map.xml")});
+    std::fputs(kLoadReturned, stdout);
+    std::fflush(stdout);
+    return loaded ? 0 : 1;
 }
 
 // The profile of the kill test: a map and kProfileDevices device files. The files there
@@ -866,7 +874,7 @@ void TestTarSerializer::aKilledLoadIsFinishedOrTakenBack()
         const bool fromOutside = run < delays.size();
         QVERIFY(putOldFiles());
         QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--load-profile"), path("p.tar"), target,
                      QString::number(fromOutside ? 0 : dieAt.at(run - delays.size()))});
@@ -882,11 +890,18 @@ void TestTarSerializer::aKilledLoadIsFinishedOrTakenBack()
             child.kill();
         }
         QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(60000));
+        // A kill from outside can land after the load has returned, while the child is on its
+        // way out: what the child said and the journal it left tell "during" from "after", the
+        // exit status does not.
         const bool killed = child.exitStatus() == QProcess::CrashExit;
-        QVERIFY(killed || !fromOutside || child.exitCode() == 0);
+        const bool returned = child.readAllStandardOutput() == kLoadReturned;
+        const bool journalLeft = QFileInfo::exists(journal);
+        QVERIFY(killed || (returned && child.exitCode() == 0));
+        QVERIFY2(!(returned && journalLeft), "the load returned and left its journal");
         if (!fromOutside)
-            QVERIFY2(killed, qPrintable(QStringLiteral("the child lived past move %1")
-                                            .arg(dieAt.at(run - delays.size()))));
+            QVERIFY2(killed && !returned && journalLeft,
+                     qPrintable(QStringLiteral("the child lived past move %1")
+                                    .arg(dieAt.at(run - delays.size()))));
 
         QtMessages capture;
         CTarSerializer::recoverInterruptedLoad(target);
@@ -898,17 +913,18 @@ void TestTarSerializer::aKilledLoadIsFinishedOrTakenBack()
         const int finishedLines =
             capture.countContaining(QtWarningMsg, QStringLiteral("Profile load interrupted: finished"));
         QCOMPARE(capture.size(), rolledBackLines + finishedLines);
+        // A journal left behind is a load killed during its work: one line says what became
+        // of it. No journal: killed before it was written, or after the load had ended.
+        QCOMPARE(rolledBackLines + finishedLines, journalLeft ? 1 : 0);
         if (after == oldFiles) {
-            // Killed before it had written its journal, or taken back.
+            QVERIFY(!returned);
             QCOMPARE(finishedLines, 0);
-            QVERIFY(rolledBackLines == 1 || killed);
             rolledBack += rolledBackLines;
         } else {
             QVERIFY2(after == newFiles, qPrintable(QStringLiteral("run %1: %2 entries")
                                                        .arg(run)
                                                        .arg(after.size())));
             QCOMPARE(rolledBackLines, 0);
-            QCOMPARE(finishedLines, killed ? 1 : 0);
             finished += finishedLines;
         }
         if (!fromOutside)
