@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -68,26 +69,6 @@ QList<TreeItem *> deviceItems(const TreeModel &tree)
     return out;
 }
 
-// Puts the map moved aside back under its own name; the map in its place is removed only when
-// there is one to put back.
-bool putMapBack()
-{
-    if (!existsOrDangles(kMapAsidePath)) {
-        warn(QObject::tr("The map %1 is missing and cannot be put back").arg(kMapAsidePath));
-        return false;
-    }
-    if (existsOrDangles(kMapPath) && !QFile::remove(kMapPath)) {
-        warn(QObject::tr("Failed to remove %1; the map from before is kept as %2")
-                 .arg(kMapPath, kMapAsidePath));
-        return false;
-    }
-    if (!QFile::rename(kMapAsidePath, kMapPath)) {
-        warn(QObject::tr("Failed to rename %1 to %2").arg(kMapAsidePath, kMapPath));
-        return false;
-    }
-    return true;
-}
-
 } // namespace
 
 bool MainWindow::saveProfileToFile(const QString &archivePath)
@@ -113,27 +94,30 @@ bool MainWindow::saveProfileToFile(const QString &archivePath)
         members.append(kDevicesPath + model + QStringLiteral(".xml"));
     }
 
-    // The profile's map is written from the tree where the map is read from; the current map
-    // waits aside meanwhile.
-    if (existsOrDangles(kMapAsidePath) && !QFile::remove(kMapAsidePath)) {
-        warn(tr("Failed to remove %1; no profile saved").arg(kMapAsidePath));
-        return false;
-    }
-    if (!QFile::rename(kMapPath, kMapAsidePath)) {
-        warn(tr("Failed to move the map %1 aside to %2; no profile saved")
-                 .arg(kMapPath, kMapAsidePath));
-        return false;
-    }
-    QString mapPath = kMapPath;
-    if (m_treeModel->toXMLfile(&mapPath, false) < 0) {
-        putMapBack();
-        return false;
+    // A "~map.xml" beside the map is what an earlier kind of save, cut short, left behind: it
+    // may be the only full copy of the map. It is the operator's to look at, never removed.
+    if (existsOrDangles(kMapAsidePath)) {
+        warn(tr("%1 is left from an interrupted profile save and may hold a fuller map than "
+                "%2; it is kept for you to compare and remove")
+                 .arg(kMapAsidePath, kMapPath));
     }
 
+    // The profile's map goes to a scratch file of this save's own and into the archive under
+    // the map's name; the map on disk is neither moved nor written. The scratch folder goes
+    // with this function, whichever way it returns.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        warn(tr("Failed to create a scratch folder for the profile's map (%1); no profile "
+                "saved")
+                 .arg(scratch.errorString()));
+        return false;
+    }
+    QString mapCopy = scratch.filePath(QStringLiteral("map.xml"));
+    if (m_treeModel->toXMLfile(&mapCopy, false) < 0)
+        return false;
+
     QString archive = archivePath;
-    const bool saved = CTarSerializer().ToTar(archive, members);
-    const bool restored = putMapBack();
-    return saved && restored;
+    return CTarSerializer().ToTar(archive, members, {{kMapPath, mapCopy}});
 }
 
 bool MainWindow::loadProfileFromFile(const QString &archivePath)

@@ -17,8 +17,6 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 const char regular_log_str_head[] =
     "Date and time[ms]; Stamp; Direction[In, Out, Undefined]; Source; Destination; Message Id; "
     "Length; Status for Tx; Data;\n";
@@ -241,29 +239,31 @@ void DravinLog::m_regularLogFailed(const QString &text, quint64 lines)
     qCritical().noquote() << text;
 }
 
-bool DravinLog::m_openRegularLog(quint64 lines)
+bool DravinLog::m_openRegularLog(quint64 lines, bool restart)
 {
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
     regularLogFile.setFileName(regularLogPath);
     bool opened;
-    if (!m_regularPathGenerated) {
+    if (!m_regularPathGenerated && !restart) {
         // A file the operator chose is started anew.
         opened = regularLogFile.open(mode | QIODevice::Truncate);
     } else {
         // A generated name is never emptied: a file of that name with lines in it (a second
-        // start within the same second) makes the log pick a free name next to it.
+        // start within the same second) makes the log pick a free name next to it. So is
+        // whatever has come to stand at the path of a log taken away while it ran.
         opened = regularLogFile.open(mode | QIODevice::NewOnly);
         const QFileInfo existing(regularLogPath);
         if (!opened && existing.exists() && !existing.isDir()) {
             if (existing.size() == 0) {
                 opened = regularLogFile.open(mode);
             } else {
-                QString base = regularLogPath;
-                if (base.endsWith(QLatin1String(".csv")))
-                    base.chop(4);
+                // "name.csv" gives "name_2.csv", "name_3.csv" and so on.
+                const QString last = existing.suffix();
+                const QString suffix = last.isEmpty() ? QString() : QLatin1Char('.') + last;
+                const QString base = regularLogPath.left(regularLogPath.size() - suffix.size());
                 for (int n = 2; !opened && n <= kUniqueNameTries; ++n) {
-                    const QString candidate = base + QStringLiteral("_%1.csv").arg(n);
+                    const QString candidate = base + QStringLiteral("_%1").arg(n) + suffix;
                     regularLogFile.setFileName(candidate);
                     opened = regularLogFile.open(mode | QIODevice::NewOnly);
                     if (!opened && !QFileInfo::exists(candidate))
@@ -284,34 +284,17 @@ bool DravinLog::m_openRegularLog(quint64 lines)
             }
         }
     }
+    if (opened && !m_regularPlace.take(regularLogFile, &m_regularEnd)) {
+        regularLogFile.close();
+        opened = false;
+    }
     if (!opened) {
         m_regularLogFailed(QStringLiteral("DravinLog: Can't open log file: ") + regularLogPath,
                            lines);
         return false;
     }
     m_regularNeedsHead = true;
-    m_regularEnd = regularLogFile.size();
-    struct stat st;
-    if (::fstat(regularLogFile.handle(), &st) == 0) {
-        m_regularDevice = st.st_dev;
-        m_regularInode = st.st_ino;
-    }
-    m_regularPathChecked.start();
     return true;
-}
-
-bool DravinLog::m_regularLogInPlace()
-{
-    struct stat st;
-    if (::fstat(regularLogFile.handle(), &st) != 0 || st.st_nlink == 0)
-        return false;
-    m_regularEnd = st.st_size;
-    if (m_regularPathChecked.isValid()
-        && m_regularPathChecked.elapsed() < StructuredLogFile::kPathCheckMs)
-        return true;
-    m_regularPathChecked.start();
-    return ::stat(QFile::encodeName(regularLogFile.fileName()).constData(), &st) == 0
-           && st.st_dev == m_regularDevice && st.st_ino == m_regularInode;
 }
 
 void DravinLog::addDravinToRegularLogSequential(const QString &line)
@@ -328,14 +311,15 @@ void DravinLog::addDravinToRegularLogSequential(const QString &line)
 void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
 {
     // A file removed, or moved away by a rotation, while open is started anew at its path,
-    // head first; the lines before stay in the moved file.
-    if (regularLogFile.isOpen() && !m_regularLogInPlace()) {
+    // head first; the lines before stay in the moved file. What has come to stand at the path
+    // meanwhile keeps its content.
+    if (regularLogFile.isOpen() && !m_regularPlace.stillInPlace(regularLogFile, &m_regularEnd)) {
         regularLogFile.close();
         qWarning().noquote()
             << tr("DravinLog: the regular log %1 was removed or moved away; it is started anew")
                    .arg(regularLogPath);
         QDir().mkpath(QFileInfo(regularLogPath).absolutePath());
-        if (!m_openRegularLog(quint64(count)))
+        if (!m_openRegularLog(quint64(count), true))
             return;
     }
     // Head first in a new file, in one write with the first line.

@@ -10,11 +10,11 @@
 // Changing the regular log's file, converting and destroying the log send out the lines that
 // wait first.
 
+#include "log/logfileplace.h"
 #include "model/dravinmessage.h"
 #include "model/dravintablerecord.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QMap>
@@ -26,8 +26,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <sys/types.h>
 
 class LogWorker;
 class PassLineWriter;
@@ -149,11 +147,11 @@ private:
 
     // Regular log.
     void addDravinToRegularLogSequential(const QString &line);
-    bool m_openRegularLog(quint64 lines = 1);
-    // Whether the open regular log is still the file at its path (not removed, moved away or
-    // replaced): the open file is looked at every pass, the path once in
-    // StructuredLogFile::kPathCheckMs. Refreshes m_regularEnd.
-    bool m_regularLogInPlace();
+    // Opens the regular log at its path. A file the operator chose is emptied when the log
+    // starts on it; otherwise (a generated name, or any log started anew after its file was
+    // taken away) a file at the path is never emptied: an empty one is written on, one with
+    // content makes the log pick a free name next to it.
+    bool m_openRegularLog(quint64 lines = 1, bool restart = false);
     void m_regularLogFailed(const QString &text, quint64 lines = 1);
     void m_writeRegularPass(const QByteArray &lines, int count);
     // Sends out the lines that wait for the end of the pass, regular and structured.
@@ -178,17 +176,15 @@ private:
     QString m_startTimeSuffix;
 
     // The regular log's name was generated (never truncated when it exists with content) or
-    // chosen by the operator (may be overwritten).
+    // chosen by the operator (emptied when the log starts on it, never when it starts anew).
     bool m_regularPathGenerated = true;
     bool m_regularNeedsHead = true;
     bool m_regularFailing = false;
     quint64 m_regularLost = 0;
     // Where the regular log's next write lands.
     qint64 m_regularEnd = 0;
-    // The open regular log's identity, and since when its path is known to lead to it.
-    dev_t m_regularDevice = 0;
-    ino_t m_regularInode = 0;
-    QElapsedTimer m_regularPathChecked;
+    // Whether the open regular log is still the file at its path.
+    LogFilePlace m_regularPlace;
 
     // The sequential writer's structured files by path, each with the lines of the pass; at
     // most kMaxOpenFiles of them are open at a time (the least recently used one is closed

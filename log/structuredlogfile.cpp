@@ -10,34 +10,15 @@
 
 #include <algorithm>
 
-#include <sys/stat.h>
-
 StructuredLogFile::StructuredLogFile(const QString &path, const QByteArray &headPrefix,
                                      const QByteArray &headColumns,
                                      const QString &openFailureText)
     : m_path(path),
-      m_nativePath(QFile::encodeName(path)),
       m_headPrefix(headPrefix),
       m_headColumns(headColumns),
       m_openFailureText(openFailureText),
       m_file(path)
 {
-}
-
-// A removed file is noticed at once (the open file has no name left); whether the path still
-// leads to the open file (not moved away, not replaced, not a link removed) is looked up once
-// in kPathCheckMs.
-bool StructuredLogFile::m_stillInPlace()
-{
-    struct stat st;
-    if (::fstat(m_file.handle(), &st) != 0 || st.st_nlink == 0)
-        return false;
-    m_end = st.st_size;
-    if (m_pathChecked.isValid() && m_pathChecked.elapsed() < kPathCheckMs)
-        return true;
-    m_pathChecked.start();
-    return ::stat(m_nativePath.constData(), &st) == 0 && st.st_dev == m_device
-           && st.st_ino == m_inode;
 }
 
 bool StructuredLogFile::m_open(int lines)
@@ -53,17 +34,12 @@ bool StructuredLogFile::m_open(int lines)
         m_failed(m_openFailureText + m_path, lines);
         return false;
     }
-    struct stat st;
-    if (::fstat(m_file.handle(), &st) != 0) {
+    if (!m_place.take(m_file, &m_end)) {
         m_file.close();
         m_failed(m_openFailureText + m_path, lines);
         return false;
     }
-    m_device = st.st_dev;
-    m_inode = st.st_ino;
-    m_end = st.st_size;
-    m_pathChecked.start();
-    m_needsHead = st.st_size == 0;
+    m_needsHead = m_end == 0;
     return true;
 }
 
@@ -76,7 +52,7 @@ void StructuredLogFile::m_failed(const QString &text, int lines)
 bool StructuredLogFile::write(const QByteArray &lines, int count)
 {
     // A file removed (or replaced) while open is written anew, head first.
-    if (m_file.isOpen() && !m_stillInPlace())
+    if (m_file.isOpen() && !m_place.stillInPlace(m_file, &m_end))
         m_file.close();
     if (!m_file.isOpen() && !m_open(count))
         return false;
@@ -101,7 +77,7 @@ bool StructuredLogFile::write(const QByteArray &lines, int count)
     if (!ok) {
         // After a failure the path is looked up before the next batch: space may come back in
         // a new file there.
-        m_pathChecked.invalidate();
+        m_place.lookUpNextTime();
         // The first write holds the head and the first line: after it, lines only.
         const int lost = written == 0 ? count
                                       : int(std::count(bytes.constData() + written,

@@ -5,7 +5,7 @@
 // at a time (the lines of a pass together, see model/logappend.h for how they are cut). Whether
 // the file is still in place is looked at once a batch: a removed file is noticed at once, a
 // file moved away while open gets the lines of at most kPathCheckMs more (nothing is lost: they
-// stand in the moved file) before a new file is started at the path. Failures (the directory
+// stand in the moved file) before a new file is started at the path (log/logfileplace.h). Failures (the directory
 // cannot be created, the file cannot be opened, a write fails on a full disk) are reported once
 // per failure episode; the first batch written after an episode reports how many lines the
 // episode lost.
@@ -13,14 +13,12 @@
 // Not thread-safe: one thread at a time uses an object (the GUI thread for the sequential
 // writer, the owning worker's run for the parallel one).
 
+#include "log/logfileplace.h"
 #include "model/failureepisode.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QString>
-
-#include <sys/types.h>
 
 class StructuredLogFile
 {
@@ -45,25 +43,20 @@ public:
     // Bookkeeping of the owner's bounded set of open files.
     quint64 lastUse = 0;
 
-    static constexpr qint64 kPathCheckMs = 100;
+    static constexpr qint64 kPathCheckMs = LogFilePlace::kPathCheckMs;
 
 private:
-    bool m_stillInPlace();
     bool m_open(int lines);
     void m_failed(const QString &text, int lines = 1);
 
     QString m_path;
-    QByteArray m_nativePath;
     QByteArray m_headPrefix;
     QByteArray m_headColumns;
     QString m_openFailureText;
     QFile m_file;
-    dev_t m_device = 0;
-    ino_t m_inode = 0;
+    LogFilePlace m_place;
     // Where the next write lands (the file's size), as its last look and writes tell.
     qint64 m_end = 0;
-    // Since the path last led to the open file; invalid: look it up before the next line.
-    QElapsedTimer m_pathChecked;
     bool m_needsHead = false;
     FailureEpisode m_episode;
 };

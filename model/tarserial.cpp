@@ -158,7 +158,8 @@ void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
     }
 }
 
-bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
+bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
+                           const QMap<QString, QString> &readFrom)
 {
     QSaveFile archive(archivePath);
     if (!archive.open(QIODevice::WriteOnly)) {
@@ -181,18 +182,19 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
                             .arg(name.size())
                             .arg(kMaxNameBytes));
         }
-        QFile file(path);
+        const QString source = readFrom.value(path, path);
+        QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
             return fail(QObject::tr("Failed to open resource file %1 (%2)")
-                            .arg(path, file.errorString()));
+                            .arg(source, file.errorString()));
         }
         const quint64 size = quint64(file.size());
         if (size >= kOctal11Limit) {
             return fail(QObject::tr("Resource file %1 is too large for a device profile")
-                            .arg(path));
+                            .arg(source));
         }
         const quint32 mtime =
-            quint32(QFileInfo(path).lastModified().toSecsSinceEpoch());
+            quint32(QFileInfo(source).lastModified().toSecsSinceEpoch());
 
         char header[kBlock];
         std::memset(header, 0, sizeof header);
@@ -228,7 +230,7 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files)
             const qint64 want = qint64(qMin<quint64>(kBlock, remaining));
             if (readFully(file, block, want) != want) {
                 return fail(QObject::tr("Failed to read resource file %1 (%2)")
-                                .arg(path, file.error() != QFileDevice::NoError
+                                .arg(source, file.error() != QFileDevice::NoError
                                                ? file.errorString()
                                                : QObject::tr("the file ended early")));
             }

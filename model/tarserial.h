@@ -5,6 +5,7 @@
 // and failures are reported through Qt's message functions.
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QRegularExpression>
 #include <QString>
@@ -20,10 +21,13 @@ public:
     explicit CTarSerializer(QObject *parent = nullptr);
 
     // Writes the files of `files`, in list order, into the archive `archivePath`; each member
-    // is named by its path as given. The archive replaces an existing file only when it is
-    // complete: any file that cannot be opened or read, a name of 99 bytes or more, or a failed
-    // write leaves no archive behind and returns false.
-    bool ToTar(QString &archivePath, QList<QString> &files);
+    // is named by its path as given. A member named in `readFrom` takes its bytes and time from
+    // the file given there instead (a copy made for the archive), keeping its name. The archive
+    // replaces an existing file only when it is complete: any file that cannot be opened or
+    // read, a name of 99 bytes or more, or a failed write leaves no archive behind and returns
+    // false.
+    bool ToTar(QString &archivePath, QList<QString> &files,
+               const QMap<QString, QString> &readFrom = QMap<QString, QString>());
 
     // Unpacks the archive `archivePath` under `targetDir` (the working directory when empty).
     // Only regular-file members whose name, less a leading "./", matches one of `allowed`

@@ -1836,22 +1836,22 @@ please create a new default layout file with
         <translation>Ни один кадр не переслан: в журнале нет кадров перечисленных спутников, или пересылка телеметрии не настроена.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_profiles.cpp" line="+108"/>
+        <location filename="../app/mainwindow_profiles.cpp" line="+89"/>
         <source>Device model %1 does not name a device file; no profile saved</source>
         <translation>Модель устройства %1 не задаёт файла устройства; профиль не сохранён</translation>
     </message>
     <message>
-        <location line="+9"/>
-        <source>Failed to remove %1; no profile saved</source>
-        <translation>Не удалось удалить %1; профиль не сохранён</translation>
+        <location line="+10"/>
+        <source>%1 is left from an interrupted profile save and may hold a fuller map than %2; it is kept for you to compare and remove</source>
+        <translation>%1 остался от прерванного сохранения профиля и может содержать более полную карту, чем %2; он оставлен, чтобы вы сравнили и удалили его сами</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>Failed to move the map %1 aside to %2; no profile saved</source>
-        <translation>Не удалось переместить карту %1 в %2; профиль не сохранён</translation>
+        <location line="+10"/>
+        <source>Failed to create a scratch folder for the profile&apos;s map (%1); no profile saved</source>
+        <translation>Не удалось создать временную папку для карты профиля (%1); профиль не сохранён</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+30"/>
         <source>Save device profile</source>
         <translation>Сохранить профиль устройств</translation>
     </message>
@@ -2389,21 +2389,6 @@ Do you want to save changes?
         <location line="+8"/>
         <source>Device profile loaded successfully (%1 files total)</source>
         <translation>Профиль устройств успешно загружен (всего файлов: %1)</translation>
-    </message>
-    <message>
-        <location filename="../app/mainwindow_profiles.cpp" line="-108"/>
-        <source>The map %1 is missing and cannot be put back</source>
-        <translation>Карта %1 отсутствует, и вернуть её нельзя</translation>
-    </message>
-    <message>
-        <location line="+4"/>
-        <source>Failed to remove %1; the map from before is kept as %2</source>
-        <translation>Не удалось удалить %1; прежняя карта сохранена как %2</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>Failed to rename %1 to %2</source>
-        <translation>Не удалось переименовать %1 в %2</translation>
     </message>
     <message>
         <location filename="../log/logworker.cpp" line="+9"/>

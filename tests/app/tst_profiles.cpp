@@ -1,6 +1,7 @@
 // Device profiles: saving the map of the checked devices with their description files, the
-// map on disk left as it was whatever fails, loading a profile into a working directory (only
-// the map and device files), and the File menu entries with their dialogs and boxes.
+// map on disk never moved, written or removed by a save (nor a "~map.xml" beside it), loading a
+// profile into a working directory (only the map and device files), and the File menu entries
+// with their dialogs and boxes.
 #include "common/fileanswers.h"
 #include "common/qtmessages.h"
 #include "common/tarpeers.h"
@@ -24,6 +25,9 @@
 #include <functional>
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using testsupport::filesBelow;
 using testsupport::readFile;
 using testsupport::writeFile;
@@ -41,6 +45,97 @@ QStringList membersOf(const QString &archive)
         return {QStringLiteral("tar failed: ") + QString::fromUtf8(run.err)};
     return QString::fromUtf8(run.out).split('\n', Qt::SkipEmptyParts);
 }
+
+// The bytes of the member `name` of an archive, as GNU tar extracts them.
+QByteArray memberOf(const QString &archive, const QString &name)
+{
+    const testsupport::ToolRun run = testsupport::gnuTar({QStringLiteral("-xOf"), archive, name});
+    return run.ok() ? run.out : "tar failed: " + run.err;
+}
+
+// Records what happens to the entries of a folder (created, written, moved, removed, changed
+// attributes) from its construction until names() is asked.
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const QString &folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0) {
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(folder).constData(),
+                                        IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO
+                                            | IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB);
+        }
+    }
+    ~FolderEvents()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderEvents(const FolderEvents &) = delete;
+    FolderEvents &operator=(const FolderEvents &) = delete;
+
+    bool isValid() const { return m_fd >= 0 && m_watch >= 0; }
+
+    // The names the events so far were about, in order (the folder itself as ".").
+    QStringList names()
+    {
+        QStringList out;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return out;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                out << (event->len > 0 ? QFile::decodeName(event->name) : QStringLiteral("."));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd = -1;
+    int m_watch = -1;
+};
+
+// The map on disk as it stands when the archive writer reports the archive saved, that is while
+// the profile's archive is written, before the save has returned.
+class MapAtArchiveTime
+{
+public:
+    MapAtArchiveTime()
+    {
+        s_reports = 0;
+        s_absent = false;
+        s_map.clear();
+        s_previous = qInstallMessageHandler(&MapAtArchiveTime::handler);
+    }
+    ~MapAtArchiveTime() { qInstallMessageHandler(s_previous); }
+    MapAtArchiveTime(const MapAtArchiveTime &) = delete;
+    MapAtArchiveTime &operator=(const MapAtArchiveTime &) = delete;
+
+    int reports() const { return s_reports; }
+    bool absent() const { return s_absent; }
+    QByteArray map() const { return s_map; }
+
+private:
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (text.startsWith(QLatin1String("Device profile saved successfully"))) {
+            ++s_reports;
+            s_absent = !QFileInfo::exists(kMap);
+            s_map = readFile(kMap);
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline int s_reports = 0;
+    static inline bool s_absent = false;
+    static inline QByteArray s_map;
+};
 
 // The device item of the tree whose text holds `model`.
 QModelIndex deviceIndex(TreeModel &tree, const QString &model)
@@ -153,10 +248,12 @@ private slots:
     void deviceModelFromItemText();
     void refusedModelChangesNothing_data();
     void refusedModelChangesNothing();
-    void mapThatCannotMoveAsideStopsTheSave_data();
-    void mapThatCannotMoveAsideStopsTheSave();
-    void failedArchivePutsTheMapBack_data();
-    void failedArchivePutsTheMapBack();
+    void theMapOnDiskIsNeverTouched_data();
+    void theMapOnDiskIsNeverTouched();
+    void aMapLeftAsideIsKeptAndNamed_data();
+    void aMapLeftAsideIsKeptAndNamed();
+    void failedSaveChangesNoResource_data();
+    void failedSaveChangesNoResource();
     void loadTakesOnlyProfileMembers_data();
     void loadTakesOnlyProfileMembers();
     void menuEntriesAskFirst();
@@ -169,18 +266,26 @@ private:
 
     QString m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
+    // The system's temporary folder while a case runs: what a save makes there must be gone
+    // when it returns.
+    std::unique_ptr<QTemporaryDir> m_scratch;
+    QByteArray m_tmpdir;
     std::unique_ptr<WindowFixture> m_fixture;
 };
 
 void TestProfiles::initTestCase()
 {
     m_home = QDir::currentPath();
+    m_tmpdir = qgetenv("TMPDIR");
 }
 
 void TestProfiles::init()
 {
     m_dir = std::make_unique<QTemporaryDir>(m_home + QStringLiteral("/caseXXXXXX"));
     QVERIFY(m_dir->isValid());
+    m_scratch = std::make_unique<QTemporaryDir>(m_home + QStringLiteral("/tmpXXXXXX"));
+    QVERIFY(m_scratch->isValid());
+    qputenv("TMPDIR", QFile::encodeName(m_scratch->path()));
     QVERIFY(QDir::setCurrent(m_dir->path()));
 }
 
@@ -188,6 +293,10 @@ void TestProfiles::cleanup()
 {
     m_fixture.reset();
     QDir::setCurrent(m_home);
+    if (m_tmpdir.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", m_tmpdir);
 }
 
 void TestProfiles::openWindow(const QByteArray &map)
@@ -203,17 +312,15 @@ void TestProfiles::saveThenLoadIntoAnEmptyDirectory()
 {
     openWindow();
     TreeModel &tree = *m_fixture->treeModel;
-    // The camera off, the computer partly on; a "~map.xml" left by an interrupted save.
+    // The camera off, the computer partly on.
     QVERIFY(tree.setData(deviceIndex(tree, "CAM-5M"), Qt::Unchecked, Qt::CheckStateRole));
     const QModelIndex obc = deviceIndex(tree, "OBC-32");
     QVERIFY(tree.setData(tree.index(0, 0, obc), Qt::Unchecked, Qt::CheckStateRole));
     static_cast<TreeItem *>(obc.internalPointer())->validRxAddress = Qt::PartiallyChecked;
-    QVERIFY(writeFile(kMapAside, "stale"));
     const QByteArray mapBefore = readFile(kMap);
 
     QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
     QCOMPARE(readFile(kMap), mapBefore);
-    QVERIFY(!QFileInfo::exists(kMapAside));
     // The map, then the devices of every module in tree order.
     QCOMPARE(membersOf(QStringLiteral("p.tar")),
              (QStringList{"./resources/maps/map.xml", "./resources/devices/PCU-3.xml",
@@ -300,55 +407,124 @@ void TestProfiles::refusedModelChangesNothing()
     QCOMPARE(filesBelow(QStringLiteral("resources")), before);
 }
 
-void TestProfiles::mapThatCannotMoveAsideStopsTheSave_data()
+void TestProfiles::theMapOnDiskIsNeverTouched_data()
 {
-    QTest::addColumn<QString>("obstacle");
-    QTest::newRow("no map on disk") << "no map";
-    QTest::newRow("a ~map.xml that cannot be removed") << "folder";
+    QTest::addColumn<bool>("mapOnDisk");
+    QTest::newRow("map on disk") << true;
+    QTest::newRow("no map on disk") << false;
 }
 
-void TestProfiles::mapThatCannotMoveAsideStopsTheSave()
+// The profile's map is the tree's with the unchecked unit left out, while the map on disk stays
+// in place, byte for byte, during the whole save: a save killed at any moment leaves the map
+// the next start reads as it was. Nothing in the maps folder is created, written, moved or
+// removed, and no scratch file outlives the save.
+void TestProfiles::theMapOnDiskIsNeverTouched()
 {
-    QFETCH(QString, obstacle);
+    QFETCH(bool, mapOnDisk);
     openWindow();
-    if (obstacle == QLatin1String("no map"))
+    TreeModel &tree = *m_fixture->treeModel;
+    QVERIFY(tree.setData(deviceIndex(tree, "CAM-5M"), Qt::Unchecked, Qt::CheckStateRole));
+    if (!mapOnDisk)
         QVERIFY(QFile::remove(kMap));
-    else
-        QVERIFY(writeFile(kMapAside + QStringLiteral("/inside"), "x"));
-    const QMap<QString, QByteArray> before = filesBelow(QStringLiteral("resources"));
+    const QStringList mapsBefore = testsupport::entriesBelow(QStringLiteral("resources/maps"));
+    const QByteArray mapBefore = readFile(kMap);
 
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("; no profile saved$"));
-    QVERIFY(!m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
-    QVERIFY(!QFileInfo::exists(QStringLiteral("p.tar")));
-    QCOMPARE(filesBelow(QStringLiteral("resources")), before);
+    FolderEvents events(QStringLiteral("resources/maps"));
+    QVERIFY(events.isValid());
+    {
+        MapAtArchiveTime atArchive;
+        QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+        QCOMPARE(atArchive.reports(), 1);
+        QCOMPARE(atArchive.absent(), !mapOnDisk);
+        QCOMPARE(atArchive.map(), mapBefore);
+    }
+    QCOMPARE(events.names(), QStringList());
+    QCOMPARE(testsupport::entriesBelow(QStringLiteral("resources/maps")), mapsBefore);
+    QCOMPARE(testsupport::entriesBelow(m_scratch->path()), QStringList());
+
+    // The archive keeps the map's member name and holds the tree's map without the camera.
+    const QString mapMember = QStringLiteral("./resources/maps/map.xml");
+    QCOMPARE(membersOf(QStringLiteral("p.tar")).value(0), mapMember);
+    const QByteArray stored = memberOf(QStringLiteral("p.tar"), mapMember);
+    QVERIFY2(stored.contains("<DevModel>OBC-32</DevModel>"), stored.constData());
+    QVERIFY(!stored.contains("CAM-5M"));
+    QString written = m_dir->filePath(QStringLiteral("tree.xml"));
+    QCOMPARE(tree.toXMLfile(&written, false), 0);
+    QCOMPARE(stored, readFile(written));
 }
 
-void TestProfiles::failedArchivePutsTheMapBack_data()
+void TestProfiles::aMapLeftAsideIsKeptAndNamed_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file") << "file";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to nowhere") << "dangling link";
+}
+
+// A "~map.xml" beside the map (what a save cut short by an earlier version left: maybe the only
+// full map) is never removed by a save; one warning names it.
+void TestProfiles::aMapLeftAsideIsKeptAndNamed()
+{
+    QFETCH(QString, kind);
+    openWindow();
+    if (kind == QLatin1String("file"))
+        QVERIFY(writeFile(kMapAside, mapWithDevice(QStringLiteral("Lost"), QStringLiteral("L1"))));
+    else if (kind == QLatin1String("folder"))
+        QVERIFY(writeFile(kMapAside + QStringLiteral("/inside"), "x"));
+    else
+        QVERIFY(QFile::link(QStringLiteral("gone.xml"), kMapAside));
+    const QStringList before = testsupport::entriesBelow(QStringLiteral("resources"));
+
+    QtMessages messages;
+    QVERIFY(m_fixture->window->saveProfileToFile(QStringLiteral("p.tar")));
+    QCOMPARE(testsupport::entriesBelow(QStringLiteral("resources")), before);
+    const QStringList warnings = messages.texts(QtWarningMsg);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("./resources/maps/~map.xml ")),
+             qPrintable(warnings.first()));
+    QCOMPARE(membersOf(QStringLiteral("p.tar")).size(), 6);
+}
+
+void TestProfiles::failedSaveChangesNoResource_data()
 {
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QString>("missingDevice");
+    QTest::addColumn<bool>("scratchBlocked");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("archive folder missing") << "nowhere/p.tar" << ""
+    QTest::newRow("archive folder missing") << "nowhere/p.tar" << "" << false
                                             << "^Failed to create device profile nowhere/p.tar";
-    QTest::newRow("device file missing") << "p.tar" << "UHF-TRX"
+    QTest::newRow("device file missing") << "p.tar" << "UHF-TRX" << false
                                          << "^Failed to open resource file "
                                             "\\./resources/devices/UHF-TRX\\.xml";
+    QTest::newRow("no scratch folder can be made") << "p.tar" << "" << true
+                                       << "^Failed to create a scratch folder for the "
+                                          "profile's map .*; no profile saved$";
 }
 
-void TestProfiles::failedArchivePutsTheMapBack()
+// A save that fails leaves no archive, and the resources and the temporary folder as they were.
+void TestProfiles::failedSaveChangesNoResource()
 {
     QFETCH(QString, archive);
     QFETCH(QString, missingDevice);
+    QFETCH(bool, scratchBlocked);
     QFETCH(QString, warning);
     openWindow();
     if (!missingDevice.isEmpty())
         QVERIFY(QFile::remove(QStringLiteral("resources/devices/%1.xml").arg(missingDevice)));
+    if (scratchBlocked) {
+        // A file where the temporary folder should be: nothing can be made in it.
+        const QString notAFolder = m_scratch->filePath(QStringLiteral("file"));
+        QVERIFY(writeFile(notAFolder, "x"));
+        qputenv("TMPDIR", QFile::encodeName(notAFolder));
+    }
     const QMap<QString, QByteArray> before = filesBelow(QStringLiteral("resources"));
+    const QStringList scratchBefore = testsupport::entriesBelow(m_scratch->path());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
     QVERIFY(!m_fixture->window->saveProfileToFile(archive));
     QVERIFY(!QFileInfo::exists(archive));
     QCOMPARE(filesBelow(QStringLiteral("resources")), before);
+    QCOMPARE(testsupport::entriesBelow(m_scratch->path()), scratchBefore);
 }
 
 void TestProfiles::loadTakesOnlyProfileMembers_data()

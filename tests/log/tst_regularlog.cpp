@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/fileanswers.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -63,6 +64,8 @@ private slots:
     void aShortWriteIsReportedWithItsCause();
     void aFileTakenAwayIsStartedAnew_data();
     void aFileTakenAwayIsStartedAnew();
+    void whatStandsAtThePathKeepsItsContent_data();
+    void whatStandsAtThePathKeepsItsContent();
 
 private:
     Spacecraft m_craft;
@@ -422,6 +425,83 @@ void TestRegularLog::aFileTakenAwayIsStartedAnew()
     QCOMPARE(fresh.size() - 1 + inMoved, written);
     QCOMPARE(capture.countContaining(QtWarningMsg, path), 1);
     QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")), 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
+}
+
+void TestRegularLog::whatStandsAtThePathKeepsItsContent_data()
+{
+    QTest::addColumn<bool>("chosen");     // the operator chose the file, or the name is generated
+    QTest::addColumn<QString>("putThere");  // what comes to stand at the path after removal
+    QTest::addColumn<bool>("freeName");   // the log goes on under a free name next to it
+    QTest::newRow("chosen file, a file with lines") << true << "file" << true;
+    QTest::newRow("chosen file, a link to another file") << true << "link" << true;
+    QTest::newRow("chosen file, an empty file") << true << "empty" << false;
+    QTest::newRow("generated name, a file with lines") << false << "file" << true;
+}
+
+// The log's file is removed while the log runs and something else comes to stand at its path
+// before the next line: the log never empties it. A file with content (or a link to one) keeps
+// it, and the log goes on under a free name next to it, head first, said once; an empty file
+// is written on.
+void TestRegularLog::whatStandsAtThePathKeepsItsContent()
+{
+    QFETCH(bool, chosen);
+    QFETCH(QString, putThere);
+    QFETCH(bool, freeName);
+    QDir(QStringLiteral("chosen")).removeRecursively();
+    QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    if (chosen) {
+        testsupport::FileAnswers answers(QDir::current().filePath(QStringLiteral("chosen/ops.csv")));
+        log.logFileDialog();
+        QCOMPARE(answers.questions.size(), 1);
+    }
+    const QString path = log.regularLogPath;
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(linesOf(testsupport::readFile(path)).size(), 2);
+
+    QVERIFY(QFile::remove(path));
+    const QByteArray theirs = "a line of someone else's\n";
+    const QString other = QDir::current().filePath(QStringLiteral("chosen/other.txt"));
+    if (putThere == QLatin1String("file")) {
+        QVERIFY(testsupport::writeFile(path, theirs));
+    } else if (putThere == QLatin1String("link")) {
+        QVERIFY(testsupport::writeFile(other, theirs));
+        QVERIFY(QFile::link(other, path));
+    } else {
+        QVERIFY(testsupport::writeFile(path, QByteArray()));
+    }
+
+    QtMessages capture;
+    QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+
+    if (putThere == QLatin1String("file"))
+        QCOMPARE(testsupport::readFile(path), theirs);
+    if (putThere == QLatin1String("link")) {
+        QVERIFY(QFileInfo(path).isSymLink());
+        QCOMPARE(testsupport::readFile(other), theirs);
+    }
+    QString expected = path;
+    if (freeName)
+        expected.replace(QStringLiteral(".csv"), QStringLiteral("_2.csv"));
+    QCOMPARE(log.regularLogPath, expected);
+    QCOMPARE(changed.count(), freeName ? 1 : 0);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+    for (int i = 1; i < lines.size(); ++i)
+        QCOMPARE(withoutFreshTime(lines.at(i)), QByteArray("0;O;5;1A;  2B;3;ERR;031234"));
+    // "removed or moved away", and the free name taken when there is one.
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")),
+             freeName ? 2 : 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("the regular log goes to ")
+                                                       + expected),
+             freeName ? 1 : 0);
     QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
 }
 

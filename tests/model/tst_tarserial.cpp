@@ -171,6 +171,8 @@ private slots:
     void emptyArchiveAndEmptyFile();
     void writeFailuresLeaveNoArchive_data();
     void writeFailuresLeaveNoArchive();
+    void aMemberReadFromACopy_data();
+    void aMemberReadFromACopy();
     void damagedArchiveChangesNothing_data();
     void damagedArchiveChangesNothing();
     void hostileMembersAreSkipped_data();
@@ -425,6 +427,61 @@ void TestTarSerializer::writeFailuresLeaveNoArchive()
     QCOMPARE(readFile(QStringLiteral("p.tar")), QByteArray("previous"));
     QCOMPARE(QDir().entryList({QStringLiteral("p.tar*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("p.tar")});
+}
+
+void TestTarSerializer::aMemberReadFromACopy_data()
+{
+    QTest::addColumn<bool>("namedFileExists");
+    QTest::newRow("named file present") << true;
+    QTest::newRow("named file absent") << false;
+}
+
+// A member given a copy to read from keeps its own name, with the copy's bytes and time; the
+// file of that name is not read, and need not exist. The other members are read as named.
+void TestTarSerializer::aMemberReadFromACopy()
+{
+    QFETCH(bool, namedFileExists);
+    QDir::setCurrent(m_dir->path());
+    const QString map = QStringLiteral("./resources/maps/map.xml");
+    const QString device = QStringLiteral("./resources/devices/D.xml");
+    if (namedFileExists)
+        QVERIFY(writeFile(map, "the map on disk"));
+    QVERIFY(writeFile(device, pattern(100, 'd')));
+    const QByteArray copyBytes = pattern(700, 'c');
+    QVERIFY(writeFile(QStringLiteral("scratch/copy.xml"), copyBytes));
+    const QDateTime stamp = QDateTime::fromSecsSinceEpoch(1600000000);
+    {
+        QFile f(QStringLiteral("scratch/copy.xml"));
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+    }
+
+    QString archive = QStringLiteral("p.tar");
+    QList<QString> members{map, device};
+    QVERIFY(CTarSerializer().ToTar(archive, members,
+                                   {{map, QStringLiteral("scratch/copy.xml")}}));
+    const QByteArray tar = readFile(archive);
+    QCOMPARE(tar.size(), 512 + 1024 + 512 + 512);
+    QCOMPARE(tar.left(100), map.toUtf8().leftJustified(100, '\0'));
+    QCOMPARE(tar.mid(124, 12), QByteArray("00000001274") + '\0');
+    QCOMPARE(tar.mid(136, 12),
+             QByteArray::number(1600000000, 8).rightJustified(11, '0') + '\0');
+    QCOMPARE(tar.mid(512, 700), copyBytes);
+    QCOMPARE(tar.mid(1536, 100), device.toUtf8().leftJustified(100, '\0'));
+    QCOMPARE(tar.mid(2048, 100), pattern(100, 'd'));
+
+    // GNU tar reads it back so, checksum included.
+    const testsupport::ToolRun extract = gnuTar({QStringLiteral("-xOf"), archive, map});
+    QVERIFY2(extract.ok(), extract.err.constData());
+    QCOMPARE(extract.out, copyBytes);
+    if (namedFileExists)
+        QCOMPARE(readFile(map), QByteArray("the map on disk"));
+
+    // A copy that cannot be read is named in the warning; no archive is made.
+    QVERIFY(QFile::remove(archive));
+    expectWarning(QStringLiteral("Failed to open resource file scratch/gone.xml ("));
+    QVERIFY(!CTarSerializer().ToTar(archive, members, {{map, QStringLiteral("scratch/gone.xml")}}));
+    QVERIFY(!QFileInfo::exists(archive));
 }
 
 void TestTarSerializer::damagedArchiveChangesNothing_data()
