@@ -49,8 +49,11 @@ function(dravin_tests folder)
     dravin_warnings(${target})
     add_test(NAME ${target}
              COMMAND ${PROJECT_SOURCE_DIR}/tests/run-in-tmpdir.sh $<TARGET_FILE:${target}>)
+    # The time limit stops a test that hangs; it is no measure of speed. The programs that
+    # start and kill many children take minutes on a machine loaded by other work beside the
+    # suite, hence the ample bound.
     set_tests_properties(${target} PROPERTIES
-      TIMEOUT 300
+      TIMEOUT 900
       ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC;LC_ALL=C.UTF-8;DRAVIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};ASAN_OPTIONS=detect_leaks=1:abort_on_error=0;LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
   endforeach()
 endfunction()
