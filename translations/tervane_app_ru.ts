@@ -12,7 +12,7 @@
 <context>
     <name>CmdRepeatDockWidget</name>
     <message>
-        <location filename="../tables/cmdrepeatdock.cpp" line="+47"/>
+        <location filename="../tables/cmdrepeatdock.cpp" line="+48"/>
         <source>To Queue</source>
         <translation>В очередь</translation>
     </message>
@@ -95,7 +95,7 @@
         <translation>Выберите пакет</translation>
     </message>
     <message>
-        <location line="+121"/>
+        <location line="+123"/>
         <source>All on</source>
         <translation>Включить все</translation>
     </message>
@@ -374,7 +374,7 @@
         <translation>Описание</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+39"/>
         <source>All</source>
         <translation>Все</translation>
     </message>
@@ -382,7 +382,7 @@
 <context>
     <name>DravinFWManager</name>
     <message>
-        <location filename="../firmware/dravinfwmanager.cpp" line="+91"/>
+        <location filename="../firmware/dravinfwmanager.cpp" line="+92"/>
         <source>Memory map not found</source>
         <translation>Карта памяти не найдена</translation>
     </message>
@@ -395,12 +395,12 @@
     </message>
     <message>
         <location line="+10"/>
-        <location line="+44"/>
+        <location line="+45"/>
         <source>Memory descriptor not found</source>
         <translation>Дескриптор памяти не найден</translation>
     </message>
     <message>
-        <location line="-43"/>
+        <location line="-44"/>
         <source>Memory access description block was not found for device %1
 </source>
         <translation>Блок описания доступа к памяти устройства %1 не найден
@@ -421,7 +421,7 @@
 </translation>
     </message>
     <message>
-        <location line="+67"/>
+        <location line="+69"/>
         <source>File to send</source>
         <translation>Файл для отправки</translation>
     </message>
@@ -432,23 +432,23 @@
     </message>
     <message>
         <location line="+5"/>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+123"/>
+        <location filename="../firmware/fwtransferengine.cpp" line="+137"/>
         <source>Can&apos;t open file %1</source>
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+34"/>
         <source>Write memory command not found.</source>
         <translation>Команда записи памяти не найдена.</translation>
     </message>
     <message>
         <location line="+2"/>
-        <location line="+72"/>
+        <location line="+73"/>
         <source>Address field not found.</source>
         <translation>Поле адреса не найдено.</translation>
     </message>
     <message>
-        <location line="-70"/>
+        <location line="-71"/>
         <source>Size field not found.</source>
         <translation>Поле размера не найдено.</translation>
     </message>
@@ -493,7 +493,7 @@
         <translation>Неверный формат адреса.</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+13"/>
         <source>wrong firmware address format</source>
         <translation>неверный формат адреса прошивки</translation>
     </message>
@@ -530,13 +530,13 @@
     </message>
     <message>
         <location line="-9"/>
-        <location line="+23"/>
+        <location line="+24"/>
         <source>firmware update operation aborted</source>
         <translation>обновление прошивки прервано</translation>
     </message>
     <message>
-        <location line="-10"/>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+243"/>
+        <location line="-11"/>
+        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+70"/>
         <source>Pause</source>
         <translation>Пауза</translation>
     </message>
@@ -688,12 +688,12 @@
         <translation>Стоп</translation>
     </message>
     <message>
-        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-320"/>
+        <location filename="../firmware/fwtransferengine.cpp" line="-71"/>
         <source>Command %1 for device %2 doesn&apos;t exist</source>
         <translation>Команды %1 для устройства %2 не существует</translation>
     </message>
     <message>
-        <location line="+44"/>
+        <location line="+45"/>
         <source>Can&apos;t compose message %1 for device %2</source>
         <translation>Не удаётся составить сообщение %1 для устройства %2</translation>
     </message>
@@ -703,27 +703,27 @@
         <translation>Файл %1 пуст</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Transmit since packet %1: the file has %2 packets</source>
         <translation>Передача с пакета %1: в файле всего %2 пакетов</translation>
     </message>
     <message>
-        <location line="+71"/>
+        <location line="+75"/>
         <source>Can&apos;t create file %1</source>
         <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
-        <location line="+61"/>
+        <location line="+62"/>
         <source>Transfer complete</source>
         <translation>Передача завершена</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+16"/>
         <source>Sending packets, %1 remains</source>
         <translation>Отправка пакетов, осталось %1</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location filename="../firmware/dravinfwmanager_transfer.cpp" line="-17"/>
         <source>Resume</source>
         <translation>Продолжить</translation>
     </message>
@@ -733,12 +733,12 @@
         <translation>Вы пытаетесь начать обновление прошивки с неверными параметрами!</translation>
     </message>
     <message>
-        <location line="+18"/>
+        <location filename="../firmware/fwtransferengine.cpp" line="+35"/>
         <source>Canceled by user</source>
         <translation>Отменено пользователем</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+11"/>
         <source>Can&apos;t remove temp file %1</source>
         <translation>Не удаётся удалить временный файл %1</translation>
     </message>
@@ -746,7 +746,7 @@
 <context>
     <name>DravinFieldRecord</name>
     <message>
-        <location filename="../model/dravinfieldrecord.cpp" line="+110"/>
+        <location filename="../model/dravinfieldrecord.cpp" line="+111"/>
         <source>Unknown string with type: %1</source>
         <translation>Неизвестное название типа: %1</translation>
     </message>
@@ -761,7 +761,7 @@
 <context>
     <name>DravinFieldsTADockWidget</name>
     <message>
-        <location filename="../tables/dravinfieldsdock.cpp" line="+60"/>
+        <location filename="../tables/dravinfieldsdock.cpp" line="+62"/>
         <source>DraVIN packet contents</source>
         <translation>Содержимое пакета DraVIN</translation>
     </message>
@@ -808,7 +808,7 @@
         <translation>%1 «%2» — не адрес от 0 до 0xFFFF; сообщение не подготовлено</translation>
     </message>
     <message>
-        <location line="+115"/>
+        <location line="+121"/>
         <source>Add to rack</source>
         <translation>Добавить на панель</translation>
     </message>
@@ -824,13 +824,13 @@
 <context>
     <name>DravinHistoryDockWidget</name>
     <message>
-        <location filename="../tables/dravinhistorydock.cpp" line="+72"/>
-        <location line="+290"/>
+        <location filename="../tables/dravinhistorydock.cpp" line="+73"/>
+        <location line="+287"/>
         <source>Off</source>
         <translation>Выкл</translation>
     </message>
     <message>
-        <location line="-289"/>
+        <location line="-286"/>
         <source>Show</source>
         <translation>Вид</translation>
     </message>
@@ -866,30 +866,30 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+140"/>
+        <location line="+146"/>
         <source>In: %1</source>
         <translation>Вх: %1</translation>
     </message>
     <message>
-        <location line="-139"/>
-        <location line="+138"/>
+        <location line="-145"/>
+        <location line="+144"/>
         <source>Out: %1</source>
         <translation>Исх: %1</translation>
     </message>
     <message>
-        <location line="-137"/>
-        <location line="+131"/>
+        <location line="-143"/>
+        <location line="+137"/>
         <source>Free: %1</source>
         <translation>Свободно: %1</translation>
     </message>
     <message>
-        <location line="-93"/>
+        <location line="-99"/>
         <source>Depth:</source>
         <translation>Глубина:</translation>
     </message>
     <message>
         <location line="-55"/>
-        <location line="+286"/>
+        <location line="+283"/>
         <source>On</source>
         <translation>Вкл</translation>
     </message>
@@ -962,7 +962,7 @@
         <translation>Файлы CSV(*.csv)</translation>
     </message>
     <message>
-        <location filename="../log/dravinlog.cpp" line="+335"/>
+        <location filename="../log/dravinlog.cpp" line="+319"/>
         <source>DravinLog: the regular log %1 was removed or moved away; it is started anew</source>
         <translation>DravinLog: обычный журнал %1 удалён или перемещён; он начат заново</translation>
     </message>
@@ -1035,7 +1035,7 @@
 <context>
     <name>DravinQueue</name>
     <message>
-        <location filename="../tables/dravinqueue.cpp" line="+289"/>
+        <location filename="../tables/dravinqueue.cpp" line="+290"/>
         <source>DravinQueue: overdue entry dropped unsent, a later calendar entry is due: %1</source>
         <translation>DravinQueue: просроченная запись отброшена без отправки, подошло время более поздней записи по календарю: %1</translation>
     </message>
@@ -1077,17 +1077,17 @@
         <translation>TCP-сервер: не удалось передать данные клиенту: </translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+59"/>
         <source>TCP server: client %1 does not read what it is sent (%2 bytes waiting); disconnecting it.</source>
         <translation>TCP-сервер: клиент %1 не читает то, что ему отправлено (ожидает байт: %2); соединение с ним разорвано.</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+61"/>
         <source>New TCP connection</source>
         <translation>Новое TCP-соединение</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+25"/>
         <source>TCP client disconnected</source>
         <translation>TCP-клиент отключился</translation>
     </message>
@@ -1180,7 +1180,7 @@
         <translation>Абс. время отправки</translation>
     </message>
     <message>
-        <location line="+197"/>
+        <location line="+210"/>
         <source>New</source>
         <translation>Новое</translation>
     </message>
@@ -1256,7 +1256,7 @@
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+56"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+165"/>
         <source>Packet record at row %1 not found</source>
         <translation>Запись пакета в строке %1 не найдена</translation>
     </message>
@@ -1279,7 +1279,7 @@
         <translation>Не удаётся записать файл %1: %2</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_hub.cpp" line="+178"/>
+        <location filename="../tables/dravintablemodel_hub.cpp" line="+196"/>
         <source>Schedule</source>
         <translation>Расписание</translation>
     </message>
@@ -1289,7 +1289,17 @@
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+22"/>
+        <location line="+45"/>
+        <source>Queue file %1: the table ends at the empty line %2; %3 lines after it were not read</source>
+        <translation>Файл очереди %1: таблица кончается пустой строкой %2; %3 строк после неё не прочитано</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>Queue file %1 holds more than %2 rows, more than a table file may hold; nothing was loaded</source>
+        <translation>Файл очереди %1 содержит больше %2 строк, больше, чем может содержать файл таблицы; ничего не загружено</translation>
+    </message>
+    <message>
+        <location line="+11"/>
         <source>Error reading queue file at &quot;%1&quot;, insertion aborted</source>
         <translation>Ошибка чтения файла очереди в строке «%1», вставка прервана</translation>
     </message>
@@ -1302,7 +1312,7 @@
 <context>
     <name>DravinTableRecord</name>
     <message>
-        <location filename="../model/dravintablerecord_codec.cpp" line="+211"/>
+        <location filename="../model/dravintablerecord_codec.cpp" line="+212"/>
         <source>field not found in packet description!</source>
         <translation>поле не найдено в описании пакета!</translation>
     </message>
@@ -1323,18 +1333,18 @@
 <context>
     <name>InstrumentRackDockWidget</name>
     <message>
-        <location filename="../racks/instrumentrackdock.cpp" line="+66"/>
-        <location line="+256"/>
+        <location filename="../racks/instrumentrackdock.cpp" line="+67"/>
+        <location line="+265"/>
         <source>Disable</source>
         <translation>Отключить</translation>
     </message>
     <message>
-        <location line="-182"/>
+        <location line="-183"/>
         <source>Remove Custom Plot element</source>
         <translation>Удалить график</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>field %1 not found in %2</source>
         <translation>поле %1 не найдено в %2</translation>
     </message>
@@ -1359,7 +1369,7 @@
         <translation>Включить</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_edit.cpp" line="+77"/>
+        <location filename="../racks/instrumentrackdock_edit.cpp" line="+69"/>
         <source>Add new custom plot</source>
         <translation>Новый график</translation>
     </message>
@@ -1451,7 +1461,7 @@
         <translation>Имя команды:</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+15"/>
         <source>Rack %1: no History dock, button %2 sends nothing</source>
         <translation>Панель %1: нет окна истории, кнопка %2 ничего не отправляет</translation>
     </message>
@@ -1466,7 +1476,7 @@
         <translation>Удалить элемент наблюдения</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="+69"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="+100"/>
         <source>Save instrumental rack to file</source>
         <translation>Сохранить приборную панель в файл</translation>
     </message>
@@ -1487,22 +1497,22 @@
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+33"/>
+        <location line="+37"/>
         <source>Rack file %1: the rack name is empty; the rack keeps the name %2</source>
         <translation>Файл стойки %1: имя стойки пусто; стойка сохраняет имя %2</translation>
     </message>
     <message>
-        <location line="+51"/>
+        <location line="+45"/>
         <source>error parsing graph settings for pannel %1</source>
         <translation>ошибка разбора параметров графика панели %1</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+46"/>
         <source>Error reading queue file at &quot;%1&quot;, insertion skipped</source>
         <translation>Ошибка чтения файла очереди в строке «%1», вставка пропущена</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="+3"/>
         <source>Unknown command %1 for device %2, skipped</source>
         <translation>Неизвестная команда %1 устройства %2 пропущена</translation>
     </message>
@@ -1518,7 +1528,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../app/frame/messageoutput.cpp" line="+39"/>
+        <location filename="../app/frame/messageoutput.cpp" line="+53"/>
         <source>WARNING: </source>
         <translation>ПРЕДУПРЕЖДЕНИЕ: </translation>
     </message>
@@ -1533,7 +1543,7 @@
         <translation>ОТЛАДКА: </translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="+56"/>
+        <location filename="../app/mainwindow.cpp" line="+59"/>
         <location line="+10"/>
         <source>VELMORA Telemetry Viewer</source>
         <translation>VELMORA Telemetry Viewer</translation>
@@ -1650,7 +1660,7 @@
         <translation>О программе...</translation>
     </message>
     <message>
-        <location line="+48"/>
+        <location line="+53"/>
         <source>New instrument panel...</source>
         <translation>Новая приборная панель...</translation>
     </message>
@@ -1703,19 +1713,19 @@ Do you want to save changes before exit?
         <translation>Сведения о Qt</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_layout.cpp" line="+31"/>
+        <location filename="../app/mainwindow_layout.cpp" line="+34"/>
         <location line="+8"/>
         <location line="+14"/>
-        <location filename="../app/mainwindow_logs.cpp" line="+94"/>
+        <location filename="../app/mainwindow_logs.cpp" line="+96"/>
         <location line="+6"/>
-        <location line="+69"/>
+        <location line="+84"/>
         <source>Error</source>
         <translation>Ошибка</translation>
     </message>
     <message>
         <location line="-21"/>
-        <location filename="../app/mainwindow_logs.cpp" line="-68"/>
-        <location line="+69"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-83"/>
+        <location line="+84"/>
         <source>Failed to open %1
 %2</source>
         <translation>Не удалось открыть %1
@@ -1753,12 +1763,12 @@ please create a new default layout file with
 меню «Файл - Сохранить расположение окон».</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+15"/>
         <source>Default layout file &quot;%1&quot; not found. Please save new layout or set another file in config.</source>
         <translation>Файл расположения окон по умолчанию «%1» не найден. Сохраните новое расположение или укажите другой файл в настройках.</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+35"/>
         <source>Load layout</source>
         <translation>Загрузить расположение окон</translation>
     </message>
@@ -1768,7 +1778,7 @@ please create a new default layout file with
         <translation>Сохранить расположение окон</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-146"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-162"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
         <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
@@ -1783,7 +1793,7 @@ please create a new default layout file with
         <translation>Не удалось открыть файл для сохранения журнала: %1</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <location line="+6"/>
         <source>Failed to save log: %1 (%2)</source>
         <translation>Не удалось сохранить журнал: %1 (%2)</translation>
@@ -1799,14 +1809,14 @@ please create a new default layout file with
         <translation>Вы пытаетесь открыть журнал текущего сеанса!</translation>
     </message>
     <message>
-        <location line="+55"/>
+        <location line="+70"/>
         <source>Submit telemetry from log</source>
         <translation>Отправить телеметрию из журнала</translation>
     </message>
     <message>
         <location line="+11"/>
         <location line="+39"/>
-        <location filename="../app/startup.cpp" line="+167"/>
+        <location filename="../app/startup.cpp" line="+200"/>
         <source>Warning</source>
         <translation>Предупреждение</translation>
     </message>
@@ -1836,7 +1846,7 @@ please create a new default layout file with
         <translation>Ни один кадр не переслан: в журнале нет кадров перечисленных спутников, или пересылка телеметрии не настроена.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_profiles.cpp" line="+89"/>
+        <location filename="../app/mainwindow_profiles.cpp" line="+90"/>
         <source>Device model %1 does not name a device file; no profile saved</source>
         <translation>Модель устройства %1 не задаёт файла устройства; профиль не сохранён</translation>
     </message>
@@ -1921,7 +1931,7 @@ please create a new default layout file with
         <translation>Повтор команды</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_queues.cpp" line="+160"/>
+        <location filename="../app/mainwindow_queues.cpp" line="+150"/>
         <source>Hot keys</source>
         <translation>Горячие клавиши</translation>
     </message>
@@ -2090,12 +2100,12 @@ please create a new default layout file with
         <translation>панель</translation>
     </message>
     <message>
-        <location line="+19"/>
+        <location line="+20"/>
         <source>A panel needs a name: no panel was made</source>
         <translation>Панели нужно имя: панель не создана</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+12"/>
         <source>Failed to restore dock widget</source>
         <translation>Не удалось восстановить окно</translation>
     </message>
@@ -2114,22 +2124,22 @@ Do you want to save changes?
 </translation>
     </message>
     <message>
-        <location filename="../app/startup.cpp" line="-53"/>
+        <location filename="../app/startup.cpp" line="-62"/>
         <source>Messages</source>
         <translation>Сообщения</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_routing.cpp" line="+110"/>
+        <location filename="../app/mainwindow_routing.cpp" line="+112"/>
         <source>No message server is connected; the command &quot;%1&quot; is not sent</source>
         <translation>Сервер сообщений не подключён; команда «%1» не отправлена</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>The command &quot;%1&quot; was sent to the message server %2:%3</source>
         <translation>Команда «%1» отправлена на сервер сообщений %2:%3</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="+108"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-110"/>
         <source>Open log: %1 is no reception log (.kss or .satnogs.csv); nothing was read.</source>
         <translation>Открытие журнала: %1 — не журнал приёма (.kss или .satnogs.csv); ничего не прочитано.</translation>
     </message>
@@ -2144,7 +2154,7 @@ Do you want to save changes?
         <translation>Открытие журнала: в %1 нет ни одного годного кадра; ничего не прочитано.</translation>
     </message>
     <message>
-        <location filename="../app/startup.cpp" line="+144"/>
+        <location filename="../app/startup.cpp" line="+4"/>
         <source>Qt&apos;s own Russian texts were not found (%1): file dialogs and the buttons of message boxes stay in English. The system package qttranslations5-l10n installs them.</source>
         <translation>Русские тексты самой Qt не найдены (%1): диалоги файлов и кнопки окон сообщений останутся на английском. Их устанавливает системный пакет qttranslations5-l10n.</translation>
     </message>
@@ -2201,7 +2211,7 @@ Do you want to save changes?
 <context>
     <name>PacketEditLayout</name>
     <message>
-        <location filename="../tables/packeteditlayout.cpp" line="+277"/>
+        <location filename="../tables/packeteditlayout.cpp" line="+278"/>
         <source>File...</source>
         <translation>Файл...</translation>
     </message>
@@ -2254,7 +2264,7 @@ Do you want to save changes?
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../model/tarserial.cpp" line="+111"/>
+        <location filename="../model/tarserial.cpp" line="+115"/>
         <source>absolute path</source>
         <translation>абсолютный путь</translation>
     </message>
@@ -2274,7 +2284,7 @@ Do you want to save changes?
         <translation>не входит в профиль устройств</translation>
     </message>
     <message>
-        <location line="+40"/>
+        <location line="+42"/>
         <source>Failed to create device profile %1 (%2)</source>
         <translation>Не удалось создать профиль устройств %1 (%2)</translation>
     </message>
@@ -2284,7 +2294,7 @@ Do you want to save changes?
         <translation>Имя файла ресурсов %1 слишком длинное для профиля устройств (%2 байт, допустимо не более %3)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Failed to open resource file %1 (%2)</source>
         <translation>Не удалось открыть файл ресурсов %1 (%2)</translation>
     </message>
@@ -2320,12 +2330,18 @@ Do you want to save changes?
         <translation>Не удалось открыть профиль устройств %1 (%2)</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="+8"/>
         <source>Failed to unpack device profile %1 (%2)</source>
         <translation>Не удалось распаковать профиль устройств %1 (%2)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+38"/>
+        <source>%1 cannot be made</source>
+        <translation>%1 не удаётся создать</translation>
+    </message>
+    <message>
+        <location line="+84"/>
+        <location line="+25"/>
         <source>Device profile %1 ends inside member %2</source>
         <translation>Профиль устройств %1 обрывается внутри элемента %2</translation>
     </message>
@@ -2340,7 +2356,7 @@ Do you want to save changes?
         <translation>В профиле устройств %1 повреждён заголовок в байте %2</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="-106"/>
         <source>Device profile %1 holds a damaged extended header at byte %2 (%3)</source>
         <translation>Профиль устройств %1 содержит повреждённый расширенный заголовок в байте %2 (%3)</translation>
     </message>
@@ -2355,7 +2371,7 @@ Do you want to save changes?
         <translation>Профиль устройств %1 обрывается внутри расширенного заголовка</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+145"/>
         <source>its full name is in a preceding header</source>
         <translation>его полное имя задано в предыдущем заголовке</translation>
     </message>
@@ -2365,23 +2381,23 @@ Do you want to save changes?
         <translation>Пропущен элемент %1 профиля устройств %2 (%3)</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="-119"/>
         <source>Failed to create resource file %1 (%2)</source>
         <translation>Не удалось создать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
         <location line="-2"/>
-        <location filename="../model/tarserial_place.cpp" line="+109"/>
+        <location filename="../model/tarserial_place.cpp" line="+30"/>
         <source>Failed to write resource file %1 (%2)</source>
         <translation>Не удалось записать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
-        <location line="+28"/>
+        <location line="+141"/>
         <source>Device profile %1 ends after an extended header</source>
         <translation>Профиль устройств %1 обрывается после расширенного заголовка</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="-202"/>
         <source>Device profile %1 holds no %2</source>
         <translation>В профиле устройств %1 нет %2</translation>
     </message>
@@ -2396,7 +2412,7 @@ Do you want to save changes?
         <translation>Не удалось создать файл журнала сообщений Dravin: %1</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="-257"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="-282"/>
         <source>Rack file: unknown element %1 in %2 skipped</source>
         <translation>Файл панели: неизвестный элемент %1 в %2 пропущен</translation>
     </message>
@@ -2436,7 +2452,12 @@ Do you want to save changes?
         <translation>размер в байте %1 не является числом байт</translation>
     </message>
     <message>
-        <location filename="../model/tarserial_place.cpp" line="-67"/>
+        <location filename="../model/tarserial_place.cpp" line="+5"/>
+        <source>The device profile load could not be taken back whole; the rest is done at the next start</source>
+        <translation>Загрузку профиля устройств не удалось отменить целиком; остальное будет сделано при следующем запуске</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>a folder or other non-file stands in its place</source>
         <translation>на его месте находится папка или другой объект, не являющийся файлом</translation>
     </message>
@@ -2451,23 +2472,23 @@ Do you want to save changes?
         <translation>%1 является ссылкой в никуда</translation>
     </message>
     <message>
-        <location line="+90"/>
-        <location line="+94"/>
+        <location filename="../model/profilejournal.cpp" line="+51"/>
+        <location line="+191"/>
         <source>Failed to remove %1</source>
         <translation>Не удалось удалить %1</translation>
     </message>
     <message>
-        <location line="-91"/>
-        <source>Failed to put back %1 (%2); the file from before is kept as %3</source>
-        <translation>Не удалось вернуть %1 (%2); прежний файл сохранён как %3</translation>
-    </message>
-    <message>
-        <location line="+34"/>
+        <location filename="../model/tarserial_place.cpp" line="+148"/>
         <source>Failed to create folder %1</source>
         <translation>Не удалось создать папку %1</translation>
     </message>
     <message>
-        <location filename="../model/profilejournal.cpp" line="+110"/>
+        <location filename="../model/profilejournal.cpp" line="-181"/>
+        <source>Failed to move %1 to %2 (%3)</source>
+        <translation>Не удалось переместить %1 в %2 (%3)</translation>
+    </message>
+    <message>
+        <location line="+49"/>
         <source>Profile load interrupted, but its journal %1 is refused (%2); nothing was changed and the journal is left in place</source>
         <translation>Загрузка профиля была прервана, но её журнал %1 отвергнут (%2); ничего не изменено, журнал оставлен на месте</translation>
     </message>
@@ -2487,7 +2508,12 @@ Do you want to save changes?
         <translation>уже идёт другая загрузка профиля: процесс %1 на узле %2 держит блокировку %3; если там никакая загрузка профиля не идёт, удалите этот файл</translation>
     </message>
     <message>
-        <location line="+110"/>
+        <location line="+100"/>
+        <source>%1 bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>it is not a JSON object</source>
         <translation>это не объект JSON</translation>
     </message>
@@ -2497,7 +2523,12 @@ Do you want to save changes?
         <translation>неизвестная фаза %1</translation>
     </message>
     <message>
-        <location line="+64"/>
+        <location line="+13"/>
+        <source>a file entry of %1 parts</source>
+        <translation>запись файла из %1 частей</translation>
+    </message>
+    <message>
+        <location line="+51"/>
         <source>%1 is not a file the load may write</source>
         <translation>%1 не является файлом, который загрузка может записать</translation>
     </message>
@@ -2542,12 +2573,37 @@ Do you want to save changes?
         <translation>Оставшаяся загрузка профиля сейчас не рассматривается (%1)</translation>
     </message>
     <message>
-        <location filename="../model/tarserial.cpp" line="-117"/>
+        <location line="+26"/>
+        <source>Profile load interrupted: it could not be %1; the journal %2 is kept for the next start</source>
+        <translation>Загрузка профиля прервана: её не удалось %1; журнал %2 сохранён до следующего запуска</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>finished</source>
+        <translation>завершить</translation>
+    </message>
+    <message>
+        <location line="+0"/>
+        <source>rolled back</source>
+        <translation>отменить</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Profile load interrupted: finished; the files of the loaded profile are in place</source>
+        <translation>Загрузка профиля прервана: завершена; файлы загруженного профиля на месте</translation>
+    </message>
+    <message>
+        <location line="+4"/>
+        <source>Profile load interrupted: rolled back to the previous files</source>
+        <translation>Загрузка профиля прервана: отменена, возвращены прежние файлы</translation>
+    </message>
+    <message>
+        <location filename="../model/tarserial.cpp" line="-51"/>
         <source>an earlier load cut short could not be finished or taken back; its journal %1 is kept until that succeeds</source>
         <translation>прерванную ранее загрузку не удалось ни завершить, ни откатить; её журнал %1 сохраняется, пока это не удастся</translation>
     </message>
     <message>
-        <location filename="../model/tarserial_place.cpp" line="-76"/>
+        <location filename="../model/tarserial_place.cpp" line="-56"/>
         <source>the way to it passes through a symbolic link</source>
         <translation>путь к нему проходит через символическую ссылку</translation>
     </message>
@@ -2555,7 +2611,7 @@ Do you want to save changes?
 <context>
     <name>ScrollMessageDlg</name>
     <message>
-        <location filename="../app/frame/scrollmessagedlg.cpp" line="+73"/>
+        <location filename="../app/frame/scrollmessagedlg.cpp" line="+88"/>
         <source>Clear</source>
         <translation>Сброс</translation>
     </message>
@@ -2575,7 +2631,7 @@ Do you want to save changes?
         <translation>Отладка</translation>
     </message>
     <message>
-        <location line="+242"/>
+        <location line="+365"/>
         <source> &lt; %1 Message(s) &gt;</source>
         <translation> &lt; сообщений: %1 &gt;</translation>
     </message>
@@ -2798,7 +2854,7 @@ Do you want to save changes?
         <translation>Описание</translation>
     </message>
     <message>
-        <location filename="../model/treemodel_mapfile.cpp" line="+133"/>
+        <location filename="../model/treemodel_mapfile.cpp" line="+134"/>
         <source> (Base address %1)</source>
         <translation> (базовый адрес %1)</translation>
     </message>
@@ -2836,7 +2892,7 @@ Do you want to save changes?
 <context>
     <name>TrvCustomPlot</name>
     <message>
-        <location filename="../racks/trvcustomplot.cpp" line="+147"/>
+        <location filename="../racks/trvcustomplot.cpp" line="+184"/>
         <source>Legend</source>
         <translation>Легенда</translation>
     </message>
@@ -2961,7 +3017,7 @@ Do you want to save changes?
         <translation>Наибольшее число точек (0 — без ограничения):</translation>
     </message>
     <message>
-        <location filename="../racks/trvcustomplot_export.cpp" line="+31"/>
+        <location filename="../racks/trvcustomplot_export.cpp" line="+33"/>
         <location line="+82"/>
         <source>Choose a filename to save plot</source>
         <translation>Выберите имя файла для сохранения графика</translation>
@@ -3047,7 +3103,7 @@ Do you want to save changes?
 <context>
     <name>i_DravinTableWidget</name>
     <message>
-        <location filename="../tables/i_dravintable.cpp" line="+335"/>
+        <location filename="../tables/i_dravintable.cpp" line="+394"/>
         <source>Add to rack</source>
         <translation>Добавить на панель</translation>
     </message>
