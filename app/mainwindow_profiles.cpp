@@ -5,6 +5,7 @@
 
 #include "app/frame/filechooser.h"
 #include "model/peertext.h"
+#include "model/profilejournal.h"
 #include "model/tarserial.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 namespace {
@@ -123,15 +123,10 @@ bool MainWindow::saveProfileToFile(const QString &archivePath)
 bool MainWindow::loadProfileFromFile(const QString &archivePath)
 {
     // A profile holds the map and device description files, nothing else, and never lacks
-    // the map.
-    const QList<QRegularExpression> allowed{
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("resources/maps/map\\.xml"))),
-        QRegularExpression(QRegularExpression::anchoredPattern(
-            QStringLiteral("resources/devices/[^/]+\\.xml")))};
+    // the map: the same list the recovery of a load cut short checks its journal against.
     QString archive = archivePath;
     QString target = QDir::currentPath();
-    return CTarSerializer().FromTar(archive, target, allowed,
+    return CTarSerializer().FromTar(archive, target, ProfileLoadJournal::profileFiles(),
                                     {QStringLiteral("resources/maps/map.xml")});
 }
 

@@ -39,6 +39,8 @@ bool StructuredLogFile::m_open(int lines)
         m_failed(m_openFailureText + m_path, lines);
         return false;
     }
+    // A run killed while it wrote its last line left that line cut: this run starts below it.
+    endCutLine(m_file, &m_end);
     m_needsHead = m_end == 0;
     return true;
 }

@@ -100,3 +100,22 @@ bool appendWholeLines(QFile &file, const QByteArray &bytes, qint64 *at, qint64 k
         *written = from;
     return ok;
 }
+
+bool endCutLine(QFile &file, qint64 *at)
+{
+    const qint64 size = file.size();
+    if (size <= 0)
+        return true;
+    // The file is open for writing only: its last byte is read through a second handle.
+    QFile reader(file.fileName());
+    char last = 0;
+    if (!reader.open(QIODevice::ReadOnly) || !reader.seek(size - 1) || !reader.getChar(&last))
+        return false;
+    if (last == '\n')
+        return true;
+    qint64 end = at ? *at : size;
+    const bool ended = appendWholeLines(file, QByteArrayLiteral("\n"), &end);
+    if (at)
+        *at = end;
+    return ended;
+}

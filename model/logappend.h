@@ -41,3 +41,10 @@ qint64 wholeLineWriteEnd(const char *data, qint64 size, qint64 from, qint64 at, 
 // that went out. True when all did.
 bool appendWholeLines(QFile &file, const QByteArray &bytes, qint64 *at, qint64 keep = 0,
                       qint64 *written = nullptr, QString *error = nullptr);
+
+// For a log opened for appending: when the file ends in a line cut short (a kill while that
+// line was being written), ends it with a line feed, so that the first line of this run starts
+// on a line of its own instead of being glued to the cut one; `at` (the file offset, when given)
+// advances by it. Nothing already in the file is changed. True when the file now ends on a
+// whole line (or is empty).
+bool endCutLine(QFile &file, qint64 *at = nullptr);

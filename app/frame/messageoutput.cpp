@@ -280,6 +280,8 @@ bool openErrorLog(const QString &fileName)
         return false;
     s.errLogFile = std::move(file);
     s.errLogEnd = s.errLogFile->size();
+    // A run killed while it wrote its last line left that line cut: this run starts below it.
+    endCutLine(*s.errLogFile, &s.errLogEnd);
     const QByteArray start = (QStringLiteral("Application started at ")
                               + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
                               + QLatin1Char('\n'))

@@ -53,6 +53,7 @@ private slots:
     void valuesKeepTheirColumns();
     void unmakeableDirectoryDropsTheLine();
     void removedFileComesBackWithHead();
+    void aCutLastLineStaysApart();
     void movedFileLosesNoLine();
     void boundedSetOfOpenFiles();
     void onePassOneWriteEachFile();
@@ -254,6 +255,35 @@ void TestStructuredLog::removedFileComesBackWithHead()
     lines = linesOf(testsupport::readFile(path));
     QCOMPARE(lines.size(), 4);
     QCOMPARE(lines.at(1), kColumns + " mode; limit;");
+}
+
+// A run killed while it wrote a line left the file ending in part of it: a later run's lines
+// start on a line of their own below it.
+void TestStructuredLog::aCutLastLineStaysApart()
+{
+    TreeModel *tree = m_craft.tree.get();
+    Record record = sentRecord(tree, 0x1A, 0x2B);
+    QString path;
+    QString dir;
+    {
+        DravinLog first(tree, QString(), true, true, 0);
+        path = first.structuredLogPath(*record);
+        dir = historyDirOf(first);
+        first.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("1700000000000;0;O;0x") == 20);
+    file.close();
+
+    DravinLog later(tree, dir, true, true, 0);
+    later.slotAddDravinToStructuredLog(record);
+    endPass();
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(path));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(3), QByteArray("1700000000000;0;O;0x"));
+    QCOMPARE(lines.at(4), lines.at(2));
 }
 
 // A file moved away (a rotation) keeps the lines written until the move is noticed; the next

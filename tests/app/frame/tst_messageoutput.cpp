@@ -121,6 +121,8 @@ private slots:
     void warningBeforeAnAbortIsKept();
     void warningsOutlastTelemetry_data();
     void warningsOutlastTelemetry();
+    void aCutLastLineStaysApart_data();
+    void aCutLastLineStaysApart();
 };
 
 void TestMessageOutput::initTestCase()
@@ -192,6 +194,34 @@ void TestMessageOutput::formatsLogsAndShows()
     const QTextDocument *doc = window.findChild<QTextEdit *>()->document();
     QCOMPARE(doc->begin().begin().fragment().charFormat().foreground().color(), QColor(colour));
     QCOMPARE(window.windowTitle(), QString("Messages < 1 Message(s) >"));
+}
+
+// A run killed while it wrote a line left the log ending in part of it: the next run's lines
+// start on a line of their own, and what was there stays as it was.
+void TestMessageOutput::aCutLastLineStaysApart_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("kept");
+
+    QTest::newRow("cut line") << QByteArray("00:00:01: INFO: whole\n00:00:02: WARNING: cu")
+                              << QByteArray("00:00:01: INFO: whole\n00:00:02: WARNING: cu\n");
+    QTest::newRow("whole lines") << QByteArray("00:00:01: INFO: whole\n")
+                                 << QByteArray("00:00:01: INFO: whole\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+}
+
+void TestMessageOutput::aCutLastLineStaysApart()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, kept);
+    QVERIFY(testsupport::writeFile(kLogName, before));
+
+    QVERIFY(openErrorLog(kLogName));
+    detachMessageOutput();
+    const QByteArray after = testsupport::readFile(kLogName);
+    QVERIFY2(after.startsWith(kept + "Application started at "), after.constData());
+    QVERIFY(after.endsWith('\n'));
+    QCOMPARE(after.count('\n'), kept.count('\n') + 1);
 }
 
 void TestMessageOutput::noErrorLogWithoutName()
