@@ -1,8 +1,10 @@
 #include "app/layoutrestore.h"
 
+#include "app/dockstatecheck.h"
 #include "app/layoutfile.h"
 #include "app/windowfit.h"
 
+#include <QDebug>
 #include <QDockWidget>
 #include <QEvent>
 #include <QGuiApplication>
@@ -28,7 +30,14 @@ bool LayoutRestore::restore(const QByteArray &geometry, const QByteArray &state)
         || !m_window->restoreGeometry(geometry))
         placeOnScreen(saved);
 
-    const bool restored = !state.isEmpty() && m_window->restoreState(state, 0);
+    // The state is checked first: Qt's reader trusts parts of what it reads.
+    QString why;
+    const bool wellFormed = !state.isEmpty() && dockstate::wellFormed(state, 0, &why);
+    if (!state.isEmpty() && !wellFormed)
+        qWarning().noquote() << tr("The layout's dock arrangement is damaged (%1); it is not "
+                                   "restored")
+                                    .arg(why);
+    const bool restored = wellFormed && m_window->restoreState(state, 0);
     m_pendingState = restored && !m_window->isVisible() ? state : QByteArray();
     m_pendingMaximized = m_window->isMaximized() || m_window->isFullScreen();
     return restored;

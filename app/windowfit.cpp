@@ -31,9 +31,18 @@ Span fitSpan(const Span &wanted, qint64 least, const Span &area)
 
 } // namespace
 
-QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available,
+QRect fitted(const QRect &wanted, const QMargins &givenFrame, const QRect &available,
              const QSize &least)
 {
+    // Margins read from a layout file may be anything: none is negative or takes more than a
+    // quarter of the area, so that the area left for the window stays within it.
+    const auto bounded = [](int margin, int extent) {
+        return int(qBound<qint64>(0, margin, qMax(0, extent / 4)));
+    };
+    const QMargins frame(bounded(givenFrame.left(), available.width()),
+                         bounded(givenFrame.top(), available.height()),
+                         bounded(givenFrame.right(), available.width()),
+                         bounded(givenFrame.bottom(), available.height()));
     const qint64 areaLeft = qint64(available.left()) + frame.left();
     const qint64 areaTop = qint64(available.top()) + frame.top();
     const Span across = fitSpan({wanted.left(), qint64(wanted.right()) - wanted.left() + 1},
@@ -42,7 +51,14 @@ QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available,
     const Span down = fitSpan({wanted.top(), qint64(wanted.bottom()) - wanted.top() + 1},
                               least.height(),
                               {areaTop, qint64(available.bottom()) - frame.bottom() - areaTop + 1});
-    return QRect(int(across.start), int(down.start), int(across.length), int(down.length));
+    // Whatever the area claims, a window is no larger than a widget can be and lies within
+    // reach of one: its corners are ints, and so are its width and height computed from them.
+    const auto start = [](qint64 v) {
+        return int(qBound<qint64>(-QWIDGETSIZE_MAX, v, QWIDGETSIZE_MAX));
+    };
+    const auto length = [](qint64 v) { return int(qBound<qint64>(1, v, QWIDGETSIZE_MAX)); };
+    return QRect(start(across.start), start(down.start), length(across.length),
+                 length(down.length));
 }
 
 QRect availableArea(const QWidget *window)

@@ -1,7 +1,5 @@
-// The layout file: split into its window geometry and dock state, and the geometry read and
-// restored into a hidden main window with docks and a tool bar, as a layout is restored at
-// start. The dock state is the toolkit's own format, read by the toolkit: it is not given here
-// (a crafted state can still bring the toolkit's reader down; see the README).
+// The layout file: split into its window geometry and dock state and restored into a hidden
+// main window with docks and a tool bar, as a layout is restored at start.
 
 #include "fuzzsupport.h"
 #include "app/layoutfile.h"
@@ -59,6 +57,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     Window *w = window();
     w->window.resize(1024, 768);
-    w->restore->restore(geometry, QByteArray());
+    w->restore->restore(geometry, state);
     return 0;
 }

@@ -1518,6 +1518,14 @@
     </message>
 </context>
 <context>
+    <name>LayoutRestore</name>
+    <message>
+        <location filename="../app/layoutrestore.cpp" line="+37"/>
+        <source>The layout&apos;s dock arrangement is damaged (%1); it is not restored</source>
+        <translation>Расположение окон в файле раскладки повреждено (%1); оно не восстановлено</translation>
+    </message>
+</context>
+<context>
     <name>LineEditDelegate</name>
     <message>
         <location filename="../tables/TableViewDelegate.cpp" line="+127"/>
@@ -1861,7 +1869,7 @@ please create a new default layout file with
         <translation>Не удалось создать временную папку для карты профиля (%1); профиль не сохранён</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+25"/>
         <source>Save device profile</source>
         <translation>Сохранить профиль устройств</translation>
     </message>
@@ -2606,6 +2614,56 @@ Do you want to save changes?
         <location filename="../model/tarserial_place.cpp" line="-56"/>
         <source>the way to it passes through a symbolic link</source>
         <translation>путь к нему проходит через символическую ссылку</translation>
+    </message>
+    <message>
+        <location filename="../app/dockstatecheck.cpp" line="+39"/>
+        <source>the state ends within its header</source>
+        <translation>данные обрываются в заголовке</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>the state is not one of this program&apos;s layouts</source>
+        <translation>это не раскладка этой программы</translation>
+    </message>
+    <message>
+        <location line="+24"/>
+        <source>unknown block %1</source>
+        <translation>неизвестный блок %1</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>the state ends within a block</source>
+        <translation>данные обрываются внутри блока</translation>
+    </message>
+    <message>
+        <location line="+31"/>
+        <source>a floating dock of %1 x %2 at %3, %4</source>
+        <translation>плавающее окно %1 x %2 в точке %3, %4</translation>
+    </message>
+    <message>
+        <location line="+34"/>
+        <source>a tool bar line names area %1</source>
+        <translation>строка панелей инструментов указывает область %1</translation>
+    </message>
+    <message>
+        <location line="+28"/>
+        <source>a dock block names area %1</source>
+        <translation>блок окон указывает область %1</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <source>dock areas nest more than %1 deep</source>
+        <translation>области окон вложены глубже %1 уровней</translation>
+    </message>
+    <message>
+        <location line="+7"/>
+        <source>unknown dock area marker %1</source>
+        <translation>неизвестный маркер области окон %1</translation>
+    </message>
+    <message>
+        <location line="+30"/>
+        <source>unknown dock item marker %1</source>
+        <translation>неизвестный маркер элемента окон %1</translation>
     </message>
 </context>
 <context>

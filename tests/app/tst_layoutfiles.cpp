@@ -75,6 +75,23 @@ QByteArray layoutOf(const QByteArray &geometry, const MainWindow &w)
     return out;
 }
 
+// A dock state as QMainWindow writes it: one dock block of one area numbered `area`, holding
+// `nesting` splits one within the other, the innermost claiming `items` dock widgets (none of
+// which follow).
+QByteArray dockState(qint32 area, int nesting, qint32 items)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_0);
+    stream << qint32(0xff) << qint32(0) << quint8(0xfd) << qint32(1) << area << QSize(300, 400);
+    for (int i = 0; i < nesting; ++i)
+        stream << quint8(0xfc) << quint8(Qt::Vertical) << qint32(1) << quint8(0xfc) << qint32(0)
+               << qint32(100) << qint32(-1) << qint32(-1);
+    stream << quint8(0xfc) << quint8(Qt::Vertical) << items;
+    stream << QSize(500, 400) << qint32(1) << qint32(1) << qint32(8) << qint32(8);
+    return out;
+}
+
 // Counts the raises of a window after a given moment.
 class RaiseCounter : public QObject
 {
@@ -420,19 +437,36 @@ void TestLayoutFiles::damagedFilesGiveTheFallback_data()
 {
     QTest::addColumn<bool>("validGeometry");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("empty file") << false << QByteArray();
-    QTest::newRow("length beyond the file") << false << QByteArray(1, char(200));
-    QTest::newRow("length 0") << false << QByteArray(1, char(0)) + QByteArray("xyz");
-    QTest::newRow("geometry refused") << false << QByteArray(1, char(3)) + QByteArray("abcxyz");
+    QTest::addColumn<QString>("damage");  // why the state is refused before Qt reads it
+    QTest::newRow("empty file") << false << QByteArray() << QString();
+    QTest::newRow("length beyond the file") << false << QByteArray(1, char(200)) << QString();
+    QTest::newRow("length 0") << false << QByteArray(1, char(0)) + QByteArray("xyz")
+                              << QString();
+    QTest::newRow("geometry refused") << false << QByteArray(1, char(3)) + QByteArray("abcxyz")
+                                      << QString();
     // A valid geometry followed by nothing or by a state that does not restore.
-    QTest::newRow("no state") << true << QByteArray();
-    QTest::newRow("state refused") << true << QByteArray("not a state");
+    QTest::newRow("no state") << true << QByteArray() << QString();
+    QTest::newRow("state refused") << true << QByteArray("not a state")
+                                   << "the state is not one of this program's layouts";
+    // States Qt's own reader would act on: an area number it takes for an index, splits nested
+    // without end, more dock widgets than the state holds bytes.
+    QTest::newRow("dock area far beyond the four") << true << dockState(0x40000000, 0, 0)
+                                                   << "a dock block names area 1073741824";
+    QTest::newRow("dock area just beyond") << true << dockState(4, 0, 0)
+                                           << "a dock block names area 4";
+    QTest::newRow("negative dock area") << true << dockState(-1, 0, 0)
+                                        << "a dock block names area -1";
+    QTest::newRow("splits nested too deep") << true << dockState(1, 40, 0)
+                                            << "dock areas nest more than 32 deep";
+    QTest::newRow("more docks than bytes") << true << dockState(1, 0, 1000000)
+                                           << "the state ends within a block";
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback()
 {
     QFETCH(bool, validGeometry);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, damage);
     WindowFixture f;
     MainWindow &w = *f.window;
     w.show();
@@ -448,6 +482,11 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
     QVERIFY(w.outputDock()->isVisible());
     QVERIFY(w.hexDock()->isVisible());
 
+    if (!damage.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg,
+                             qPrintable(QStringLiteral("The layout's dock arrangement is damaged "
+                                                       "(%1); it is not restored")
+                                            .arg(damage)));
     QTest::ignoreMessage(QtWarningMsg, kNotFound);
     QVERIFY(!w.loadLayoutFromFile(QStringLiteral("damaged.dat")));
     // The fallback arrangement hides the Hex View and Output docks and unchecks their

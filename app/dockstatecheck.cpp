@@ -1,0 +1,233 @@
+#include "app/dockstatecheck.h"
+
+#include <QDataStream>
+#include <QObject>
+#include <QRect>
+#include <QSize>
+#include <QWidget>
+
+namespace {
+
+// The markers of the state as QMainWindow writes it.
+constexpr qint32 kVersionMarker = 0xff;
+constexpr quint8 kToolBarState = 0xfe;
+constexpr quint8 kToolBarStateEx = 0xfc;
+constexpr quint8 kDockWidgetState = 0xfd;
+constexpr quint8 kFloatingTabs = 0xf9;
+constexpr quint8 kSequence = 0xfc;
+constexpr quint8 kTabs = 0xfa;
+constexpr quint8 kWidget = 0xfb;
+constexpr qint32 kDockAreas = 4;
+constexpr quint8 kFloating = 0x02;  // of a dock widget's flags
+// The largest floating dock window, either way: more than several screens side by side.
+constexpr qint64 kMaxFloatingSize = 16384;
+
+class Checker
+{
+public:
+    explicit Checker(const QByteArray &state) : m_stream(state)
+    {
+        m_stream.setVersion(QDataStream::Qt_5_0);
+    }
+
+    bool check(int version)
+    {
+        qint32 marker = 0;
+        qint32 saved = 0;
+        m_stream >> marker >> saved;
+        if (!ok())
+            return fail(QObject::tr("the state ends within its header"));
+        if (marker != kVersionMarker || saved != version)
+            return fail(QObject::tr("the state is not one of this program's layouts"));
+        while (!m_stream.atEnd()) {
+            quint8 block = 0;
+            m_stream >> block;
+            bool read = false;
+            switch (block) {
+            case kToolBarState:
+            case kToolBarStateEx:
+                read = toolBars(block == kToolBarStateEx);
+                break;
+            case kDockWidgetState:
+                read = dockAreas();
+                break;
+            case kFloatingTabs: {
+                QRect geometry;
+                m_stream >> geometry;
+                read = ok()
+                       && floatingFits(geometry.left(), geometry.top(),
+                                       qint64(geometry.right()) - geometry.left() + 1,
+                                       qint64(geometry.bottom()) - geometry.top() + 1)
+                       && area(1);
+                break;
+            }
+            default:
+                return fail(QObject::tr("unknown block %1").arg(block));
+            }
+            if (!read)
+                return fail(m_why.isEmpty() ? QObject::tr("the state ends within a block")
+                                            : m_why);
+        }
+        return true;
+    }
+
+    QString why() const { return m_why; }
+
+private:
+    bool ok() const { return m_stream.status() == QDataStream::Ok; }
+
+    bool fail(const QString &why)
+    {
+        if (m_why.isEmpty())
+            m_why = why;
+        return false;
+    }
+
+    // A count read from the state: more items than bytes left cannot be.
+    bool count(qint32 *n)
+    {
+        m_stream >> *n;
+        return ok() && *n >= 0 && *n <= m_stream.device()->bytesAvailable();
+    }
+
+    // A floating window of the state: no larger than kMaxFloatingSize either way (Qt makes
+    // it as large as it is told, memory and all), its place within reach of a screen.
+    bool floatingFits(qint64 x, qint64 y, qint64 width, qint64 height)
+    {
+        if (width < 0 || height < 0 || width > kMaxFloatingSize || height > kMaxFloatingSize
+            || qAbs(x) > QWIDGETSIZE_MAX || qAbs(y) > QWIDGETSIZE_MAX)
+            return fail(QObject::tr("a floating dock of %1 x %2 at %3, %4")
+                            .arg(width)
+                            .arg(height)
+                            .arg(x)
+                            .arg(y));
+        return true;
+    }
+
+    bool skipInts(int n)
+    {
+        qint32 value = 0;
+        for (int i = 0; i < n; ++i)
+            m_stream >> value;
+        return ok();
+    }
+
+    bool name()
+    {
+        QString text;
+        m_stream >> text;
+        return ok();
+    }
+
+    bool toolBars(bool extended)
+    {
+        qint32 lines = 0;
+        if (!count(&lines))
+            return false;
+        for (qint32 line = 0; line < lines; ++line) {
+            qint32 position = -1;
+            m_stream >> position;
+            if (!ok())
+                return false;
+            if (position < 0 || position >= kDockAreas)
+                return fail(QObject::tr("a tool bar line names area %1").arg(position));
+            qint32 items = 0;
+            if (!count(&items))
+                return false;
+            for (qint32 i = 0; i < items; ++i) {
+                quint8 shown = 0;
+                if (!name())
+                    return false;
+                m_stream >> shown;
+                if (!skipInts(extended ? 4 : 3))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    bool dockAreas()
+    {
+        qint32 areas = 0;
+        if (!count(&areas))
+            return false;
+        for (qint32 i = 0; i < areas; ++i) {
+            qint32 position = -1;
+            QSize size;
+            m_stream >> position >> size;
+            if (!ok())
+                return false;
+            if (position < 0 || position >= kDockAreas)
+                return fail(QObject::tr("a dock block names area %1").arg(position));
+            if (!area(1))
+                return false;
+        }
+        // The central widget's size and the four corners.
+        return skipInts(2 + 4);
+    }
+
+    // One dock area or a split or tab group within one, at nesting `depth`.
+    bool area(int depth)
+    {
+        if (depth > dockstate::kMaxNesting)
+            return fail(QObject::tr("dock areas nest more than %1 deep")
+                            .arg(dockstate::kMaxNesting));
+        quint8 marker = 0;
+        m_stream >> marker;
+        if (!ok())
+            return false;
+        if (marker != kSequence && marker != kTabs)
+            return fail(QObject::tr("unknown dock area marker %1").arg(marker));
+        if (marker == kTabs && !skipInts(1))
+            return false;
+        quint8 orientation = 0;
+        m_stream >> orientation;
+        qint32 items = 0;
+        if (!ok() || !count(&items))
+            return false;
+        for (qint32 i = 0; i < items; ++i) {
+            quint8 item = 0;
+            m_stream >> item;
+            if (!ok())
+                return false;
+            if (item == kWidget) {
+                quint8 flags = 0;
+                if (!name())
+                    return false;
+                m_stream >> flags;
+                // A floating dock's four numbers are its place and size; a docked one's are
+                // its place and size within its area and two that are not used.
+                qint32 x = 0, y = 0, width = 0, height = 0;
+                m_stream >> x >> y >> width >> height;
+                if (!ok())
+                    return false;
+                if ((flags & kFloating) && !floatingFits(x, y, width, height))
+                    return false;
+            } else if (item == kSequence) {
+                if (!skipInts(4) || !area(depth + 1))
+                    return false;
+            } else {
+                return fail(QObject::tr("unknown dock item marker %1").arg(item));
+            }
+        }
+        return true;
+    }
+
+    QDataStream m_stream;
+    QString m_why;
+};
+
+} // namespace
+
+namespace dockstate {
+
+bool wellFormed(const QByteArray &state, int version, QString *why)
+{
+    Checker checker(state);
+    const bool good = checker.check(version);
+    if (!good && why)
+        *why = checker.why();
+    return good;
+}
+
+} // namespace dockstate
