@@ -7,7 +7,7 @@
 #include "app/frame/noticebox.h"
 #include "log/dravinlog.h"
 #include "model/filewrite.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "transport/ax25_connector.h"

@@ -4,7 +4,7 @@
 #include "app/mainwindow.h"
 
 #include "app/frame/filechooser.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/profilejournal.h"
 #include "model/tarserial.h"
 #include "model/treeitem.h"

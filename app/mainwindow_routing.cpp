@@ -8,7 +8,7 @@
 
 #include "model/dravinconfigdata.h"
 #include "model/dravintablerecord.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"

@@ -8,7 +8,7 @@
 #include "firmware/fwtransferengine.h"
 
 #include "model/dravintablerecord.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/treeitem.h"
 
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "model/dravindatamodel.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
 

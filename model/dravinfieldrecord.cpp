@@ -1,7 +1,7 @@
 #include "model/dravinfieldrecord.h"
 
 #include "model/copy_map.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 

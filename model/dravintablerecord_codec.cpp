@@ -15,7 +15,7 @@
 #include "model/dravintablerecord.h"
 
 #include "model/dravinfieldrecord.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QFile>

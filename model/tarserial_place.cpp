@@ -7,7 +7,7 @@
 #include "model/tarserial.h"
 
 #include "model/filewrite.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/profilejournal.h"
 
 #include <QDebug>

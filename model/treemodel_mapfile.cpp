@@ -1,7 +1,7 @@
 // Reading the satellite map files into the tree and writing the tree back.
 
 #include "model/dravindatamodel.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/treemodel.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"

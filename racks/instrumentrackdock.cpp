@@ -4,7 +4,7 @@
 #include "racks/mainwindowrack.h"
 #include "racks/trvcustomplot.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 

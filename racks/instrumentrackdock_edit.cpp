@@ -11,7 +11,7 @@
 
 #include "app/frame/titlefit.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/textnumbers.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"

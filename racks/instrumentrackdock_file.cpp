@@ -11,7 +11,7 @@
 #include "racks/trvcustomplot.h"
 #include "racks/trvfieldview.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/treeitem.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"

@@ -1,6 +1,6 @@
 #include "tables/cmdrepeatdock.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "model/dravinpacketrecord.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintablemodel.h"

@@ -1,6 +1,6 @@
 #include "tables/dravinfieldsdock.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "tables/packeteditlayout.h"
 #include "model/treeitem.h"
 

@@ -1,6 +1,6 @@
 #include "tables/dravinhistorydock.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "tables/dravintablemodel.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintableview.h"

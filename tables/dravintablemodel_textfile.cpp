@@ -5,7 +5,7 @@
 #include "tables/dravintablemodel.h"
 
 #include "model/filewrite.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "tables/packeteditlayout.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "app/frame/filechooser.h"
 #include "tables/fortimetwidget.h"
 #include "model/treeitem.h"

@@ -1,7 +1,7 @@
 #include "transport/DravinTcpClient.h"
 
 #include "transport/dravin_ba.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #include "transport/DravinTcpServer.h"
 
 #include "transport/dravin_ba.h"
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QPointer>
 #include <QTcpServer>

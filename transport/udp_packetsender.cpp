@@ -1,6 +1,6 @@
 #include "transport/udp_packetsender.h"
 
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 #include "transport/socketerrorname.h"
 
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "model/peertext.h"
+#include "model/quotedtext.h"
 
 #include <QtTest>
 
 #include <limits>
 
-class TestPeerText : public QObject
+class TestQuotedText : public QObject
 {
     Q_OBJECT
 private slots:
@@ -14,7 +14,7 @@ private slots:
     void quotedBytes();
 };
 
-void TestPeerText::quotedString_data()
+void TestQuotedText::quotedString_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("limit");
@@ -55,7 +55,7 @@ void TestPeerText::quotedString_data()
                                                  << QString(195, 'a') + "... (198 bytes)";
 }
 
-void TestPeerText::quotedString()
+void TestQuotedText::quotedString()
 {
     QFETCH(QString, text);
     QFETCH(int, limit);
@@ -64,7 +64,7 @@ void TestPeerText::quotedString()
     QCOMPARE(quotedText(text, limit), expected);
 }
 
-void TestPeerText::quotedBytes_data()
+void TestQuotedText::quotedBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<int>("quoted");    // characters of the whole quote kept
@@ -87,7 +87,7 @@ void TestPeerText::quotedBytes_data()
         << QByteArray("ab") + QByteArray(1, '\0') + QByteArray(500, 'c') << 2 << "";
 }
 
-void TestPeerText::quotedBytes()
+void TestQuotedText::quotedBytes()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(int, quoted);
@@ -98,5 +98,5 @@ void TestPeerText::quotedBytes()
     QVERIFY(quoted <= kQuotedChars);
 }
 
-QTEST_APPLESS_MAIN(TestPeerText)
-#include "tst_peertext.moc"
+QTEST_APPLESS_MAIN(TestQuotedText)
+#include "tst_quotedtext.moc"
