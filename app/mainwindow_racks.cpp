@@ -9,18 +9,56 @@
 #include "racks/instrumentrackdock.h"
 #include "tables/dravinhistorydock.h"
 
+#include "model/quotedtext.h"
+
 #include <QAction>
 #include <QDebug>
 #include <QDir>
+#include <QDockWidget>
 #include <QMenu>
 #include <QMessageBox>
+
+#include <algorithm>
+
+namespace {
+
+// Whether a dock of the window other than `except` is named `name`: docks are found by name
+// (a layout places them by it), and the first of two of one name would take both places.
+bool dockNameInUse(const QMainWindow *window, const QString &name,
+                   const QDockWidget *except = nullptr)
+{
+    const QList<QDockWidget *> docks =
+        window->findChildren<QDockWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(docks.cbegin(), docks.cend(), [&](const QDockWidget *dock) {
+        return dock != except && dock->objectName() == name;
+    });
+}
+
+// The first of "<name>.2", "<name>.3", ... that no other dock has, as docks that may exist
+// several times are numbered.
+QString freeDockName(const QMainWindow *window, const QString &name, const QDockWidget *except)
+{
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1.%2").arg(name, QString::number(n));
+        if (!dockNameInUse(window, candidate, except))
+            return candidate;
+    }
+}
+
+} // namespace
 
 void MainWindow::createAllDocksFromDir()
 {
     const QDir dir(m_rackPath);
-    const QStringList files = dir.entryList({QStringLiteral("*.tir")}, QDir::Files,
-                                            QDir::Name | QDir::IgnoreCase);
-    for (const QString &name : files)
+    QStringList files = dir.entryList({QStringLiteral("*.tir")}, QDir::Files, QDir::NoSort);
+    // By name ignoring case; names equal but for case in a fixed order (upper case first), not
+    // in the order the directory happens to list them, so the same file wins a shared rack
+    // name at every start.
+    std::sort(files.begin(), files.end(), [](const QString &a, const QString &b) {
+        const int folded = a.compare(b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    for (const QString &name : qAsConst(files))
         createDockFromXMLFile(dir.filePath(name));
 }
 
@@ -41,6 +79,16 @@ InstrumentRackDockWidget *MainWindow::createDockFromXMLFile(const QString &path)
     addDockWidget(Qt::RightDockWidgetArea, rack);
     rack->rackPath = m_rackPath;
     rack->importRackFromFile(path);
+    // Two files holding one rack name: both racks are shown, the later under a free name, so
+    // that each has its own tab, tool-bar button, menu entries and place in a layout.
+    const QString name = rack->objectName();
+    if (dockNameInUse(this, name, rack)) {
+        const QString free = freeDockName(this, name, rack);
+        qWarning().noquote() << tr("Rack file \"%1\" holds the rack name \"%2\", which another "
+                                   "panel has already: the rack is shown as \"%3\"")
+                                    .arg(quotedText(path), quotedText(name), quotedText(free));
+        rack->setRackName(free);
+    }
     m_registerRack(rack);
     return rack;
 }
@@ -55,6 +103,11 @@ void MainWindow::createDockWidget()
     // that no layout can name.
     if (name.trimmed().isEmpty()) {
         qWarning().noquote() << tr("A panel needs a name: no panel was made");
+        return;
+    }
+    if (dockNameInUse(this, name)) {
+        qWarning().noquote()
+            << tr("A panel named \"%1\" exists already: no panel was made").arg(quotedText(name));
         return;
     }
     auto *rack = new InstrumentRackDockWidget(name, this);

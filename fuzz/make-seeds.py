@@ -173,7 +173,7 @@ def main():
         '2024-03-05 14:07:09|%s\n2024-03-05 00:00:00|%s\r\n'
         % (FRAMES[0].hex().upper(), FRAMES[2].hex()))
 
-    put('rackfile', 'power.tir', read('racks', 'power.tir'))
+    put('rackfile', 'power.tir', read('racks', 'Power.tir'))
     put('rackfile', 'empty.tir',
         '<?xml version="1.0" encoding="UTF-8"?>\n<InstrumentRack>\n'
         '    <RackName>myrack</RackName>\n</InstrumentRack>')

@@ -90,6 +90,10 @@ public:
     TrvCommandButton *addCommandButton(CommandButtonSettings settings);
     void removeCommandButton(TrvCommandButton *button);
 
+    // The file the rack was loaded from or last saved to; empty for a rack made in the window.
+    // Saving goes back to it, so a rack stays one file whatever the file is called.
+    QString fileName() const { return m_fileName; }
+
     // Writes the rack file (through a temporary file); false when it could not be written.
     bool exportRackToFile(const QString &path);
     void ReadPlotSettingsElement(QXmlStreamReader *reader);
@@ -151,7 +155,8 @@ public slots:
     void slotCreateButtonFromQueueSubmenu(QMenu *menu, QList<DravinTableRecord *> queList);
     void slotConnectField2GraphSubmenu(QMenu *menu, TreeItem *item, uint fieldNum);
     void importRackFromFile(QString fName);
-    // true: to rackPath + name + ".tir"; false: asks for the file first.
+    // To the rack's file (fileName(), or rackPath + name + ".tir" for a rack that has none);
+    // false: asks first, proposing that file.
     void slotExportRackToFile(bool checked);
     // Feeds one received record to the graphs bound to its message id, then to the watches.
     void slotNewData(const QSharedPointer<DravinTableRecord> &rec);
@@ -179,6 +184,7 @@ private:
     // The content of an InstrumentRack element, from its start tag to its end tag.
     void m_readRackElement(QXmlStreamReader *reader, const QString &path);
 
+    QString m_fileName;  // see fileName()
     int m_nextReplot = 0;  // index in plotList where the next replot tick starts
     bool m_loadingFile = false;  // importRackFromFile is building the rack
 };

@@ -94,7 +94,10 @@ double finiteNumber(const QString &text)
 
 void InstrumentRackDockWidget::slotExportRackToFile(bool checked)
 {
-    const QString proposed = withSlash(rackPath) + objectName() + kSuffix;
+    // A rack loaded from a file goes back to it: a file of another name would hold a second
+    // rack of this name, and both would open at the next start.
+    const QString proposed =
+        m_fileName.isEmpty() ? withSlash(rackPath) + objectName() + kSuffix : m_fileName;
     QString path = proposed;
     if (!checked) {
         path = FileChooser::saveFileName(this, tr("Save instrumental rack to file"), proposed,
@@ -105,8 +108,10 @@ void InstrumentRackDockWidget::slotExportRackToFile(bool checked)
             path += kSuffix;
     }
     // A rack that could not be written keeps its mark: it is not saved.
-    if (exportRackToFile(path))
+    if (exportRackToFile(path)) {
+        m_fileName = path;
         setWindowModified(false);
+    }
 }
 
 bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
@@ -200,6 +205,7 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
         qCritical().noquote() << tr("Can't open file %1").arg(fName);
         return;
     }
+    m_fileName = fName;
     ui->groupWatch->hide();
 
     const QScopedValueRollback<bool> loading(m_loadingFile, true);

@@ -10,6 +10,7 @@
 #include "app/createdockwidgetdialog.h"
 #include "app/frame/toolbar.h"
 #include "tables/dravinhistorydock.h"
+#include "common/fileanswers.h"
 #include "common/modaldialogs.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
@@ -68,6 +69,9 @@ private slots:
     void blankPanelNameIsRefused_data();
     void blankPanelNameIsRefused();
     void floatingRackComesBackFloating();
+    void oneRackNameInTwoFiles();
+    void panelNameInUseIsRefused();
+    void rackSavedAtQuitComesBackOnce();
 };
 
 void TestRacks::initTestCase()
@@ -100,9 +104,12 @@ void TestRacks::racksFromTheDirectoryInNameOrder()
         QVERIFY(!rack->isWindowModified());
     }
 
-    // Saved without a dialog, a rack lands in the same directory.
-    f.window->racks().at(0)->slotExportRackToFile(true);
-    QVERIFY(QFile::exists(QStringLiteral("order/Alpha.tir")));
+    // Saved without a dialog, a rack goes back to its own file.
+    InstrumentRackDockWidget *alpha = f.window->racks().at(0);
+    QVERIFY(QFile::remove(QStringLiteral("order/A.tir")));
+    alpha->slotExportRackToFile(true);
+    QVERIFY(QFile::exists(QStringLiteral("order/A.tir")));
+    QVERIFY(!QFile::exists(QStringLiteral("order/Alpha.tir")));
 }
 
 void TestRacks::sampleRackLoads()
@@ -311,6 +318,115 @@ void TestRacks::floatingRackComesBackFloating()
     QVERIFY(rack->isFloating());
     QCOMPARE(rack->geometry(), placed);
     QVERIFY(rack->actionShow->isChecked());
+    QCOMPARE(runAndQuit(*s), 0);
+}
+
+// Two files holding one rack name (an old copy beside a saved one): both racks are shown, the
+// later one under the first free numbered name, with one warning; the file whose name differs
+// only in case from another's is read in the same order at every start.
+void TestRacks::oneRackNameInTwoFiles()
+{
+    const QByteArray button =
+        "<CommandButton><Title>Housekeeping</Title><Description>hk</Description>"
+        "<CommandPacket>SRC=0X1, DST=0X10, MSGID=0X101, DLEN=0X0, data:</CommandPacket>"
+        "</CommandButton>";
+    auto plot = [](const QByteArray &title) {
+        return "<CustomPlot><Title>" + title + "</Title></CustomPlot>";
+    };
+    QVERIFY(testsupport::writeFile("twice/a.tir", rackFile("Power.2")));
+    QVERIFY(testsupport::writeFile("twice/Power.tir", rackFile("Power", plot("new") + button)));
+    QVERIFY(testsupport::writeFile("twice/power.tir", rackFile("Power", plot("old") + button)));
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("twice/"));
+    QtMessages messages;
+    f.window->createAllDocksFromDir();
+
+    const QStringList names{"Power.2", "Power", "Power.3"};
+    QStringList got;
+    for (InstrumentRackDockWidget *rack : f.window->racks())
+        got << rack->objectName();
+    QCOMPARE(got, names);
+    QCOMPARE(messages.texts(QtWarningMsg),
+             QStringList{"Rack file \"twice/power.tir\" holds the rack name \"Power\", which "
+                         "another panel has already: the rack is shown as \"Power.3\""});
+    InstrumentRackDockWidget *saved = f.window->racks().at(1);
+    InstrumentRackDockWidget *old = f.window->racks().at(2);
+    QCOMPARE(saved->plotList.first()->settings.title, QStringLiteral("new"));
+    QCOMPARE(old->plotList.first()->settings.title, QStringLiteral("old"));
+    QCOMPARE(old->windowTitle(), QStringLiteral("Power.3 [*]"));
+    QCOMPARE(old->fileName(), QStringLiteral("twice/power.tir"));
+    QCOMPARE(texts(f.window->destroyDockWidgetMenu()->actions()), names);
+    const QStringList views = texts(f.window->viewsToolBar()->actions());
+    QCOMPARE(views.mid(views.size() - 3), names);
+    const QStringList window = texts(f.window->windowMenu()->actions());
+    QCOMPARE(window.mid(window.size() - 3), names);
+
+    // Each rack's digit keys click its own buttons only.
+    QSignalSpy savedClicks(saved->buttonList.first(), &QAbstractButton::clicked);
+    QSignalSpy oldClicks(old->buttonList.first(), &QAbstractButton::clicked);
+    QTest::keyClick(old, Qt::Key_0);
+    QCOMPARE(oldClicks.count(), 1);
+    QCOMPARE(savedClicks.count(), 0);
+}
+
+void TestRacks::panelNameInUseIsRefused()
+{
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    f.window->createAllDocksFromDir();
+    QCOMPARE(f.window->racks().size(), 1);
+    const int views = f.window->viewsToolBar()->actions().size();
+    testsupport::answerDialog<CreateDockWidgetDialog>([](CreateDockWidgetDialog *dialog) {
+        dialog->nameEdit()->setText(QStringLiteral("Power"));
+        dialog->accept();
+    });
+    QtMessages messages;
+    f.window->createDockWidget();
+    QCOMPARE(f.window->racks().size(), 1);
+    QCOMPARE(f.window->findChildren<InstrumentRackDockWidget *>().size(), 1);
+    QCOMPARE(f.window->viewsToolBar()->actions().size(), views);
+    QCOMPARE(texts(f.window->destroyDockWidgetMenu()->actions()), QStringList{"Power"});
+    QVERIFY(messages.texts(QtWarningMsg)
+                .contains("A panel named \"Power\" exists already: no panel was made"));
+}
+
+// The operator changes the sample rack and saves it at quit, taking the proposed file: the next
+// start shows one rack of that name, with the change.
+void TestRacks::rackSavedAtQuitComesBackOnce()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    const QString proposal = QStringLiteral("resources/racks/Power.tir");
+    testsupport::FileAnswers answers(proposal);  // the operator takes the proposal
+    {
+        Args args({"DisableGUI", "0"});
+        std::unique_ptr<Startup> s = start(args);
+        MainWindow *w = s->mainWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QCOMPARE(w->racks().size(), 1);
+        InstrumentRackDockWidget *rack = w->racks().first();
+        QCOMPARE(rack->buttonList.size(), 1);
+        rack->removeCommandButton(rack->buttonList.first());
+        QVERIFY(rack->isWindowModified());
+        answerBox(QMessageBox::Save);
+        QTimer::singleShot(0, w, &QWidget::close);
+        QCOMPARE(s->exec(), 0);
+    }
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().start, proposal);
+    QCOMPARE(QDir(QStringLiteral("resources/racks")).entryList(QDir::Files),
+             QStringList{"Power.tir"});
+
+    QtMessages messages;
+    Args args({"DisableGUI", "0"});
+    std::unique_ptr<Startup> s = start(args);
+    MainWindow *w = s->mainWindow();
+    QCOMPARE(w->racks().size(), 1);
+    InstrumentRackDockWidget *rack = w->racks().first();
+    QCOMPARE(rack->objectName(), QStringLiteral("Power"));
+    QVERIFY(rack->buttonList.isEmpty());
+    QCOMPARE(rack->plotList.size(), 2);
+    QCOMPARE(messages.countContaining(QtWarningMsg, QStringLiteral("Rack file")), 0);
     QCOMPARE(runAndQuit(*s), 0);
 }
 

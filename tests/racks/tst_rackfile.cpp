@@ -77,6 +77,8 @@ private slots:
     void saveWithoutDialogToTheRackDirectory_data();
     void saveWithoutDialogToTheRackDirectory();
     void failedSaveKeepsTheMark();
+    void saveProposesTheRacksOwnFile_data();
+    void saveProposesTheRacksOwnFile();
     void reading_data();
     void reading();
     void pointNumbers_data();
@@ -276,6 +278,54 @@ void TestRackFile::failedSaveKeepsTheMark()
     QVERIFY(r.rack->isWindowModified());
     QCOMPARE(messages.texts(QtCriticalMsg),
              QStringList{QStringLiteral("Can't create file no/such/dir/Power.tir")});
+}
+
+void TestRackFile::saveProposesTheRacksOwnFile_data()
+{
+    QTest::addColumn<QString>("imported");  // the file the rack is loaded from; empty: none
+    QTest::addColumn<QString>("savedTo");   // an earlier save through the dialog; empty: none
+    QTest::addColumn<QString>("proposed");
+    QTest::newRow("made in the window") << "" << "" << "own/racks/Power.tir";
+    QTest::newRow("loaded from a file named otherwise")
+        << "own/racks/power.tir" << "" << "own/racks/power.tir";
+    QTest::newRow("file that does not open") << "own/racks/none.tir" << "" << "own/racks/Power.tir";
+    QTest::newRow("saved elsewhere since") << "own/racks/power.tir" << "own/mine.tir"
+                                           << "own/mine.tir";
+}
+
+// A rack goes back to the file it came from (or was last saved to): one under its name next to
+// that file would be a second rack of the name at the next start.
+void TestRackFile::saveProposesTheRacksOwnFile()
+{
+    QFETCH(QString, imported);
+    QFETCH(QString, savedTo);
+    QFETCH(QString, proposed);
+    QVERIFY(QDir(QStringLiteral("own")).removeRecursively());
+    QVERIFY(testsupport::writeFile(QStringLiteral("own/racks/power.tir"),
+                                   kHead + "<RackName>Power</RackName></InstrumentRack>"));
+    Rack r;
+    QVERIFY(r.load(QStringLiteral("Power")));
+    r.rack->rackPath = QStringLiteral("own/racks/");
+    if (!imported.isEmpty())
+        r.rack->importRackFromFile(imported);
+    if (!savedTo.isEmpty()) {
+        r.rack->setWindowModified(true);
+        FileAnswers answers(savedTo);
+        r.rack->slotExportRackToFile(false);
+        QVERIFY(QFile::exists(savedTo));
+    }
+
+    r.rack->setWindowModified(true);
+    FileAnswers answers(proposed);  // the operator takes the proposal
+    r.rack->slotExportRackToFile(false);
+    QCOMPARE(answers.questions.size(), 1);
+    QCOMPARE(answers.questions.first().start, proposed);
+    QVERIFY(!r.rack->isWindowModified());
+    QCOMPARE(r.rack->fileName(), proposed);
+    // Saved without a dialog, it goes to the same file.
+    QVERIFY(QFile::remove(proposed));
+    r.rack->slotExportRackToFile(true);
+    QVERIFY(QFile::exists(proposed));
 }
 
 void TestRackFile::reading_data()
