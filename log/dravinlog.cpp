@@ -284,7 +284,7 @@ bool DravinLog::m_openRegularLog(quint64 lines, bool restart)
             }
         }
     }
-    if (opened && !m_regularPlace.take(regularLogFile, &m_regularEnd)) {
+    if (opened && !m_regularPlace.take(regularLogFile, regularLogPath, &m_regularEnd)) {
         regularLogFile.close();
         opened = false;
     }
