@@ -3,6 +3,8 @@
 #include "log/dravinlog.h"
 
 #include "model/logappend.h"
+#include "model/logfileopen.h"
+#include "model/quotedtext.h"
 #include "model/passlinewriter.h"
 #include "log/logtime.h"
 #include "log/logworker.h"
@@ -26,7 +28,7 @@ namespace {
 // Time suffix of the default history directory and of the regular log's file name.
 const QString logFileNameSuffix = QStringLiteral("_yyyy-MM-dd_hh-mm-ss");
 
-// Tries for a free name next to a generated log name that is taken.
+// The highest number of a free name next to a log name that is taken.
 constexpr int kUniqueNameTries = 1000;
 
 QString upperHex(quint64 value)
@@ -239,62 +241,97 @@ void DravinLog::m_regularLogFailed(const QString &text, quint64 lines)
     qCritical().noquote() << text;
 }
 
-bool DravinLog::m_openRegularLog(quint64 lines, bool restart)
+bool DravinLog::m_openRegularLog(quint64 lines)
 {
-    const QIODevice::OpenMode mode =
-        QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered;
-    regularLogFile.setFileName(regularLogPath);
-    bool opened;
-    if (!m_regularPathGenerated && !restart) {
-        // A file the operator chose is started anew.
-        opened = regularLogFile.open(mode | QIODevice::Truncate);
+    QString reason;
+    LogFileOpen result;
+    if (!m_regularPathGenerated && !m_regularStarted) {
+        // A file the operator chose is started anew, once: when the log first starts on it.
+        result = openLogFile(regularLogFile, regularLogPath, LogOpenMode::Truncate, &reason);
     } else {
-        // A generated name is never emptied: a file of that name with lines in it (a second
-        // start within the same second) makes the log pick a free name next to it. So is
-        // whatever has come to stand at the path of a log taken away while it ran.
-        opened = regularLogFile.open(mode | QIODevice::NewOnly);
-        const QFileInfo existing(regularLogPath);
-        if (!opened && existing.exists() && !existing.isDir()) {
-            if (existing.size() == 0) {
-                opened = regularLogFile.open(mode);
-            } else {
-                // "name.csv" gives "name_2.csv", "name_3.csv" and so on.
-                const QString last = existing.suffix();
-                const QString suffix = last.isEmpty() ? QString() : QLatin1Char('.') + last;
-                const QString base = regularLogPath.left(regularLogPath.size() - suffix.size());
-                for (int n = 2; !opened && n <= kUniqueNameTries; ++n) {
-                    const QString candidate = base + QStringLiteral("_%1").arg(n) + suffix;
-                    regularLogFile.setFileName(candidate);
-                    opened = regularLogFile.open(mode | QIODevice::NewOnly);
-                    if (!opened && !QFileInfo::exists(candidate))
-                        break;
-                }
-                if (opened) {
-                    const QString taken = regularLogPath;
-                    regularLogPath = regularLogFile.fileName();
-                    convertedLines = 0;
-                    qWarning().noquote() << QStringLiteral(
-                                                "DravinLog: %1 exists already; the regular log "
-                                                "goes to %2")
-                                                .arg(taken, regularLogPath);
-                    emit current_regular_history_log_file_changed(regularLogPath);
-                } else {
-                    regularLogFile.setFileName(regularLogPath);
-                }
+        // Otherwise a file is never emptied: a file of that name with lines in it (a second
+        // start within the same second, or whatever has come to stand at the path of a log
+        // taken away while it ran) keeps them, and the log picks a free name; an empty one is
+        // written on.
+        result = openLogFile(regularLogFile, regularLogPath, LogOpenMode::CreateNew, &reason);
+        if (result == LogFileOpen::Exists) {
+            result = openLogFile(regularLogFile, regularLogPath, LogOpenMode::Existing, &reason);
+            if (result == LogFileOpen::Failed
+                || (result == LogFileOpen::Opened && regularLogFile.size() != 0)) {
+                regularLogFile.close();
+                result = LogFileOpen::Exists;
             }
         }
     }
-    if (opened && !m_regularPlace.take(regularLogFile, &m_regularEnd)) {
-        regularLogFile.close();
-        opened = false;
+    if (result == LogFileOpen::Exists || result == LogFileOpen::NotRegular) {
+        // What stands at the path stays as it is (a pipe or a device is not even opened); the
+        // log goes on under a free name.
+        const QString taken = regularLogPath;
+        const bool notRegular = result == LogFileOpen::NotRegular;
+        result = m_openFreeRegularName(&reason);
+        if (result != LogFileOpen::Opened) {
+            m_regularLogFailed(
+                QStringLiteral("DravinLog: Can't open log file: %1 (%2)")
+                    .arg(quotedText(taken),
+                         reason.isEmpty()
+                             ? tr("%1; no free name is left from %2 to %3")
+                                   .arg(notRegular ? tr("not a regular file")
+                                                   : tr("it holds lines already"),
+                                        quotedText(m_freeRegularName(2)),
+                                        quotedText(m_freeRegularName(kUniqueNameTries)))
+                             : reason),
+                lines);
+            return false;
+        }
+        convertedLines = 0;
+        qWarning().noquote()
+            << (notRegular ? tr("DravinLog: %1 is not a regular file; the regular log goes to %2")
+                           : QStringLiteral("DravinLog: %1 exists already; the regular log "
+                                            "goes to %2"))
+                   .arg(quotedText(taken), quotedText(regularLogPath));
+        emit current_regular_history_log_file_changed(regularLogPath);
     }
-    if (!opened) {
-        m_regularLogFailed(QStringLiteral("DravinLog: Can't open log file: ") + regularLogPath,
-                           lines);
+    if (result == LogFileOpen::Opened
+        && !m_regularPlace.take(regularLogFile, regularLogPath, &m_regularEnd)) {
+        regularLogFile.close();
+        result = LogFileOpen::Failed;
+    }
+    if (result != LogFileOpen::Opened) {
+        m_regularLogFailed(
+            QStringLiteral("DravinLog: Can't open log file: ") + quotedText(regularLogPath), lines);
         return false;
     }
+    m_regularStarted = true;
     m_regularNeedsHead = true;
     return true;
+}
+
+QString DravinLog::m_freeRegularName(int n) const
+{
+    // "name.csv" gives "name_2.csv", "name_3.csv" and so on, always from the name first chosen,
+    // never from a free name taken before.
+    const QString last = QFileInfo(m_regularChosenPath).suffix();
+    const QString suffix = last.isEmpty() ? QString() : QLatin1Char('.') + last;
+    return m_regularChosenPath.left(m_regularChosenPath.size() - suffix.size())
+           + QStringLiteral("_%1").arg(n) + suffix;
+}
+
+LogFileOpen DravinLog::m_openFreeRegularName(QString *reason)
+{
+    reason->clear();
+    for (int n = 2; n <= kUniqueNameTries; ++n) {
+        const QString candidate = m_freeRegularName(n);
+        const LogFileOpen result =
+            openLogFile(regularLogFile, candidate, LogOpenMode::CreateNew, reason);
+        if (result == LogFileOpen::Opened)
+            regularLogPath = candidate;
+        // A name taken tells nothing about the next one; any other failure (the folder takes
+        // no new files) would repeat with every name.
+        if (result != LogFileOpen::Exists)
+            return result;
+    }
+    reason->clear();
+    return LogFileOpen::Exists;
 }
 
 void DravinLog::addDravinToRegularLogSequential(const QString &line)
@@ -319,7 +356,7 @@ void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
             << tr("DravinLog: the regular log %1 was removed or moved away; it is started anew")
                    .arg(regularLogPath);
         QDir().mkpath(QFileInfo(regularLogPath).absolutePath());
-        if (!m_openRegularLog(quint64(count), true))
+        if (!m_openRegularLog(quint64(count)))
             return;
     }
     // Head first in a new file, in one write with the first line.
@@ -361,8 +398,9 @@ void DravinLog::m_setRegularLogPath(const QString &path, bool chosenByOperator)
     if (regularLogFile.isOpen())
         regularLogFile.close();
     regularLogPath = path;
-    regularLogFile.setFileName(path);
+    m_regularChosenPath = path;
     m_regularPathGenerated = !chosenByOperator;
+    m_regularStarted = false;
     // The converter counts the lines of the file it reads.
     convertedLines = 0;
     emit current_regular_history_log_file_changed(regularLogPath);

@@ -11,6 +11,7 @@
 // wait first.
 
 #include "log/logfileplace.h"
+#include "model/logfileopen.h"
 #include "model/dravinmessage.h"
 #include "model/dravintablerecord.h"
 
@@ -148,10 +149,15 @@ private:
     // Regular log.
     void addDravinToRegularLogSequential(const QString &line);
     // Opens the regular log at its path. A file the operator chose is emptied when the log
-    // starts on it; otherwise (a generated name, or any log started anew after its file was
-    // taken away) a file at the path is never emptied: an empty one is written on, one with
-    // content makes the log pick a free name next to it.
-    bool m_openRegularLog(quint64 lines = 1, bool restart = false);
+    // first starts on it, at no later open; otherwise a file at the path is never emptied: an
+    // empty one is written on; one with content, or anything that is not a regular file, makes
+    // the log pick a free name next to the name first chosen.
+    bool m_openRegularLog(quint64 lines = 1);
+    // The n-th free name next to the name first chosen ("name_n.csv").
+    QString m_freeRegularName(int n) const;
+    // Opens the first free name into regularLogFile and makes it regularLogPath; Exists (and
+    // `reason` empty) when every name is taken.
+    LogFileOpen m_openFreeRegularName(QString *reason);
     void m_regularLogFailed(const QString &text, quint64 lines = 1);
     void m_writeRegularPass(const QByteArray &lines, int count);
     // Sends out the lines that wait for the end of the pass, regular and structured.
@@ -176,8 +182,12 @@ private:
     QString m_startTimeSuffix;
 
     // The regular log's name was generated (never truncated when it exists with content) or
-    // chosen by the operator (emptied when the log starts on it, never when it starts anew).
+    // chosen by the operator (emptied when the log first starts on it, never later).
     bool m_regularPathGenerated = true;
+    // The name the program or the operator chose, which free names are formed from.
+    QString m_regularChosenPath;
+    // The log has started on the chosen file (or a free name next to it) since it was chosen.
+    bool m_regularStarted = false;
     bool m_regularNeedsHead = true;
     bool m_regularFailing = false;
     quint64 m_regularLost = 0;

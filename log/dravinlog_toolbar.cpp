@@ -60,7 +60,7 @@ void DravinLog::initControls()
     m_historyDirAbsolute = QDir(historyDir).absolutePath();
     regularLogPath = historyDir + QDir::separator() + QStringLiteral("HistoryLog")
                      + m_startTimeSuffix + QStringLiteral(".csv");
-    regularLogFile.setFileName(regularLogPath);
+    m_regularChosenPath = regularLogPath;
     emit current_regular_history_log_file_changed(regularLogPath);
 
     connect(startStopButton, &QPushButton::released, this, &DravinLog::slotStartStopLog);

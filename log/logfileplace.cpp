@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
-bool LogFilePlace::take(const QFile &file, qint64 *size)
+bool LogFilePlace::take(const QFile &file, const QString &path, qint64 *size)
 {
     struct stat st;
     if (::fstat(file.handle(), &st) != 0)
         return false;
-    m_nativePath = QFile::encodeName(file.fileName());
+    m_nativePath = QFile::encodeName(path);
     m_device = st.st_dev;
     m_inode = st.st_ino;
     m_checked.start();

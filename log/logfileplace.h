@@ -15,6 +15,7 @@
 #include <sys/types.h>
 
 class QFile;
+class QString;
 
 class LogFilePlace
 {
@@ -22,9 +23,9 @@ public:
     // How long a path once found to lead to the open file is taken to do so.
     static constexpr qint64 kPathCheckMs = 100;
 
-    // Takes `file`, just opened, as the file at its path from now on. False (and nothing taken)
-    // when the open file cannot be looked at; `size` (when given) gets its size.
-    bool take(const QFile &file, qint64 *size = nullptr);
+    // Takes `file`, just opened at `path`, as the file at that path from now on. False (and
+    // nothing taken) when the open file cannot be looked at; `size` (when given) gets its size.
+    bool take(const QFile &file, const QString &path, qint64 *size = nullptr);
 
     // Whether `file` (the one taken) is still the file at its path; `size` (when given) gets
     // the open file's size, looked up every time, while the file has a name left.

@@ -1,6 +1,8 @@
 #include "log/structuredlogfile.h"
 
 #include "model/logappend.h"
+#include "model/logfileopen.h"
+#include "model/quotedtext.h"
 #include "log/logtime.h"
 
 #include <QDateTime>
@@ -30,18 +32,21 @@ bool StructuredLogFile::m_open(int lines)
         m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir, lines);
         return false;
     }
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_failed(m_openFailureText + m_path, lines);
-        return false;
-    }
-    if (!m_place.take(m_file, &m_end)) {
+    // Only a regular file is written; a pipe, a device or a folder at the path is not opened.
+    QString reason;
+    const bool opened = openLogFile(m_file, m_path, LogOpenMode::Append, &reason)
+                        == LogFileOpen::Opened;
+    qint64 size = 0;
+    if (!opened || !m_place.take(m_file, m_path, &size)) {
         m_file.close();
-        m_failed(m_openFailureText + m_path, lines);
+        m_failed(m_openFailureText + quotedText(m_path)
+                     + (reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason)),
+                 lines);
         return false;
     }
     // A run killed while it wrote its last line left that line cut: this run starts below it.
-    endCutLine(m_file, &m_end);
-    m_needsHead = m_end == 0;
+    m_tail.opened(m_file, size);
+    m_needsHead = m_tail.at() == 0;
     return true;
 }
 
@@ -54,8 +59,13 @@ void StructuredLogFile::m_failed(const QString &text, int lines)
 bool StructuredLogFile::write(const QByteArray &lines, int count)
 {
     // A file removed (or replaced) while open is written anew, head first.
-    if (m_file.isOpen() && !m_place.stillInPlace(m_file, &m_end))
-        m_file.close();
+    qint64 size = 0;
+    if (m_file.isOpen()) {
+        if (m_place.stillInPlace(m_file, &size))
+            m_tail.setAt(size);
+        else
+            m_file.close();
+    }
     if (!m_file.isOpen() && !m_open(count))
         return false;
 
@@ -72,8 +82,7 @@ bool StructuredLogFile::write(const QByteArray &lines, int count)
     const int firstLine = lines.indexOf('\n') + 1;
     qint64 written = 0;
     QString error;
-    const bool ok = appendWholeLines(m_file, bytes, &m_end, head.size() + firstLine, &written,
-                                     &error);
+    const bool ok = m_tail.append(m_file, bytes, head.size() + firstLine, &written, &error);
     if (written > 0)
         m_needsHead = false;
     if (!ok) {

@@ -15,6 +15,7 @@
 
 #include "log/logfileplace.h"
 #include "model/failureepisode.h"
+#include "model/logappend.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -55,8 +56,9 @@ private:
     QString m_openFailureText;
     QFile m_file;
     LogFilePlace m_place;
-    // Where the next write lands (the file's size), as its last look and writes tell.
-    qint64 m_end = 0;
+    // Where the next write lands (the file's size, as its last look and writes tell), and a
+    // line end owed to a line a killed run left cut.
+    LogTail m_tail;
     bool m_needsHead = false;
     FailureEpisode m_episode;
 };

@@ -8,6 +8,9 @@
 
 #include <cstring>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The last line feed in data[from, to), or -1.
@@ -101,21 +104,39 @@ bool appendWholeLines(QFile &file, const QByteArray &bytes, qint64 *at, qint64 k
     return ok;
 }
 
-bool endCutLine(QFile &file, qint64 *at)
+bool LogTail::opened(QFile &file, qint64 size)
 {
-    const qint64 size = file.size();
+    m_at = size;
+    m_lineEndOwed = false;
     if (size <= 0)
         return true;
-    // The file is open for writing only: its last byte is read through a second handle.
-    QFile reader(file.fileName());
+    // The file is open for writing only: its last byte is read through a second handle on the
+    // same file (not by its path, which may lead elsewhere by now).
     char last = 0;
-    if (!reader.open(QIODevice::ReadOnly) || !reader.seek(size - 1) || !reader.getChar(&last))
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file.handle());
+    const int reader = ::open(self.constData(), O_RDONLY | O_CLOEXEC);
+    if (reader < 0)
+        return false;
+    const bool read = ::pread(reader, &last, 1, size - 1) == 1;
+    ::close(reader);
+    if (!read)
         return false;
     if (last == '\n')
         return true;
-    qint64 end = at ? *at : size;
-    const bool ended = appendWholeLines(file, QByteArrayLiteral("\n"), &end);
-    if (at)
-        *at = end;
-    return ended;
+    m_lineEndOwed = true;
+    return append(file, QByteArray());
+}
+
+bool LogTail::append(QFile &file, const QByteArray &bytes, qint64 keep, qint64 *written,
+                     QString *error)
+{
+    if (!m_lineEndOwed)
+        return appendWholeLines(file, bytes, &m_at, keep, written, error);
+    qint64 out = 0;
+    const bool ok = appendWholeLines(file, '\n' + bytes, &m_at, keep + 1, &out, error);
+    if (out > 0)
+        m_lineEndOwed = false;
+    if (written)
+        *written = qMax<qint64>(out - 1, 0);
+    return ok;
 }

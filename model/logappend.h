@@ -42,9 +42,33 @@ qint64 wholeLineWriteEnd(const char *data, qint64 size, qint64 from, qint64 at, 
 bool appendWholeLines(QFile &file, const QByteArray &bytes, qint64 *at, qint64 keep = 0,
                       qint64 *written = nullptr, QString *error = nullptr);
 
-// For a log opened for appending: when the file ends in a line cut short (a kill while that
-// line was being written), ends it with a line feed, so that the first line of this run starts
-// on a line of its own instead of being glued to the cut one; `at` (the file offset, when given)
-// advances by it. Nothing already in the file is changed. True when the file now ends on a
-// whole line (or is empty).
-bool endCutLine(QFile &file, qint64 *at = nullptr);
+// Where the next lines of a log file opened for appending go: the file's end, and whether a
+// line end is owed there. A run killed while it wrote its last line left that line cut; the
+// lines of this run start below it. The line end goes out as the file is opened or, when that
+// write fails (a full disk), in one write with the next lines that go out, however long that
+// takes: a line is never glued onto the cut one. Nothing already in the file is changed.
+class LogTail
+{
+public:
+    // For `file`, just opened for appending (a regular file, see model/logfileopen.h), which
+    // holds `size` bytes: when its last line is cut, ends it (or owes it the line end). True
+    // when the file now ends on a whole line (or is empty).
+    bool opened(QFile &file, qint64 size);
+
+    // appendWholeLines at the file's end, the owed line end (if any) going out first, in one
+    // write with the first `keep` bytes of `bytes`. `written` counts the bytes of `bytes`.
+    bool append(QFile &file, const QByteArray &bytes, qint64 keep = 0, qint64 *written = nullptr,
+                QString *error = nullptr);
+
+    // The file offset the next write lands at, as the writes tell it; the owner may set it
+    // from a fresh look at the file.
+    qint64 at() const { return m_at; }
+    void setAt(qint64 at) { m_at = at; }
+    qint64 *atPointer() { return &m_at; }
+
+    bool lineEndOwed() const { return m_lineEndOwed; }
+
+private:
+    qint64 m_at = 0;
+    bool m_lineEndOwed = false;
+};

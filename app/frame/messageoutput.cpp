@@ -2,6 +2,7 @@
 
 #include "app/frame/scrollmessagedlg.h"
 #include "model/logappend.h"
+#include "model/logfileopen.h"
 #include "model/passlinewriter.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,8 @@ struct MessageOutputState {
     ScrollMessageDlg *messageOutputBox = nullptr;
     // Unbuffered; the lines of a pass go to it together (errLog), whole.
     std::unique_ptr<QFile> errLogFile;
-    qint64 errLogEnd = -1;
+    // Where its lines go, and a line end owed to a line a killed run left cut.
+    LogTail errLogTail;
     std::unique_ptr<PassLineWriter> errLog;
     // Standard error, as Qt's default handler writes it, when that is the handler we replaced:
     // its lines go out with the pass too.
@@ -273,22 +275,21 @@ bool openErrorLog(const QString &fileName)
     MessageOutputState &s = state();
     QMutexLocker lock(&s.mutex);
     closeErrorLog(s);
-    auto file = std::make_unique<QFile>(fileName);
-    if (fileName.isEmpty()
-        || !file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text
-                       | QIODevice::Unbuffered))
+    // Only a regular file becomes the error log: a pipe nobody reads would hold the start here
+    // for good, a device would take the lines and keep none.
+    auto file = std::make_unique<QFile>();
+    if (openLogFile(*file, fileName, LogOpenMode::Append) != LogFileOpen::Opened)
         return false;
     s.errLogFile = std::move(file);
-    s.errLogEnd = s.errLogFile->size();
     // A run killed while it wrote its last line left that line cut: this run starts below it.
-    endCutLine(*s.errLogFile, &s.errLogEnd);
+    s.errLogTail.opened(*s.errLogFile, s.errLogFile->size());
     const QByteArray start = (QStringLiteral("Application started at ")
                               + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
                               + QLatin1Char('\n'))
                                  .toLocal8Bit();
-    appendWholeLines(*s.errLogFile, start, &s.errLogEnd);
+    s.errLogTail.append(*s.errLogFile, start);
     s.errLog = std::make_unique<PassLineWriter>([&s](const QByteArray &bytes, int) {
-        appendWholeLines(*s.errLogFile, bytes, &s.errLogEnd);
+        s.errLogTail.append(*s.errLogFile, bytes);
     });
     return true;
 }

@@ -1,6 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "common/fileanswers.h"
+#include "common/namedpipe.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -66,6 +67,12 @@ private slots:
     void aFileTakenAwayIsStartedAnew();
     void whatStandsAtThePathKeepsItsContent_data();
     void whatStandsAtThePathKeepsItsContent();
+    void freeNamesComeFromTheNameFirstChosen_data();
+    void freeNamesComeFromTheNameFirstChosen();
+    void noFreeNameLeftIsSaid();
+    void aFailedRestartNeverEmptiesAFile();
+    void onlyARegularFileIsWritten_data();
+    void onlyARegularFileIsWritten();
 
 private:
     Spacecraft m_craft;
@@ -308,8 +315,10 @@ void TestRegularLog::generatedNameNeverTruncated()
 void TestRegularLog::openFailureReportedOncePerEpisode()
 {
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
-    // A directory in the file's place: the file cannot be opened.
-    QVERIFY(QDir().mkdir(log.regularLogPath));
+    // A file in the place of the log's folder: the log cannot be opened.
+    const QString folder = QFileInfo(log.regularLogPath).path();
+    QVERIFY(QDir(folder).removeRecursively());
+    QVERIFY(testsupport::writeFile(folder, "not a folder\n"));
     QtMessages capture;
     for (int i = 0; i < 3; ++i)
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
@@ -318,7 +327,8 @@ void TestRegularLog::openFailureReportedOncePerEpisode()
              1);
 
     // Once the file can be made, the next line opens it, head first, and the loss is told.
-    QVERIFY(QDir().rmdir(log.regularLogPath));
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(QDir().mkdir(folder));
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     endPass();
     QCOMPARE(capture.countContaining(QtWarningMsg,
@@ -331,18 +341,20 @@ void TestRegularLog::openFailureReportedOncePerEpisode()
 
 void TestRegularLog::fullDiskReportedOnce()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full");
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), log.regularLogPath));
     QtMessages capture;
-    for (int i = 0; i < 5; ++i)
-        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
-    endPass();
+    {
+        // No room for even the head, as on a full disk.
+        testsupport::FileSizeLimit full(20);
+        QVERIFY(full.active());
+        for (int i = 0; i < 5; ++i) {
+            log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+            endPass();
+        }
+    }
     QCOMPARE(capture.countContaining(QtCriticalMsg,
                                      QStringLiteral("DravinLog: Can't write log file: ")),
              1);
-    // (Qt also remarks that /dev/full cannot seek to its end.)
     QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
     QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")), 0);
 }
@@ -503,6 +515,202 @@ void TestRegularLog::whatStandsAtThePathKeepsItsContent()
                                                        + expected),
              freeName ? 1 : 0);
     QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
+}
+
+void TestRegularLog::freeNamesComeFromTheNameFirstChosen_data()
+{
+    QTest::addColumn<bool>("chosen"); // the operator chose the file, or the name is generated
+    QTest::newRow("generated name") << false;
+    QTest::newRow("chosen file") << true;
+}
+
+// Each time the log's file is taken away and a file with lines comes to stand at its path, the
+// log goes on under the next free name formed from the name first chosen ("name_2.csv",
+// "name_3.csv", ...), never from the free name in use ("name_2_2.csv" grows with every round
+// until no name is short enough).
+void TestRegularLog::freeNamesComeFromTheNameFirstChosen()
+{
+    QFETCH(bool, chosen);
+    QDir(QStringLiteral("chosen")).removeRecursively();
+    QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    if (chosen) {
+        testsupport::FileAnswers answers(QDir::current().filePath(QStringLiteral("chosen/ops.csv")));
+        log.logFileDialog();
+        QCOMPARE(answers.questions.size(), 1);
+    }
+    const QString first = log.regularLogPath;
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+
+    QtMessages capture;
+    for (int round = 2; round <= 4; ++round) {
+        const QString taken = log.regularLogPath;
+        const QByteArray theirs = "someone else's line " + QByteArray::number(round) + '\n';
+        QVERIFY(QFile::remove(taken));
+        QVERIFY(testsupport::writeFile(taken, theirs));
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        endPass();
+        QString expected = first;
+        expected.replace(QStringLiteral(".csv"), QStringLiteral("_%1.csv").arg(round));
+        QCOMPARE(log.regularLogPath, expected);
+        QCOMPARE(testsupport::readFile(taken), theirs);
+        const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines.at(0) + '\n', kHead);
+    }
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
+}
+
+// Every name next to a generated one that is taken is taken too: the one diagnostic says so,
+// and the lines are counted lost.
+void TestRegularLog::noFreeNameLeftIsSaid()
+{
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    const QString path = log.regularLogPath;
+    QVERIFY(testsupport::writeFile(path, kHead + "earlier line\n"));
+    const QString base = path.left(path.size() - 4);
+    for (int n = 2; n <= 1000; ++n)
+        QVERIFY(testsupport::writeFile(base + QStringLiteral("_%1.csv").arg(n), "x\n"));
+
+    QtMessages capture;
+    for (int i = 0; i < 2; ++i)
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(log.regularLogPath, path);
+    QCOMPARE(testsupport::readFile(path), kHead + "earlier line\n");
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 1);
+    QCOMPARE(capture.countContaining(
+                 QtCriticalMsg, QStringLiteral("DravinLog: Can't open log file: %1 (it holds lines "
+                                               "already; no free name is left from %2 to %3)")
+                                    .arg(path, base + QStringLiteral("_2.csv"),
+                                         base + QStringLiteral("_1000.csv"))),
+             1);
+
+    // A name comes free: the log goes on there and tells what was lost.
+    QVERIFY(QFile::remove(base + QStringLiteral("_7.csv")));
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(log.regularLogPath, base + QStringLiteral("_7.csv"));
+    QCOMPARE(linesOf(testsupport::readFile(log.regularLogPath)).size(), 2);
+    QCOMPARE(
+        capture.countContaining(QtWarningMsg, QStringLiteral("2 line(s) could not be written")), 1);
+}
+
+// The file the operator chose is emptied when the log first starts on it, never again: not
+// after the log's file was taken away and starting anew failed once (its folder was gone, a
+// file in its place), when someone else's file has come to stand at the path.
+void TestRegularLog::aFailedRestartNeverEmptiesAFile()
+{
+    QDir(QStringLiteral("chosen")).removeRecursively();
+    QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
+    const QString path = QDir::current().filePath(QStringLiteral("chosen/ops.csv"));
+    QVERIFY(testsupport::writeFile(path, "an earlier run's line\n"));
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    {
+        testsupport::FileAnswers answers(path);
+        log.logFileDialog();
+    }
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    // Started anew.
+    QCOMPARE(linesOf(testsupport::readFile(path)).size(), 2);
+
+    QtMessages capture;
+    QVERIFY(QDir(QStringLiteral("chosen")).removeRecursively());
+    QVERIFY(testsupport::writeFile(QStringLiteral("chosen"), "not a folder\n"));
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     QStringLiteral("DravinLog: Can't open log file: ")),
+             1);
+
+    QVERIFY(QFile::remove(QStringLiteral("chosen")));
+    QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
+    const QByteArray theirs = "a line of someone else's\n";
+    QVERIFY(testsupport::writeFile(path, theirs));
+    log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+    endPass();
+    QCOMPARE(testsupport::readFile(path), theirs);
+    const QString freeName = QDir::current().filePath(QStringLiteral("chosen/ops_2.csv"));
+    QCOMPARE(log.regularLogPath, freeName);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(freeName));
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+}
+
+void TestRegularLog::onlyARegularFileIsWritten_data()
+{
+    QTest::addColumn<bool>("chosen");  // the operator chose the path, or the name is generated
+    QTest::addColumn<bool>("running"); // put there while the log ran (its file removed)
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe nobody reads") << false << false << "pipe";
+    QTest::newRow("a pipe being read") << false << false << "read pipe";
+    QTest::newRow("a link to /dev/null") << false << false << "null";
+    QTest::newRow("a folder") << false << false << "folder";
+    QTest::newRow("chosen: a pipe nobody reads") << true << false << "pipe";
+    QTest::newRow("chosen: a link to /dev/null") << true << false << "null";
+    QTest::newRow("while running: a pipe nobody reads") << false << true << "pipe";
+    QTest::newRow("while running: a link to /dev/null") << true << true << "null";
+}
+
+// Something that is not a regular file at the log's path is never written (a pipe nobody reads
+// would hold the log in open() for good, a device would keep no line): the log goes on under a
+// free name, said once, and loses no line.
+void TestRegularLog::onlyARegularFileIsWritten()
+{
+    QFETCH(bool, chosen);
+    QFETCH(bool, running);
+    QFETCH(QString, what);
+    QDir(QStringLiteral("chosen")).removeRecursively();
+    QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    if (chosen) {
+        testsupport::FileAnswers answers(QDir::current().filePath(QStringLiteral("chosen/ops.csv")));
+        log.logFileDialog();
+    }
+    const QString path = log.regularLogPath;
+    if (running) {
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        endPass();
+        QVERIFY(QFile::remove(path));
+    }
+
+    std::unique_ptr<NamedPipe> pipe;
+    if (what.endsWith(QLatin1String("pipe"))) {
+        pipe.reset(new NamedPipe(path, what == QLatin1String("read pipe")));
+        QVERIFY(pipe->made());
+    } else if (what == QLatin1String("null")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else {
+        QVERIFY(QDir().mkdir(path));
+    }
+
+    QtMessages capture;
+    QSignalSpy changed(&log, &DravinLog::current_regular_history_log_file_changed);
+    for (int pass = 0; pass < 2; ++pass) {
+        log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
+        endPass();
+    }
+    if (pipe) {
+        QVERIFY(!pipe->released());
+        QCOMPARE(pipe->received(), QByteArray());
+    }
+    QString expected = path;
+    expected.replace(QStringLiteral(".csv"), QStringLiteral("_2.csv"));
+    QCOMPARE(log.regularLogPath, expected);
+    QCOMPARE(changed.count(), 1);
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0) + '\n', kHead);
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("DravinLog: %1 is not a regular file; the "
+                                                    "regular log goes to %2")
+                                         .arg(path, expected)),
+             1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("DravinLog:")), running ? 2 : 1);
+    QCOMPARE(capture.countContaining(QtCriticalMsg, QStringLiteral("DravinLog:")), 0);
+    QCOMPARE(capture.size(), running ? 2 : 1);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRegularLog)

@@ -1,5 +1,6 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
+#include "common/namedpipe.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -59,6 +60,9 @@ private slots:
     void onePassOneWriteEachFile();
     void failuresReportedOncePerEpisode();
     void aShortWriteIsReportedWithItsCause();
+    void aCutLineIsEndedOnceThereIsRoom();
+    void onlyARegularFileIsWritten_data();
+    void onlyARegularFileIsWritten();
 
 private:
     Spacecraft m_craft;
@@ -371,18 +375,19 @@ void TestStructuredLog::onePassOneWriteEachFile()
 
 void TestStructuredLog::failuresReportedOncePerEpisode()
 {
-    if (!QFile::exists(QStringLiteral("/dev/full")))
-        QSKIP("no /dev/full");
     DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
     Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
     const QString path = log.structuredLogPath(*record);
-    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
 
     QtMessages capture;
-    for (int i = 0; i < 3; ++i)
-        log.slotAddDravinToStructuredLog(record);
-    endPass();
+    {
+        // No room for even the head, as on a full disk.
+        testsupport::FileSizeLimit full(20);
+        QVERIFY(full.active());
+        for (int i = 0; i < 3; ++i)
+            log.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
     QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 1);
 
     // Space again: the file is made anew, head first, and the loss is told.
@@ -393,12 +398,14 @@ void TestStructuredLog::failuresReportedOncePerEpisode()
     QCOMPARE(linesOf(testsupport::readFile(path)).size(), 3);
 
     // A new failure after a success is reported again.
-    QVERIFY(QFile::remove(path));
-    QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
-    log.slotAddDravinToStructuredLog(record);
-    endPass();
-    log.slotAddDravinToStructuredLog(record);
-    endPass();
+    {
+        testsupport::FileSizeLimit full(20);
+        QVERIFY(full.active());
+        log.slotAddDravinToStructuredLog(record);
+        endPass();
+        log.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
     QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 2);
 }
 
@@ -421,6 +428,98 @@ void TestStructuredLog::aShortWriteIsReportedWithItsCause()
                                     .arg(path, qt_error_string(EFBIG))),
              1);
     QCOMPARE(QFileInfo(path).size(), 0);
+}
+
+// A run killed while it wrote a line left it cut, and the disk is full when the next run
+// starts: the line end goes out with the first lines written once there is room again, so that
+// they do not glue onto the cut line.
+void TestStructuredLog::aCutLineIsEndedOnceThereIsRoom()
+{
+    TreeModel *tree = m_craft.tree.get();
+    Record record = sentRecord(tree, 0x1A, 0x2B);
+    QString path;
+    QString dir;
+    {
+        DravinLog first(tree, QString(), true, true, 0);
+        path = first.structuredLogPath(*record);
+        dir = historyDirOf(first);
+        first.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::Append));
+    QVERIFY(file.write("1700000000000;0;O;0x") == 20);
+    file.close();
+    const qint64 size = QFileInfo(path).size();
+
+    DravinLog later(tree, dir, true, true, 0);
+    QtMessages capture;
+    {
+        testsupport::FileSizeLimit full{rlim_t(size)};
+        QVERIFY(full.active());
+        later.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
+    QCOMPARE(QFileInfo(path).size(), size);
+    later.slotAddDravinToStructuredLog(record);
+    endPass();
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(path));
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines.at(3), QByteArray("1700000000000;0;O;0x"));
+    QCOMPARE(lines.at(4), lines.at(2));
+    QCOMPARE(capture.countContaining(QtCriticalMsg, "DravinLog: Can't write log file: "), 1);
+    QCOMPARE(capture.countContaining(QtWarningMsg, "DravinLog: 1 line(s) could not be written"), 1);
+}
+
+void TestStructuredLog::onlyARegularFileIsWritten_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe nobody reads") << "pipe";
+    QTest::newRow("a pipe being read") << "read pipe";
+    QTest::newRow("a link to /dev/null") << "null";
+}
+
+// Something that is not a regular file at a structured log's path is never written (a pipe
+// nobody reads would hold the log in open() for good, a device would keep no line): the lines
+// are lost, said once, until a file can be made there.
+void TestStructuredLog::onlyARegularFileIsWritten()
+{
+    QFETCH(QString, what);
+    DravinLog log(m_craft.tree.get(), QString(), true, true, 0);
+    Record record = sentRecord(m_craft.tree.get(), 0x1A, 0x2B);
+    const QString path = log.structuredLogPath(*record);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    std::unique_ptr<NamedPipe> pipe;
+    if (what == QLatin1String("null")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else {
+        pipe.reset(new NamedPipe(path, what == QLatin1String("read pipe")));
+        QVERIFY(pipe->made());
+    }
+
+    QtMessages capture;
+    for (int pass = 0; pass < 2; ++pass) {
+        log.slotAddDravinToStructuredLog(record);
+        endPass();
+    }
+    if (pipe) {
+        QVERIFY(!pipe->released());
+        QCOMPARE(pipe->received(), QByteArray());
+    }
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     QStringLiteral("DravinLog: Can't open log file: %1 (not a "
+                                                    "regular file)")
+                                         .arg(path)),
+             1);
+    QCOMPARE(capture.size(), 1);
+
+    QVERIFY(QFile::remove(path));
+    log.slotAddDravinToStructuredLog(record);
+    endPass();
+    const QList<QByteArray> lines = linesOf(testsupport::readFile(path));
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), kColumns + " mode; limit;");
+    QCOMPARE(capture.countContaining(QtWarningMsg, "DravinLog: 2 line(s) could not be written"), 1);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestStructuredLog)

@@ -1,4 +1,5 @@
 #include "common/guitestsupport.h"
+#include "common/namedpipe.h"
 #include "common/qtmessages.h"
 #include "app/frame/messageoutput.h"
 #include "messagewindowlines.h"
@@ -123,6 +124,9 @@ private slots:
     void warningsOutlastTelemetry();
     void aCutLastLineStaysApart_data();
     void aCutLastLineStaysApart();
+    void aCutLineIsEndedOnceThereIsRoom();
+    void onlyARegularFileBecomesTheErrorLog_data();
+    void onlyARegularFileBecomesTheErrorLog();
 };
 
 void TestMessageOutput::initTestCase()
@@ -222,6 +226,58 @@ void TestMessageOutput::aCutLastLineStaysApart()
     QVERIFY2(after.startsWith(kept + "Application started at "), after.constData());
     QVERIFY(after.endsWith('\n'));
     QCOMPARE(after.count('\n'), kept.count('\n') + 1);
+}
+
+// A cut line, and the disk full when the next run starts: the line end goes out with the first
+// line written once there is room again, so that it does not glue onto the cut one.
+void TestMessageOutput::aCutLineIsEndedOnceThereIsRoom()
+{
+    const QByteArray before("00:00:01: INFO: whole\n00:00:02: WARNING: cu");
+    QVERIFY(testsupport::writeFile(kLogName, before));
+    SilencedOutput output;
+    {
+        testsupport::FileSizeLimit full{rlim_t(before.size())};
+        QVERIFY(full.active());
+        QVERIFY(openErrorLog(kLogName));
+    }
+    QCOMPARE(testsupport::readFile(kLogName), before);
+    emitMessage(QtWarningMsg, "room again");
+    output.restore();
+    const QStringList lines = logLines();
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(1), QString("00:00:02: WARNING: cu"));
+    QVERIFY2(lines.at(2).endsWith(": WARNING: room again"), qPrintable(lines.at(2)));
+}
+
+void TestMessageOutput::onlyARegularFileBecomesTheErrorLog_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe nobody reads") << "pipe";
+    QTest::newRow("a pipe being read") << "read pipe";
+    QTest::newRow("a link to /dev/null") << "null";
+}
+
+// Something that is not a regular file at the error log's path does not become the error log:
+// a pipe nobody reads would hold the start in open() for good, a device would keep no line.
+void TestMessageOutput::onlyARegularFileBecomesTheErrorLog()
+{
+    QFETCH(QString, what);
+    std::unique_ptr<NamedPipe> pipe;
+    if (what == "null") {
+        QVERIFY(QFile::link("/dev/null", kLogName));
+    } else {
+        pipe.reset(new NamedPipe(kLogName, what == "read pipe"));
+        QVERIFY(pipe->made());
+    }
+    SilencedOutput output;
+    QVERIFY(!openErrorLog(kLogName));
+    emitMessage(QtWarningMsg, "no error log");
+    output.restore();
+    if (pipe) {
+        QVERIFY(!pipe->released());
+        QCOMPARE(pipe->received(), QByteArray());
+    }
+    QVERIFY(QFile::remove(kLogName));
 }
 
 void TestMessageOutput::noErrorLogWithoutName()
