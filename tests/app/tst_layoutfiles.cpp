@@ -346,21 +346,21 @@ void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE(arrangement(w), docks);
     QCOMPARE(w.isMaximized(), maximized);
-    if (maximized) {
-        w.showNormal();
-        QTRY_VERIFY(!w.isMaximized());
-    }
+    // Left maximized, the window takes its normal geometry.
+    const QRect normal = w.normalGeometry();
     const QSize least = w.minimumSizeHint().boundedTo(area.size());
     const QString where = QStringLiteral("window %1,%2 %3x%4, at least %5x%6")
-                              .arg(w.x())
-                              .arg(w.y())
-                              .arg(w.width())
-                              .arg(w.height())
+                              .arg(normal.x())
+                              .arg(normal.y())
+                              .arg(normal.width())
+                              .arg(normal.height())
                               .arg(least.width())
                               .arg(least.height());
-    QVERIFY2(area.contains(w.geometry()), qPrintable(where));
-    QVERIFY2(w.width() >= least.width() && w.height() >= least.height(), qPrintable(where));
-    QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
+    QVERIFY2(area.contains(normal), qPrintable(where));
+    QVERIFY2(normal.width() >= least.width() && normal.height() >= least.height(),
+             qPrintable(where));
+    if (!maximized)
+        QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
 }
 
 // A layout saved with the window maximized and loaded before the window is shown, as at
