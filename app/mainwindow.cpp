@@ -11,7 +11,7 @@
 #include "app/frame/outputdock.h"
 #include "tables/readonlytablemodel.h"
 #include "app/frame/toolbar.h"
-#include "app/layoutrestore.h"
+#include "app/layout/layoutrestore.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -5,12 +5,13 @@
 
 #include "app/frame/filechooser.h"
 #include "tables/dravinhexdock.h"
-#include "app/layoutfile.h"
-#include "app/layoutrestore.h"
+#include "app/layout/layoutfile.h"
+#include "app/layout/layoutrestore.h"
 #include "app/frame/noticebox.h"
 #include "app/frame/outputdock.h"
-#include "app/windowfit.h"
+#include "app/layout/windowfit.h"
 #include "model/filewrite.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QDockWidget>
@@ -59,43 +60,59 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
     }
 }
 
-bool MainWindow::loadLayoutFromFile(const QString &fileName)
+namespace {
+
+// Restores the layout file `fileName` through `restore`. Empty when it was restored; else what
+// was wrong, naming the file; a file that cannot be read at all also leaves the reason in
+// `openError`.
+QString restoreLayoutFile(LayoutRestore *restore, const QString &fileName, QString *openError)
 {
     QFile file(fileName);
-    // An empty name (no such parameter) is reported like any file that does not open.
     if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        const QString reason =
-            fileName.isEmpty() ? tr("No file name specified") : file.errorString();
+        *openError = fileName.isEmpty() ? MainWindow::tr("No file name specified")
+                                        : file.errorString();
+        return *openError;
+    }
+    const QByteArray bytes = file.readAll();
+    QByteArray geometry;
+    QByteArray state;
+    QString why;
+    if (bytes.isEmpty())
+        why = MainWindow::tr("the file is empty");
+    else if (!layoutfile::split(bytes, &geometry, &state))
+        why = MainWindow::tr("the file ends within its window geometry");
+    else if (restore->restore(geometry, state, &why))
+        return QString();
+    return MainWindow::tr("Layout file \"%1\" was not restored: %2. The Hex View and Output "
+                          "docks are hidden.")
+        .arg(quotedText(fileName), why);
+}
+
+} // namespace
+
+bool MainWindow::loadLayoutFromFile(const QString &fileName)
+{
+    QString openError;
+    const QString failure = restoreLayoutFile(m_layoutRestore, fileName, &openError);
+    if (failure.isEmpty())
+        return true;
+    // A file that does not open leaves the arrangement as it is.
+    if (!openError.isEmpty()) {
         qWarning().noquote()
             << tr("Can't find default layout file %1\n(%2)\nIf this is the first time you "
                   "start application,\nplease create a new default layout file with \n\"File "
                   "- Save layout\" menu.")
-                   .arg(fileName, reason);
+                   .arg(fileName, openError);
         return false;
     }
-
-    QByteArray geometry;
-    QByteArray state;
-    const bool restored = layoutfile::split(file.readAll(), &geometry, &state)
-                          && m_layoutRestore->restore(geometry, state);
-    if (restored)
-        return true;
-
     setDefaultLayout();
-    qWarning().noquote() << tr("Default layout file \"%1\" not found. Please save new layout "
-                               "or set another file in config.")
-                                .arg(fileName);
+    qWarning().noquote() << failure;
     return false;
 }
 
 void MainWindow::fitIntoScreen()
 {
-    if (isMaximized() || isFullScreen())
-        return;
-    const QRect fitted = windowfit::fitted(geometry(), windowfit::frameMargins(this),
-                                           windowfit::availableArea(this));
-    if (fitted != geometry())
-        setGeometry(fitted);
+    windowfit::keepOnScreen(this, windowfit::frameMargins(this));
 }
 
 bool MainWindow::layoutRestorePending() const
@@ -120,7 +137,20 @@ void MainWindow::loadLayout()
     const QString fileName = FileChooser::openFileName(this, tr("Load layout"));
     if (fileName.isEmpty())
         return;
-    loadLayoutFromFile(fileName);
+    // The operator asked for this file: what went wrong is shown in a box, not only in the
+    // Output, which the fallback arrangement hides.
+    QString openError;
+    const QString failure = restoreLayoutFile(m_layoutRestore, fileName, &openError);
+    if (failure.isEmpty())
+        return;
+    if (openError.isEmpty())
+        setDefaultLayout();
+    showNoticeBox(this, QMessageBox::Warning, tr("Load layout"),
+                  openError.isEmpty()
+                      ? failure
+                      : tr("Layout file \"%1\" could not be read: %2")
+                            .arg(quotedText(fileName), openError),
+                  m_headless);
 }
 
 void MainWindow::saveLayout()

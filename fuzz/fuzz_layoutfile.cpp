@@ -2,8 +2,8 @@
 // main window with docks and a tool bar, as a layout is restored at start.
 
 #include "fuzzsupport.h"
-#include "app/layoutfile.h"
-#include "app/layoutrestore.h"
+#include "app/layout/layoutfile.h"
+#include "app/layout/layoutrestore.h"
 
 #include <QDockWidget>
 #include <QMainWindow>

@@ -49,6 +49,18 @@ def geometry_block(frame, normal, maximized, screen_width, inner):
                        2 if maximized else 0, 0, screen_width, *inner)
 
 
+# The same block in any major version Qt reads: versions 0 and 1 end after the flags, version 2
+# after the screen width.
+def geometry_block_of(version, frame, normal, maximized, screen_width, inner):
+    block = struct.pack('>IHH4i4iiBB', 0x1D9D0CB, version, 0, *frame, *normal, 0,
+                        2 if maximized else 0, 0)
+    if version > 1:
+        block += struct.pack('>i', screen_width)
+    if version > 2:
+        block += struct.pack('>4i', *inner)
+    return block
+
+
 # The dock and tool-bar state of a window of five docks with a rack tabbed with History and
 # three tool bars, as the program saves it.
 LAYOUT_STATE = bytes.fromhex(
@@ -188,6 +200,23 @@ def main():
     put('layoutfile', 'no-state.dat',
         layout(geometry_block((79, 30, 1104, 822), normal, False, 1600, normal), b''))
     put('layoutfile', 'short.dat', bytes([200]) + b'geometry')
+    # An ordinary frame with another rectangle Qt takes that is not: a normal geometry of the
+    # widget size limit or far to the left (version 0), a client of the widget size limit in a
+    # version-3 block of screen width 0; a window taller than the screen; a maximized window
+    # whose normal geometry was never set.
+    frame = (79, 30, 1104, 822)
+    limit = (0, 0, 16777214, 16777214)
+    put('layoutfile', 'version0-huge-normal.dat',
+        layout(geometry_block_of(0, frame, limit, False, 0, None)))
+    put('layoutfile', 'version0-far-left.dat',
+        layout(geometry_block_of(0, frame, (-2**30, 100, -2**30 + 399, 399), False, 0, None)))
+    put('layoutfile', 'version3-huge-client.dat',
+        layout(geometry_block_of(3, frame, normal, False, 0, limit)))
+    put('layoutfile', 'taller-than-screen.dat',
+        layout(geometry_block((8, 0, 1015, 999), (9, 20, 1014, 998), False, 1024,
+                              (9, 20, 1014, 998))))
+    put('layoutfile', 'maximized-no-normal.dat',
+        layout(geometry_block((0, 0, 1599, 999), (0, 0, -1, -1), True, 1600, (1, 20, 1598, 998))))
 
 
 if __name__ == '__main__':

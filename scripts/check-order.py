@@ -2,17 +2,18 @@
 """Checks the folder order of the sources.
 
 Each folder is one library, lowest first:
-    model/ < app/frame/ < log/, tables/, transport/ < racks/, firmware/ < app/
+    model/ < app/frame/, app/layout/ < log/, tables/, transport/ < racks/, firmware/ < app/
 A source file includes headers of its own folder or of folders to its left only, and every
 include of our own headers names its folder from the project root ("model/treemodel.h").
-Folders of one rank (log/, tables/, transport/; racks/, firmware/) do not include each other.
+Folders of one rank (app/frame/, app/layout/; log/, tables/, transport/; racks/, firmware/) do
+not include each other.
 
 Usage: check-order.py [ROOT]. Prints each offending include and exits 1 if there is any."""
 import os
 import re
 import sys
 
-RANK = {"model": 0, "app/frame": 1, "log": 2, "tables": 2, "transport": 2,
+RANK = {"model": 0, "app/frame": 1, "app/layout": 1, "log": 2, "tables": 2, "transport": 2,
         "racks": 3, "firmware": 3, "app": 4}
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
@@ -21,8 +22,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 def folder_of(path):
     """The library folder a root-relative path belongs to, or None for anything else."""
     parts = path.replace(os.sep, "/").split("/")
-    if parts[0] == "app" and len(parts) > 2 and parts[1] == "frame":
-        return "app/frame"
+    if parts[0] == "app" and len(parts) > 2 and parts[1] in ("frame", "layout"):
+        return "app/" + parts[1]
     if len(parts) < 2:
         return None
     return parts[0] if parts[0] in RANK else None

@@ -4,8 +4,10 @@
 #include "tables/dravinfieldsdock.h"
 #include "tables/dravinhexdock.h"
 #include "tables/dravinhistorydock.h"
-#include "app/layoutfile.h"
+#include "app/layout/layoutfile.h"
 #include "app/frame/outputdock.h"
+#include "common/fileanswers.h"
+#include "common/modaldialogs.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 #include "startupfixture.h"
@@ -27,7 +29,6 @@
 namespace {
 
 const QRegularExpression kCantFind("^Can't find default layout file ");
-const QRegularExpression kNotFound("^Default layout file \".*\" not found\\.");
 
 QByteArray bytesOf(const QString &path)
 {
@@ -63,6 +64,23 @@ QByteArray geometryBlock(const QRect &frame, const QRect &normal, bool maximized
     const QRect inner = maximized ? frame.adjusted(2, 24, -2, -2) : normal;
     stream << quint32(0x1D9D0CB) << quint16(3) << quint16(0) << frame << normal << qint32(0)
            << quint8(maximized ? 2 : 0) << quint8(0) << qint32(screenWidth) << inner;
+    return out;
+}
+
+// A geometry block of any version Qt reads: the frame, the normal geometry, from version 2 the
+// screen width and from version 3 the geometry without the frame.
+QByteArray geometryBlockOf(quint16 version, const QRect &frame, const QRect &normal,
+                           bool maximized, qint32 screenWidth, const QRect &client)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_4_0);
+    stream << quint32(0x1D9D0CB) << version << quint16(0) << frame << normal << qint32(0)
+           << quint8(maximized ? 2 : 0) << quint8(0);
+    if (version > 1)
+        stream << screenWidth;
+    if (version > 2)
+        stream << client;
     return out;
 }
 
@@ -125,9 +143,12 @@ private slots:
     void startAndQuitWriteBackTheLayout_data();
     void startAndQuitWriteBackTheLayout();
     void floatingDocksComeUpOnTop();
+    void hugeFloatingDockComesBackOnTheScreen();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
     void missingFileOnlyWarns();
+    void loadLayoutSaysWhatIsWrong_data();
+    void loadLayoutSaysWhatIsWrong();
     void failedSaveKeepsTheOldFile();
     void quitWritesTheStartLayout();
     void emptyNameWritesNothing();
@@ -155,7 +176,7 @@ void TestLayoutFiles::roundTrip()
 {
     WindowFixture f;
     MainWindow &w = *f.window;
-    w.setGeometry(100, 80, 900, 640);
+    w.setGeometry(100, 40, 600, 540);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const QByteArray state = w.saveState(0);
@@ -241,40 +262,71 @@ void TestLayoutFiles::layoutFromALargerScreen()
     QTRY_COMPARE(arrangement(*other.window), docks);
 }
 
-// Whatever window rectangle a layout file holds, the window comes up whole on this screen and
-// no smaller than its minimum size; the docks are restored all the same. The rectangle is given
-// by its corners, as the geometry block stores it.
+// Whatever window rectangles a layout file holds, the window comes up whole on this screen and
+// no smaller than its minimum size (left maximized, its normal geometry too); the docks are
+// restored all the same. Rectangles are given by their corners, as the geometry block stores
+// them.
 void TestLayoutFiles::extremeGeometriesGiveAUsableWindow_data()
 {
-    QTest::addColumn<QRect>("normal");
-    QTest::addColumn<bool>("sameScreenWidth"); // else saved on a screen 1 pixel wide
+    QTest::addColumn<QByteArray>("geometry");
+    QTest::addColumn<bool>("maximized");
     const auto corners = [](qint64 left, qint64 top, qint64 right, qint64 bottom) {
         return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
     };
+    const int thisWidth = QGuiApplication::primaryScreen()->geometry().width();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A window saved as `normal` on a screen 1 pixel wide, or of this screen's width.
+    const auto normalOnly = [&](const QRect &normal, bool sameScreenWidth) {
+        return geometryBlock(normal, normal, false, sameScreenWidth ? thisWidth : 1);
+    };
     const QRect whole = corners(INT_MIN, INT_MIN, INT_MAX, INT_MAX);
-    QTest::newRow("whole int range") << whole << false;
-    QTest::newRow("whole int range, this screen") << whole << true;
-    QTest::newRow("zero size") << corners(200, 150, 199, 149) << false;
-    QTest::newRow("negative size") << corners(600, 500, 100, 100) << false;
+    QTest::newRow("whole int range") << normalOnly(whole, false) << false;
+    QTest::newRow("whole int range, this screen") << normalOnly(whole, true) << false;
+    QTest::newRow("zero size") << normalOnly(corners(200, 150, 199, 149), false) << false;
+    QTest::newRow("negative size") << normalOnly(corners(600, 500, 100, 100), false) << false;
     QTest::newRow("far right and below")
-        << corners(INT_MAX - 900, INT_MAX - 700, INT_MAX, INT_MAX) << false;
+        << normalOnly(corners(INT_MAX - 900, INT_MAX - 700, INT_MAX, INT_MAX), false) << false;
     QTest::newRow("far left and above")
-        << corners(INT_MIN, INT_MIN, INT_MIN + 900, INT_MIN + 700) << false;
+        << normalOnly(corners(INT_MIN, INT_MIN, INT_MIN + 900, INT_MIN + 700), false) << false;
     QTest::newRow("far off, this screen")
-        << corners(INT_MAX - 900, INT_MIN, INT_MAX, INT_MIN + 700) << true;
-    QTest::newRow("huge") << corners(-5, -5, 40000000, 30000000) << false;
-    QTest::newRow("huge, this screen") << corners(-5, -5, 40000000, 30000000) << true;
+        << normalOnly(corners(INT_MAX - 900, INT_MIN, INT_MAX, INT_MIN + 700), true) << false;
+    QTest::newRow("huge") << normalOnly(corners(-5, -5, 40000000, 30000000), false) << false;
+    QTest::newRow("huge, this screen")
+        << normalOnly(corners(-5, -5, 40000000, 30000000), true) << false;
     QTest::newRow("widget size limit, this screen")
-        << corners(-16777215, -16777215, 16777215, 16777215) << true;
+        << normalOnly(corners(-16777215, -16777215, 16777215, 16777215), true) << false;
+    // Blocks whose frame is an ordinary one while another rectangle Qt takes is not: version 0
+    // holds no screen width, and a version-3 block of width 0 is checked as one of version 0.
+    const QRect ordinary(100, 100, 400, 300);
+    const QRect widgetLimit(0, 0, 16777215, 16777215);
+    QTest::newRow("version 0, normal geometry of the widget size limit")
+        << geometryBlockOf(0, ordinary, widgetLimit, false, 0, QRect()) << false;
+    QTest::newRow("version 0, normal geometry far left")
+        << geometryBlockOf(0, ordinary, QRect(-1073741824, 100, 400, 300), false, 0, QRect())
+        << false;
+    QTest::newRow("version 3, screen width 0, client of the widget size limit")
+        << geometryBlockOf(3, ordinary, ordinary, false, 0, widgetLimit) << false;
+    QTest::newRow("version 3, client off the screen")
+        << geometryBlockOf(3, ordinary, ordinary, false, thisWidth,
+                           QRect(area.right() - 100, 100, 400, 300))
+        << false;
+    // A window saved taller than this screen's area, on a screen of this width.
+    const QRect tall(area.left() + 10, area.top(), area.width() - 20, area.height() + 400);
+    QTest::newRow("taller than the screen, this screen")
+        << geometryBlockOf(3, tall, tall, false, thisWidth, tall) << false;
+    // Maximized with no normal geometry: left maximized, the window is to lie on the screen.
+    QTest::newRow("maximized, no normal geometry")
+        << geometryBlockOf(3, area, QRect(0, 0, -1, -1), true, thisWidth, area) << true;
+    QTest::newRow("maximized, normal geometry larger than the screen")
+        << geometryBlockOf(3, area, area.adjusted(-50, 0, 300, 500), true, thisWidth, area)
+        << true;
 }
 
 void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
 {
-    QFETCH(QRect, normal);
-    QFETCH(bool, sameScreenWidth);
+    QFETCH(QByteArray, geometry);
+    QFETCH(bool, maximized);
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    const int screenWidth = sameScreenWidth ? QGuiApplication::primaryScreen()->geometry().width()
-                                            : 1;
     QStringList docks;
     {
         WindowFixture f;
@@ -283,9 +335,7 @@ void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.tabifyDockWidget(w.historyDock(), w.outputDock());
         docks = arrangement(w);
-        QVERIFY(testsupport::writeFile(
-            QStringLiteral("extreme.dat"),
-            layoutOf(geometryBlock(normal, normal, false, screenWidth), w)));
+        QVERIFY(testsupport::writeFile(QStringLiteral("extreme.dat"), layoutOf(geometry, w)));
     }
     // Loaded into the hidden window, as at start-up.
     WindowFixture f;
@@ -295,17 +345,22 @@ void TestLayoutFiles::extremeGeometriesGiveAUsableWindow()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTRY_COMPARE(arrangement(w), docks);
+    QCOMPARE(w.isMaximized(), maximized);
+    // Left maximized, the window takes its normal geometry.
+    const QRect normal = w.normalGeometry();
     const QSize least = w.minimumSizeHint().boundedTo(area.size());
     const QString where = QStringLiteral("window %1,%2 %3x%4, at least %5x%6")
-                              .arg(w.x())
-                              .arg(w.y())
-                              .arg(w.width())
-                              .arg(w.height())
+                              .arg(normal.x())
+                              .arg(normal.y())
+                              .arg(normal.width())
+                              .arg(normal.height())
                               .arg(least.width())
                               .arg(least.height());
-    QVERIFY2(area.contains(w.geometry()), qPrintable(where));
-    QVERIFY2(w.width() >= least.width() && w.height() >= least.height(), qPrintable(where));
-    QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
+    QVERIFY2(area.contains(normal), qPrintable(where));
+    QVERIFY2(normal.width() >= least.width() && normal.height() >= least.height(),
+             qPrintable(where));
+    if (!maximized)
+        QVERIFY2(testsupport::onItsScreen(&w), qPrintable(where));
 }
 
 // A layout saved with the window maximized and loaded before the window is shown, as at
@@ -433,47 +488,99 @@ void TestLayoutFiles::floatingDocksComeUpOnTop()
     QVERIFY(w.hexDock()->actionShow->isChecked());
 }
 
+// A floating dock saved as large as a widget can be: the layout is restored, and the dock comes
+// back no larger than the screen and on it.
+void TestLayoutFiles::hugeFloatingDockComesBackOnTheScreen()
+{
+    QByteArray file;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.hexDock()->setFloating(true);
+        QVERIFY(QTest::qWaitForWindowExposed(w.hexDock()));
+        w.hexDock()->setGeometry(300, 200, 250, 180);
+        QTRY_COMPARE(w.hexDock()->geometry(), QRect(300, 200, 250, 180));
+        file = layoutOf(w.saveGeometry(), w);
+    }
+    // The floating dock's place and size as the state holds them, made the widget size limit.
+    const auto ints = [](const QVector<qint32> &values) {
+        QByteArray out;
+        QDataStream stream(&out, QIODevice::WriteOnly);
+        for (qint32 v : values)
+            stream << v;
+        return out;
+    };
+    const QByteArray saved = ints({300, 200, 250, 180});
+    QCOMPARE(file.count(saved), 1);
+    file.replace(saved, ints({0, 0, 16777215, 16777215}));
+    QVERIFY(testsupport::writeFile(QStringLiteral("huge-floating.dat"), file));
+
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    QVERIFY(w.loadLayoutFromFile(QStringLiteral("huge-floating.dat")));
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(w.hexDock()->isFloating());
+    QTRY_VERIFY(w.hexDock()->isVisible());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // Qt bounds the dock's size by the area and moves its frame's corner onto it.
+    QVERIFY2(area.contains(w.hexDock()->frameGeometry().topLeft())
+                 && w.hexDock()->width() <= area.width()
+                 && w.hexDock()->height() <= area.height(),
+             qPrintable(QStringLiteral("dock %1,%2 %3x%4")
+                            .arg(w.hexDock()->x())
+                            .arg(w.hexDock()->y())
+                            .arg(w.hexDock()->width())
+                            .arg(w.hexDock()->height())));
+}
+
 void TestLayoutFiles::damagedFilesGiveTheFallback_data()
 {
     QTest::addColumn<bool>("validGeometry");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<QString>("damage");  // why the state is refused before Qt reads it
-    QTest::newRow("empty file") << false << QByteArray() << QString();
-    QTest::newRow("length beyond the file") << false << QByteArray(1, char(200)) << QString();
+    QTest::addColumn<QString>("why");  // what the notice says is wrong with the file
+    const auto damaged = [](const char *what) {
+        return QStringLiteral("its dock arrangement is damaged (%1)").arg(QLatin1String(what));
+    };
+    QTest::newRow("empty file") << false << QByteArray() << "the file is empty";
+    QTest::newRow("length beyond the file") << false << QByteArray(1, char(200))
+                                            << "the file ends within its window geometry";
     QTest::newRow("length 0") << false << QByteArray(1, char(0)) + QByteArray("xyz")
-                              << QString();
+                              << damaged("the state ends within its header");
     QTest::newRow("geometry refused") << false << QByteArray(1, char(3)) + QByteArray("abcxyz")
-                                      << QString();
+                                      << damaged("the state ends within its header");
     // A valid geometry followed by nothing or by a state that does not restore.
-    QTest::newRow("no state") << true << QByteArray() << QString();
+    QTest::newRow("no state") << true << QByteArray() << "it holds no dock arrangement";
     QTest::newRow("state refused") << true << QByteArray("not a state")
-                                   << "the state is not one of this program's layouts";
+                                   << damaged("the state is not one of this program's layouts");
     // States Qt's own reader would act on: an area number it takes for an index, splits nested
     // without end, more dock widgets than the state holds bytes.
     QTest::newRow("dock area far beyond the four") << true << dockState(0x40000000, 0, 0)
-                                                   << "a dock block names area 1073741824";
+                                                   << damaged("a dock block names area 1073741824");
     QTest::newRow("dock area just beyond") << true << dockState(4, 0, 0)
-                                           << "a dock block names area 4";
+                                           << damaged("a dock block names area 4");
     QTest::newRow("negative dock area") << true << dockState(-1, 0, 0)
-                                        << "a dock block names area -1";
+                                        << damaged("a dock block names area -1");
     QTest::newRow("splits nested too deep") << true << dockState(1, 40, 0)
-                                            << "dock areas nest more than 32 deep";
+                                            << damaged("dock areas nest more than 32 deep");
     QTest::newRow("more docks than bytes") << true << dockState(1, 0, 1000000)
-                                           << "the state ends within a block";
+                                           << damaged("the state ends within a block");
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback()
 {
     QFETCH(bool, validGeometry);
     QFETCH(QByteArray, bytes);
-    QFETCH(QString, damage);
+    QFETCH(QString, why);
     WindowFixture f;
     MainWindow &w = *f.window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (validGeometry) {
         QWidget other;
-        other.setGeometry(50, 60, 1100, 800);
+        other.setGeometry(50, 40, 700, 540);
         const QByteArray geometry = other.saveGeometry();
         bytes.prepend(geometry);
         bytes.prepend(char(quint8(geometry.size())));
@@ -482,12 +589,12 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
     QVERIFY(w.outputDock()->isVisible());
     QVERIFY(w.hexDock()->isVisible());
 
-    if (!damage.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg,
-                             qPrintable(QStringLiteral("The layout's dock arrangement is damaged "
-                                                       "(%1); it is not restored")
-                                            .arg(damage)));
-    QTest::ignoreMessage(QtWarningMsg, kNotFound);
+    // The notice names the file and says what is wrong with it.
+    QTest::ignoreMessage(QtWarningMsg,
+                         qPrintable(QStringLiteral("Layout file \"damaged.dat\" was not restored: "
+                                                   "%1. The Hex View and Output docks are "
+                                                   "hidden.")
+                                        .arg(why)));
     QVERIFY(!w.loadLayoutFromFile(QStringLiteral("damaged.dat")));
     // The fallback arrangement hides the Hex View and Output docks and unchecks their
     // tool-bar buttons; the other docks stay.
@@ -503,7 +610,7 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
         QVERIFY(dock->actionShow->isChecked());
     }
     if (validGeometry)
-        QCOMPARE(w.geometry().size(), QSize(1100, 800));
+        QCOMPARE(w.geometry().size(), QSize(700, 540));
 }
 
 void TestLayoutFiles::missingFileOnlyWarns()
@@ -517,6 +624,41 @@ void TestLayoutFiles::missingFileOnlyWarns()
     QVERIFY(!w.loadLayoutFromFile(QStringLiteral("no-such-layout.dat")));
     QVERIFY(w.outputDock()->isVisible());
     QCOMPARE(arrangement(w), docks);
+}
+
+// File > Load layout... with a damaged file: the fallback arrangement, and the operator sees a
+// notice that names the file and says what is wrong with it (headless, in the diagnostics).
+void TestLayoutFiles::loadLayoutSaysWhatIsWrong_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("window") << false;
+    QTest::newRow("headless") << true;
+}
+
+void TestLayoutFiles::loadLayoutSaysWhatIsWrong()
+{
+    QFETCH(bool, headless);
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.setHeadless(headless);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QVERIFY(testsupport::writeFile(QStringLiteral("junk.dat"), QByteArray(1, char(90)) + "junk"));
+    const QString notice = QStringLiteral("Layout file \"junk.dat\" was not restored: the file "
+                                          "ends within its window geometry. The Hex View and "
+                                          "Output docks are hidden.");
+    testsupport::FileAnswers answers(QStringLiteral("junk.dat"));
+    if (headless)
+        QTest::ignoreMessage(QtWarningMsg, qPrintable("Load layout: " + notice));
+    const testsupport::SeenBox seen = testsupport::closeMessageBoxes([&w] { w.loadLayout(); });
+    QCOMPARE(seen.count, headless ? 0 : 1);
+    if (!headless) {
+        QCOMPARE(seen.icon, QMessageBox::Warning);
+        QCOMPARE(seen.title, QStringLiteral("Load layout"));
+        QCOMPARE(seen.text, notice);
+    }
+    QVERIFY(!w.hexDock()->isVisible());
+    QVERIFY(!w.outputDock()->isVisible());
 }
 
 void TestLayoutFiles::failedSaveKeepsTheOldFile()

@@ -1,4 +1,4 @@
-#include "app/layoutfile.h"
+#include "app/layout/layoutfile.h"
 
 #include <QDataStream>
 #include <QSize>
@@ -31,22 +31,31 @@ bool split(const QByteArray &file, QByteArray *geometry, QByteArray *state)
     return true;
 }
 
-bool fitsScreens(const SavedWindow &saved, const QSize &desktop)
+bool fitsScreens(const SavedWindow &saved, const QVector<QRect> &areas)
 {
-    const auto fits = [&desktop](const QRect &r) {
-        const qint64 most = QWIDGETSIZE_MAX;
-        return r.left() >= -most && r.top() >= -most && r.right() <= most && r.bottom() <= most
-               && qint64(r.right()) - r.left() < 2 * qint64(desktop.width())
-               && qint64(r.bottom()) - r.top() < 2 * qint64(desktop.height());
+    if (!saved.valid)
+        return false;
+    // Corners compared only: a rectangle of the file may span the whole int range, whose
+    // width an int does not hold.
+    const auto within = [](const QRect &r, const QRect &area) {
+        return r.left() <= r.right() && r.top() <= r.bottom() && r.left() >= area.left()
+               && r.top() >= area.top() && r.right() <= area.right()
+               && r.bottom() <= area.bottom();
     };
-    return saved.valid && fits(saved.frame) && fits(saved.normal);
+    for (const QRect &area : areas) {
+        if (within(saved.frame, area) && within(saved.normal, area)
+            && (saved.version < 3 || within(saved.client, area)))
+            return true;
+    }
+    return false;
 }
 
 SavedWindow readGeometry(const QByteArray &geometry)
 {
     // The block as QWidget::saveGeometry writes it: a magic number and a version, the frame and
     // normal geometry, the screen number, the maximized and full-screen flags, from version 2
-    // the screen width and from version 3 the geometry without the frame.
+    // the screen width and from version 3 the geometry without the frame. Qt reads any block
+    // of a major version up to 3, version 0 included, and any minor version.
     constexpr quint32 magic = 0x1D9D0CB;
     QDataStream stream(geometry);
     stream.setVersion(QDataStream::Qt_4_0);
@@ -55,7 +64,7 @@ SavedWindow readGeometry(const QByteArray &geometry)
     quint16 minor = 0;
     stream >> storedMagic >> major >> minor;
     SavedWindow out;
-    if (storedMagic != magic || major < 1 || major > 3)
+    if (storedMagic != magic || major > 3)
         return out;
     qint32 screenNumber = 0;
     quint8 maximized = 0;
@@ -70,6 +79,8 @@ SavedWindow readGeometry(const QByteArray &geometry)
     if (stream.status() != QDataStream::Ok || !out.frame.isValid())
         return out;
     out.valid = true;
+    out.version = major;
+    out.client = client;
     out.maximized = maximized != 0;
     out.fullScreen = fullScreen != 0;
     // A window manager's frame is a few pixels at the sides and a title bar: anything else is

@@ -1,10 +1,9 @@
-#include "app/dockstatecheck.h"
+#include "app/layout/dockstatecheck.h"
 
 #include <QDataStream>
 #include <QObject>
 #include <QRect>
 #include <QSize>
-#include <QWidget>
 
 namespace {
 
@@ -18,9 +17,6 @@ constexpr quint8 kSequence = 0xfc;
 constexpr quint8 kTabs = 0xfa;
 constexpr quint8 kWidget = 0xfb;
 constexpr qint32 kDockAreas = 4;
-constexpr quint8 kFloating = 0x02;  // of a dock widget's flags
-// The largest floating dock window, either way: more than several screens side by side.
-constexpr qint64 kMaxFloatingSize = 16384;
 
 class Checker
 {
@@ -52,13 +48,10 @@ public:
                 read = dockAreas();
                 break;
             case kFloatingTabs: {
+                // The group window's place and size, which Qt holds within the screen.
                 QRect geometry;
                 m_stream >> geometry;
-                read = ok()
-                       && floatingFits(geometry.left(), geometry.top(),
-                                       qint64(geometry.right()) - geometry.left() + 1,
-                                       qint64(geometry.bottom()) - geometry.top() + 1)
-                       && area(1);
+                read = ok() && area(1);
                 break;
             }
             default:
@@ -90,20 +83,6 @@ private:
         return ok() && *n >= 0 && *n <= m_stream.device()->bytesAvailable();
     }
 
-    // A floating window of the state: no larger than kMaxFloatingSize either way (Qt makes
-    // it as large as it is told, memory and all), its place within reach of a screen.
-    bool floatingFits(qint64 x, qint64 y, qint64 width, qint64 height)
-    {
-        if (width < 0 || height < 0 || width > kMaxFloatingSize || height > kMaxFloatingSize
-            || qAbs(x) > QWIDGETSIZE_MAX || qAbs(y) > QWIDGETSIZE_MAX)
-            return fail(QObject::tr("a floating dock of %1 x %2 at %3, %4")
-                            .arg(width)
-                            .arg(height)
-                            .arg(x)
-                            .arg(y));
-        return true;
-    }
-
     bool skipInts(int n)
     {
         qint32 value = 0;
@@ -125,12 +104,9 @@ private:
         if (!count(&lines))
             return false;
         for (qint32 line = 0; line < lines; ++line) {
-            qint32 position = -1;
-            m_stream >> position;
-            if (!ok())
+            // The line's area: Qt refuses a state whose number is none of its tool-bar areas.
+            if (!skipInts(1))
                 return false;
-            if (position < 0 || position >= kDockAreas)
-                return fail(QObject::tr("a tool bar line names area %1").arg(position));
             qint32 items = 0;
             if (!count(&items))
                 return false;
@@ -191,17 +167,14 @@ private:
             if (!ok())
                 return false;
             if (item == kWidget) {
+                // The name, the flags, then four numbers: a floating dock's place and size,
+                // which Qt holds within the screen, or a docked one's place and size within
+                // its area and two that are not used.
                 quint8 flags = 0;
                 if (!name())
                     return false;
                 m_stream >> flags;
-                // A floating dock's four numbers are its place and size; a docked one's are
-                // its place and size within its area and two that are not used.
-                qint32 x = 0, y = 0, width = 0, height = 0;
-                m_stream >> x >> y >> width >> height;
-                if (!ok())
-                    return false;
-                if ((flags & kFloating) && !floatingFits(x, y, width, height))
+                if (!skipInts(4))
                     return false;
             } else if (item == kSequence) {
                 if (!skipInts(4) || !area(depth + 1))

@@ -6,6 +6,7 @@
 
 #include <QMargins>
 #include <QRect>
+#include <QVector>
 
 class QWidget;
 
@@ -19,8 +20,17 @@ namespace windowfit {
 QRect fitted(const QRect &wanted, const QMargins &frame, const QRect &available,
              const QSize &least = QSize(1, 1));
 
-// The available area of the screen `window` is on (the primary screen before it has one).
-QRect availableArea(const QWidget *window);
+// The available area of the screen that holds the centre of `wanted` when one does, else of
+// the screen that holds the centre of `window`, else of the screen Qt gives the window.
+QRect availableArea(const QWidget *window, const QRect &wanted = QRect());
+
+// The available areas of all screens.
+QVector<QRect> availableAreas();
+
+// Moves and shrinks `window`, unless maximized or full screen, so that its frame (its geometry
+// grown by `frame`) lies within the available area of its screen, no smaller than its minimum
+// size hint as far as the area holds that.
+void keepOnScreen(QWidget *window, const QMargins &frame);
 
 // The frame the window system gives `window`: its own once it has been framed on screen, else
 // a title bar of the style's height and borders, as much as most window managers draw.

@@ -1,15 +1,12 @@
-#include "app/layoutrestore.h"
+#include "app/layout/layoutrestore.h"
 
-#include "app/dockstatecheck.h"
-#include "app/layoutfile.h"
-#include "app/windowfit.h"
+#include "app/layout/dockstatecheck.h"
+#include "app/layout/layoutfile.h"
+#include "app/layout/windowfit.h"
 
-#include <QDebug>
 #include <QDockWidget>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QMainWindow>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,34 +15,52 @@ LayoutRestore::LayoutRestore(QMainWindow *window) : QObject(window), m_window(wi
     window->installEventFilter(this);
 }
 
-bool LayoutRestore::restore(const QByteArray &geometry, const QByteArray &state)
+bool LayoutRestore::restore(const QByteArray &geometry, const QByteArray &state, QString *why)
 {
-    // Qt refuses a geometry saved on a screen of quite another width: the window is then placed
-    // on the screen it has, and the docks are restored all the same. Nor is Qt given a block
-    // whose rectangles no screen could have.
+    // Qt is given the geometry only when every rectangle it would take from it lies on a
+    // screen: it makes a window as large and as far off as the block says. Any other block,
+    // and one Qt refuses (saved on a screen of quite another width), is placed here instead,
+    // and the docks are restored all the same.
     const layoutfile::SavedWindow saved = layoutfile::readGeometry(geometry);
-    const QScreen *screen = QGuiApplication::primaryScreen();
-    const QSize desktop = screen ? screen->virtualGeometry().size() : QSize();
-    if ((saved.valid && !layoutfile::fitsScreens(saved, desktop))
+    if (!layoutfile::fitsScreens(saved, windowfit::availableAreas())
         || !m_window->restoreGeometry(geometry))
         placeOnScreen(saved);
+    m_frameMargins = saved.frameMargins;
 
     // The state is checked first: Qt's reader trusts parts of what it reads.
-    QString why;
-    const bool wellFormed = !state.isEmpty() && dockstate::wellFormed(state, 0, &why);
-    if (!state.isEmpty() && !wellFormed)
-        qWarning().noquote() << tr("The layout's dock arrangement is damaged (%1); it is not "
-                                   "restored")
-                                    .arg(why);
+    QString damage;
+    const bool wellFormed = !state.isEmpty() && dockstate::wellFormed(state, 0, &damage);
     const bool restored = wellFormed && m_window->restoreState(state, 0);
+    if (!restored && why) {
+        if (state.isEmpty())
+            *why = tr("it holds no dock arrangement");
+        else if (!wellFormed)
+            *why = tr("its dock arrangement is damaged (%1)").arg(damage);
+        else
+            *why = tr("its dock arrangement was refused");
+    }
     m_pendingState = restored && !m_window->isVisible() ? state : QByteArray();
     m_pendingMaximized = m_window->isMaximized() || m_window->isFullScreen();
+    // The docks may have made the window larger than the block said; once on screen, they may
+    // once more.
+    keepOnScreen();
+    m_keepOnScreenPending = true;
     return restored;
+}
+
+void LayoutRestore::keepOnScreen()
+{
+    // The frame the window has once it is framed on screen, else the one saved with the
+    // layout, else as much as most window managers draw.
+    const bool framed = m_window->isVisible() && m_window->testAttribute(Qt::WA_WState_Created);
+    windowfit::keepOnScreen(m_window, framed || m_frameMargins.isNull()
+                                          ? windowfit::frameMargins(m_window)
+                                          : m_frameMargins);
 }
 
 void LayoutRestore::placeOnScreen(const layoutfile::SavedWindow &saved)
 {
-    // The saved normal geometry (the current one when the block says nothing), fitted into
+    // The saved normal geometry (the current one when the block holds none), fitted into
     // this screen and no smaller than the window's minimum; then maximized or full screen
     // again as saved.
     const Qt::WindowStates others =
@@ -58,12 +73,18 @@ void LayoutRestore::placeOnScreen(const layoutfile::SavedWindow &saved)
         else if (saved.maximized)
             states |= Qt::WindowMaximized;
     }
-    const QRect normal =
-        saved.valid && saved.normal.isValid() ? saved.normal : m_window->normalGeometry();
+    // A version-3 block of a window neither maximized nor full screen restores the window to
+    // its geometry without the frame.
+    const bool clientHeld = saved.valid && saved.version >= 3 && states == others
+                            && saved.client.isValid();
+    const QRect normal = clientHeld ? saved.client
+                         : saved.valid && saved.normal.isValid() ? saved.normal
+                                                                 : m_window->normalGeometry();
     const QMargins frame =
         saved.frameMargins.isNull() ? windowfit::frameMargins(m_window) : saved.frameMargins;
     m_window->setWindowState(others);
-    m_window->setGeometry(windowfit::fitted(normal, frame, windowfit::availableArea(m_window),
+    m_window->setGeometry(windowfit::fitted(normal, frame,
+                                            windowfit::availableArea(m_window, normal),
                                             m_window->minimumSizeHint()));
     if (states != others)
         m_window->setWindowState(states);
@@ -108,6 +129,10 @@ void LayoutRestore::settle()
         const QByteArray state = m_pendingState;
         m_pendingState.clear();
         m_window->restoreState(state, 0);
+    }
+    if (m_keepOnScreenPending) {
+        m_keepOnScreenPending = false;
+        keepOnScreen();
     }
     // Floating docks shown before the window came up before it, and the window manager took
     // them for windows of their own, not of this one, which was not on screen yet. Each is

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QMargins>
 #include <QRect>
+#include <QVector>
 
 namespace layoutfile {
 
@@ -24,24 +25,29 @@ bool split(const QByteArray &file, QByteArray *geometry, QByteArray *state);
 // block saved on a screen of quite another width; the window is then placed from these.
 struct SavedWindow {
     bool valid = false;
+    int version = 0;  // the block's major version, 0 to 3
     QRect frame;  // the frame as saved (the whole screen area when maximized)
     // The window without its frame when neither maximized nor full screen; null when the
     // window was never shown so.
     QRect normal;
+    // The window without its frame as it was (version 3 only; null before): what Qt restores a
+    // window of a version-3 block to when it is neither maximized nor full screen.
+    QRect client;
     bool maximized = false;
     bool fullScreen = false;
     // The window's frame margins as saved; null when the block does not hold them.
     QMargins frameMargins;
 };
 
-// Whether the rectangles of a valid block are ones a window on these screens can have had: no
-// more than twice as large as `desktop` (all screens together) and corners within the range of
-// widget sizes. Qt computes the sizes of the rectangles of a block it accepts in int, which a
-// rectangle beyond that range overflows, and makes a window as large as any it is given.
-bool fitsScreens(const SavedWindow &saved, const QSize &desktop);
+// Whether Qt may be given the block: it is valid and every rectangle Qt takes from it (the
+// frame, the normal geometry and, in version 3, the geometry without the frame) is a proper
+// rectangle lying within one of `areas` (the available areas of the screens), all of them
+// within the same one. A block that passes restores a window that lies whole on a screen; any
+// other is placed by the program instead, for Qt makes a window of whatever size it is given.
+bool fitsScreens(const SavedWindow &saved, const QVector<QRect> &areas);
 
-// Reads a geometry block of QWidget::saveGeometry (versions 1 to 3); `valid` is false for
-// anything else.
+// Reads a geometry block of QWidget::saveGeometry in any of the versions Qt 5.15 restores (0 to
+// 3); `valid` is false for anything else, and for a block that ends early.
 SavedWindow readGeometry(const QByteArray &geometry);
 
 } // namespace layoutfile

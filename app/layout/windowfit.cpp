@@ -1,4 +1,4 @@
-#include "app/windowfit.h"
+#include "app/layout/windowfit.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -61,12 +61,35 @@ QRect fitted(const QRect &wanted, const QMargins &givenFrame, const QRect &avail
                  length(down.length));
 }
 
-QRect availableArea(const QWidget *window)
+QRect availableArea(const QWidget *window, const QRect &wanted)
 {
-    const QScreen *screen = window->screen();
+    // A hidden window's own screen is not always the one its geometry lies on.
+    const QScreen *screen = nullptr;
+    if (wanted.isValid())
+        screen = QGuiApplication::screenAt(wanted.center());
     if (!screen)
-        screen = QGuiApplication::primaryScreen();
+        screen = QGuiApplication::screenAt(window->geometry().center());
+    if (!screen)
+        screen = window->screen();
     return screen ? screen->availableGeometry() : QRect();
+}
+
+QVector<QRect> availableAreas()
+{
+    QVector<QRect> areas;
+    for (const QScreen *screen : QGuiApplication::screens())
+        areas.append(screen->availableGeometry());
+    return areas;
+}
+
+void keepOnScreen(QWidget *window, const QMargins &frame)
+{
+    if (window->isMaximized() || window->isFullScreen())
+        return;
+    const QRect placed = fitted(window->geometry(), frame, availableArea(window),
+                                window->minimumSizeHint());
+    if (placed != window->geometry())
+        window->setGeometry(placed);
 }
 
 QMargins frameMargins(const QWidget *window)

@@ -1,0 +1,158 @@
+// The dock and tool-bar state checked before Qt reads it: states Qt writes pass, and of damaged
+// ones exactly those Qt would crash on, or the checker could not read to their end, are refused.
+
+#include "app/layout/dockstatecheck.h"
+#include "common/widgettestmain.h"
+
+#include <QDataStream>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QToolBar>
+#include <QtTest>
+
+namespace {
+
+QByteArray header(QDataStream &stream, QByteArray *out, qint32 version = 0)
+{
+    stream.setVersion(QDataStream::Qt_5_0);
+    stream << qint32(0xff) << version;
+    return *out;
+}
+
+// One dock block of one area numbered `area`, holding `nesting` sequences one within the other;
+// the innermost claims `items` dock widgets, of which `floating` follow: floating docks of
+// the given size.
+QByteArray dockState(qint32 area, int nesting, qint32 items = 0, int floating = 0,
+                     const QSize &size = QSize(250, 180))
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    header(stream, &out);
+    stream << quint8(0xfd) << qint32(1) << area << QSize(300, 400);
+    for (int i = 0; i < nesting; ++i)
+        stream << quint8(0xfc) << quint8(Qt::Vertical) << qint32(1) << quint8(0xfc) << qint32(0)
+               << qint32(100) << qint32(-1) << qint32(-1);
+    stream << quint8(0xfc) << quint8(Qt::Vertical) << items;
+    for (int i = 0; i < floating; ++i)
+        stream << quint8(0xfb) << QStringLiteral("dock %1").arg(i) << quint8(3) << qint32(0)
+               << qint32(0) << qint32(size.width()) << qint32(size.height());
+    stream << QSize(500, 400) << qint32(1) << qint32(1) << qint32(8) << qint32(8);
+    return out;
+}
+
+// One tool-bar line in area `area` holding one tool bar.
+QByteArray toolBarState(qint32 area)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    header(stream, &out);
+    stream << quint8(0xfe) << qint32(1) << area << qint32(1) << QStringLiteral("Views")
+           << quint8(1) << qint32(0) << qint32(0) << qint32(-1);
+    return out;
+}
+
+// A floating tab group at `geometry` of one dock.
+QByteArray floatingTabs(const QRect &geometry)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    header(stream, &out);
+    stream << quint8(0xf9) << geometry << quint8(0xfa) << qint32(0) << quint8(Qt::Horizontal)
+           << qint32(1) << quint8(0xfb) << QStringLiteral("dock 0") << quint8(1) << qint32(0)
+           << qint32(300) << qint32(-1) << qint32(-1);
+    return out;
+}
+
+} // namespace
+
+class TestDockStateCheck : public QObject
+{
+    Q_OBJECT
+private slots:
+    void wellFormed_data();
+    void wellFormed();
+    void statesQtWritesPass();
+};
+
+void TestDockStateCheck::wellFormed_data()
+{
+    QTest::addColumn<QByteArray>("state");
+    QTest::addColumn<QString>("why");  // empty: well formed
+    const QSize widgetLimit(16777215, 16777215);
+    QTest::newRow("one area") << dockState(1, 0) << QString();
+    QTest::newRow("every area") << dockState(3, 0) << QString();
+    // Qt takes the area's number for an index into its four dock areas.
+    QTest::newRow("area 4") << dockState(4, 0) << "a dock block names area 4";
+    QTest::newRow("area -1") << dockState(-1, 0) << "a dock block names area -1";
+    QTest::newRow("area far off") << dockState(0x40000000, 0) << "a dock block names area 1073741824";
+    // Qt reads nested sequences recursively: a deep enough nesting overflows its stack.
+    QTest::newRow("nesting at the bound") << dockState(1, dockstate::kMaxNesting - 1) << QString();
+    QTest::newRow("nesting beyond the bound")
+        << dockState(1, dockstate::kMaxNesting) << "dock areas nest more than 32 deep";
+    QTest::newRow("nesting of 100 000") << dockState(1, 100000)
+                                        << "dock areas nest more than 32 deep";
+    // What the checker needs to read the state to its end.
+    QTest::newRow("empty") << QByteArray() << "the state ends within its header";
+    QTest::newRow("another version") << dockState(1, 0).replace(7, 1, "\x01")
+                                     << "the state is not one of this program's layouts";
+    QTest::newRow("more docks than bytes") << dockState(1, 0, 1000000)
+                                           << "the state ends within a block";
+    QTest::newRow("ends within a dock") << dockState(1, 0, 1, 1).chopped(30)
+                                        << "the state ends within a block";
+    QTest::newRow("unknown block") << dockState(1, 0) + QByteArray(1, '\x10')
+                                   << "unknown block 16";
+    // Qt itself holds floating docks and floating tab groups within the screen, and refuses a
+    // tool-bar line in none of its tool-bar areas: those pass the check.
+    QTest::newRow("floating dock of the widget size limit") << dockState(1, 0, 1, 1, widgetLimit)
+                                                            << QString();
+    QTest::newRow("floating tab group of the widget size limit")
+        << floatingTabs(QRect(QPoint(0, 0), widgetLimit)) << QString();
+    QTest::newRow("tool-bar line in area 99") << toolBarState(99) << QString();
+    QTest::newRow("tool-bar line in area -5") << toolBarState(-5) << QString();
+}
+
+void TestDockStateCheck::wellFormed()
+{
+    QFETCH(QByteArray, state);
+    QFETCH(QString, why);
+    QString said;
+    QCOMPARE(dockstate::wellFormed(state, 0, &said), why.isEmpty());
+    QCOMPARE(said, why);
+}
+
+// The states Qt writes of docks in every area, nested, tabbed and floating, with tool bars, pass.
+void TestDockStateCheck::statesQtWritesPass()
+{
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("centre")));
+    const Qt::DockWidgetArea areas[] = {Qt::LeftDockWidgetArea, Qt::RightDockWidgetArea,
+                                        Qt::TopDockWidgetArea, Qt::BottomDockWidgetArea};
+    QList<QDockWidget *> docks;
+    for (int i = 0; i < 8; ++i) {
+        auto *dock = new QDockWidget(QStringLiteral("dock %1").arg(i), &window);
+        dock->setObjectName(dock->windowTitle());
+        dock->setWidget(new QLabel(dock->windowTitle()));
+        window.addDockWidget(areas[i % 4], dock);
+        docks << dock;
+    }
+    window.splitDockWidget(docks[0], docks[4], Qt::Horizontal);
+    window.tabifyDockWidget(docks[1], docks[5]);
+    auto *bar = window.addToolBar(QStringLiteral("Views"));
+    bar->setObjectName(bar->windowTitle());
+    auto *second = new QToolBar(QStringLiteral("Second"), &window);
+    second->setObjectName(second->windowTitle());
+    window.addToolBar(Qt::LeftToolBarArea, second);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    docks[6]->setFloating(true);
+    docks[7]->hide();
+    const QByteArray state = window.saveState(0);
+    QString why;
+    QVERIFY2(dockstate::wellFormed(state, 0, &why), qPrintable(why));
+    QVERIFY(!dockstate::wellFormed(state, 1));
+    QVERIFY(window.restoreState(state, 0));
+}
+
+DRAVIN_WIDGET_TEST_MAIN(TestDockStateCheck)
+#include "tst_dockstatecheck.moc"
