@@ -110,6 +110,7 @@ private slots:
     void outputDockWhollyInsideAtMinimumSize();
     void firstArrangementShowsAWholeFieldRow_data();
     void firstArrangementShowsAWholeFieldRow();
+    void escapeInEveryDockKeepsItShown();
 };
 
 void TestMainWindow::initTestCase()
@@ -449,6 +450,43 @@ void TestMainWindow::firstArrangementShowsAWholeFieldRow()
                  qPrintable(label->text()));
         QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
     }
+}
+
+// Escape wherever the focus is in a dock hides nothing and leaves every dock its content: the
+// standard docks, the Output's message window and the queue and schedule docks.
+void TestMainWindow::escapeInEveryDockKeepsItShown()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.outputDock()->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    QVERIFY(QMetaObject::invokeMethod(&w, "slotOnAddNewDravinQueDock"));
+    QVERIFY(QMetaObject::invokeMethod(&w, "slotOnAddNewCommandSchedule"));
+    w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.outputDock()->widget()->isVisible());
+
+    const QList<QDockWidget *> docks = w.findChildren<QDockWidget *>();
+    QVERIFY(docks.size() >= 7);
+    int keys = 0;
+    for (QDockWidget *dock : docks) {
+        dock->raise();
+        QTRY_VERIFY(dock->widget()->isVisible());
+        for (QWidget *target : dock->findChildren<QWidget *>()) {
+            if (!target->isVisible() || target->focusPolicy() == Qt::NoFocus)
+                continue;
+            QTest::keyClick(target, Qt::Key_Escape);
+            ++keys;
+        }
+        QCoreApplication::processEvents();
+        for (QDockWidget *each : docks) {
+            QVERIFY2(!each->isHidden(), qPrintable(dock->objectName() + " hid " + each->objectName()));
+            QVERIFY2(!each->widget()->isHidden(),
+                     qPrintable(dock->objectName() + " hid the content of " + each->objectName()));
+        }
+    }
+    QVERIFY(keys > 20);
+    QVERIFY(w.isVisible());
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)
