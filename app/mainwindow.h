@@ -262,6 +262,9 @@ private:
     NumberedDocks m_scheduleDocks;
     i_EditableTable *m_addNumberedDock(NumberedDocks &list, bool schedule);
     void m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock, const QString &text);
+    // A dock just added beside others whose column would make the window's minimum larger than
+    // its screen's available area becomes a tab of the tallest dock of that column.
+    void m_keepMinimumOnScreen(QDockWidget *dock);
 
     QString m_rackPath;
     QString m_startLayoutFile;
