@@ -17,6 +17,7 @@
 #include <QString>
 
 class AbstractConnector;
+class NormalArrangement;
 class CmdTreeDockWidget;
 class DcdTcpClient;
 class DravinConfigData;
@@ -274,6 +275,8 @@ private:
     QByteArray m_closedState;
     // Restores layouts, once more when the window is on screen at its final size.
     LayoutRestore *m_layoutRestore = nullptr;
+    // Gives the docks back their sizes when the window returns from maximized.
+    NormalArrangement *m_normalArrangement = nullptr;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

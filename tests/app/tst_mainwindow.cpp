@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -110,6 +111,7 @@ private slots:
     void outputDockWhollyInsideAtMinimumSize();
     void firstArrangementShowsAWholeFieldRow_data();
     void firstArrangementShowsAWholeFieldRow();
+    void maximizeAndRestoreGiveBackTheArrangement();
     void escapeInEveryDockKeepsItShown();
 };
 
@@ -449,6 +451,66 @@ void TestMainWindow::firstArrangementShowsAWholeFieldRow()
         QVERIFY2(label->height() >= label->heightForWidth(label->width()),
                  qPrintable(label->text()));
         QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+    }
+}
+
+// Each dock's size, by name.
+QMap<QString, QSize> dockSizes(const MainWindow &w)
+{
+    QMap<QString, QSize> out;
+    for (QDockWidget *dock : w.findChildren<QDockWidget *>()) {
+        if (dock->isVisible())
+            out.insert(dock->objectName(), dock->size());
+    }
+    return out;
+}
+
+// Maximizing and restoring the window, again and again, brings back the arrangement it had
+// before: no dock shrinks toward its minimum while another grows at each round.
+void TestMainWindow::maximizeAndRestoreGiveBackTheArrangement()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.outputDock()->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // Room for the window to grow on the small test screen: the Output above the Fields.
+    w.hexDock()->hide();
+    w.treeDock()->hide();
+    w.historyDock()->hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setGeometry(QRect(available.topLeft() + QPoint(20, 20),
+                        QSize(available.width() - 100, w.minimumSizeHint().height() + 60)));
+    QTRY_COMPARE(w.height(), w.minimumSizeHint().height() + 60);
+    const QSize normal = w.size();
+    QVERIFY2(available.height() - normal.height() > 100, qPrintable(QString::number(normal.height())));
+    QCoreApplication::processEvents();
+    // As at a start with a saved layout.
+    QVERIFY(w.restoreState(w.saveState()));
+    QCoreApplication::processEvents();
+    const QMap<QString, QSize> before = dockSizes(w);
+    QCOMPARE(before.size(), 2);
+
+    for (int round = 0; round < 3; ++round) {
+        w.showMaximized();
+        QTRY_COMPARE(w.frameGeometry().size(), available.size());
+        QCoreApplication::processEvents();
+        w.showNormal();
+        QTRY_COMPARE(w.size(), normal);
+        QTRY_VERIFY(dockSizes(w).size() == before.size());
+        QCoreApplication::processEvents();
+        const QMap<QString, QSize> after = dockSizes(w);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QSize now = after.value(it.key());
+            QVERIFY2(qAbs(now.width() - it->width()) <= 4 && qAbs(now.height() - it->height()) <= 4,
+                     qPrintable(QStringLiteral("round %1: %2 was %3x%4, is %5x%6")
+                                    .arg(round + 1)
+                                    .arg(it.key())
+                                    .arg(it->width())
+                                    .arg(it->height())
+                                    .arg(now.width())
+                                    .arg(now.height())));
+        }
     }
 }
 
