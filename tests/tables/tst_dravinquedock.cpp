@@ -17,6 +17,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
@@ -71,6 +72,7 @@ private slots:
     void deletionEndsTheRun();
     void closeStopsTheRun();
     void lowDockScrollsItsPanel();
+    void selectedRowsAfterARunCanBeSent();
 
 private:
     Record addRow(quint16 msgId, double shift = 0.1, const QString &notes = QString());
@@ -379,6 +381,37 @@ void TestQueueDock::lowDockScrollsItsPanel()
     QVERIFY(area->widget()->width() >= area->widget()->minimumSizeHint().width());
     area->ensureWidgetVisible(setTime);
     QTRY_VERIFY(inView(setTime));
+}
+
+// A run that emptied the queue leaves its panel disabled until a row is chosen. Rows opened from
+// a file and then selected without a press (Save selects them all; Ctrl+A) can be sent,
+// deleted, moved and timed at once.
+void TestQueueDock::selectedRowsAfterARunCanBeSent()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("two.que");
+    addRow(kSetMode, 0.1, "a");
+    addRow(kSetMode, 0.2, "b");
+    QVERIFY(m_queue->slotSaveTableNative(file) > 0);
+    m_dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dock));
+    QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QVERIFY(!m_dock->button("Send")->isEnabled());
+
+    QVERIFY(m_dock->slotOpenQueueFromFile(file));
+    QCOMPARE(notes(), QStringList({"a", "b"}));
+    QTest::keyClick(m_dock->m_pTableView, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_dock->m_pTableView->selectionModel()->hasSelection());
+    for (const char *text : {"Send", "Delete (Del)", "Up (Ctrl+Up)", "Down (Ctrl+Down)",
+                             "Set time"})
+        QVERIFY2(m_dock->button(text)->isEnabled(), text);
+    QVERIFY(!m_dock->button("Stop")->isEnabled());
+    m_dock->button("Send")->click();
+    QCOMPARE(notes(), QStringList({"b"}));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestQueueDock)
