@@ -512,6 +512,17 @@ void TestMainWindow::maximizeAndRestoreGiveBackTheArrangement()
                                     .arg(now.height())));
         }
     }
+
+    // A dock closed while the window is maximized stays closed when it is restored.
+    w.showMaximized();
+    QTRY_COMPARE(w.frameGeometry().size(), available.size());
+    w.outputDock()->close();
+    w.showNormal();
+    QTRY_COMPARE(w.size(), normal);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(w.outputDock()->isHidden());
+    QVERIFY(w.fieldsDock()->isVisible());
 }
 
 // Escape wherever the focus is in a dock hides nothing and leaves every dock its content: the
