@@ -12,6 +12,7 @@
 #include "tables/readonlytablemodel.h"
 #include "app/frame/toolbar.h"
 #include "app/layout/layoutrestore.h"
+#include "app/normalarrangement.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -52,6 +53,7 @@ MainWindow::MainWindow(const CustomSizeHintMap &customSizeHints,
     , m_treeModel(treeModel)
     , m_config(config)
     , m_layoutRestore(new LayoutRestore(this))
+    , m_normalArrangement(new NormalArrangement(this))
 {
     Q_UNUSED(customSizeHints)
     setObjectName(QStringLiteral("MainWindow"));

@@ -17,6 +17,7 @@
 #include <QString>
 
 class AbstractConnector;
+class NormalArrangement;
 class CmdTreeDockWidget;
 class DcdTcpClient;
 class DravinConfigData;
@@ -262,6 +263,9 @@ private:
     NumberedDocks m_scheduleDocks;
     i_EditableTable *m_addNumberedDock(NumberedDocks &list, bool schedule);
     void m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock, const QString &text);
+    // A dock just added beside others whose column would make the window's minimum larger than
+    // its screen's available area becomes a tab of the tallest dock of that column.
+    void m_keepMinimumOnScreen(QDockWidget *dock);
 
     QString m_rackPath;
     QString m_startLayoutFile;
@@ -271,6 +275,8 @@ private:
     QByteArray m_closedState;
     // Restores layouts, once more when the window is on screen at its final size.
     LayoutRestore *m_layoutRestore = nullptr;
+    // Gives the docks back their sizes when the window returns from maximized.
+    NormalArrangement *m_normalArrangement = nullptr;
     QString m_regularLogPath;
     QString m_lastCallsign;
     QString m_titleText;

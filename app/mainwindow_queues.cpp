@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
 void MainWindow::slotOnAddNewDravinQueDock()
@@ -65,14 +66,19 @@ i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedul
     if (plan && m_config)
         plan->applyParameters(*m_config);
 
-    // No main dock of either kind exists to tabify with: the dock gets an area of its own.
+    // A dock joins the main dock of its kind as a tab; with none, the first listed dock of its
+    // kind; the first of its kind gets a place of its own in the right column.
     QDockWidget *mainDock = schedule ? m_mainScheduleDock : m_mainQueueDock;
-    if (mainDock)
+    if (!mainDock && !list.docks.isEmpty())
+        mainDock = list.docks.first();
+    if (mainDock && dockWidgetArea(mainDock) != Qt::NoDockWidgetArea && !mainDock->isFloating())
         tabifyDockWidget(mainDock, dock);
     else
         addDockWidget(Qt::RightDockWidgetArea, dock);
     QAction *entry = m_windowMenu->addMenu(dock->contextMenu);
     dock->show();
+    m_keepMinimumOnScreen(dock);
+    dock->raise();
     list.docks.append(dock);
     list.entries.append(entry);
 
@@ -102,6 +108,37 @@ i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedul
     connect(model.data(), &DravinTableModel::signalNewCmdPacketEdit, this,
             &MainWindow::slotUpdateFieldsFromTable);
     return dock;
+}
+
+void MainWindow::m_keepMinimumOnScreen(QDockWidget *dock)
+{
+    if (!tabifiedDockWidgets(dock).isEmpty())
+        return;
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // The frame the window manager draws around the window takes its share of the screen.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize frameExtra(frame.width() - inner.width(), frame.height() - inner.height());
+    const QSize room = screen->availableGeometry().size() - frameExtra;
+    layout()->invalidate();
+    const QSize needed = minimumSizeHint();
+    if (needed.height() <= room.height() && needed.width() <= room.width())
+        return;
+    // The column cannot take the dock beside the others: it shares the place of the tallest
+    // dock of its column as a tab.
+    QDockWidget *host = nullptr;
+    const Qt::DockWidgetArea area = dockWidgetArea(dock);
+    for (QDockWidget *other : findChildren<QDockWidget *>()) {
+        if (other == dock || other->isHidden() || other->isFloating()
+            || dockWidgetArea(other) != area)
+            continue;
+        if (!host || other->minimumSizeHint().height() > host->minimumSizeHint().height())
+            host = other;
+    }
+    if (host)
+        tabifyDockWidget(host, dock);
 }
 
 void MainWindow::m_closeNumberedDock(NumberedDocks &list, i_EditableTable *dock,

@@ -65,6 +65,17 @@ DravinQueDockWidget::DravinQueDockWidget(const QString &name,
     connect(m_pBtnStop, &QPushButton::pressed, this, &DravinQueDockWidget::slotStopAutoSend);
     m_updateConnection = connect(m_pTableView, &QAbstractItemView::pressed, this,
                                  &DravinQueDockWidget::slotUpdateButtons);
+    // Rows selected another way than by a press (Save selects them all, the keyboard moves the
+    // selection) can be sent, deleted, moved and timed as well, while no run holds the table.
+    if (QItemSelectionModel *selection = m_pTableView->selectionModel()) {
+        connect(selection, &QItemSelectionModel::selectionChanged, this, [this, selection] {
+            if (m_running)
+                return;
+            const QModelIndexList selected = selection->selectedIndexes();
+            if (!selected.isEmpty())
+                slotUpdateButtons(selected.first());
+        });
+    }
     auto *sendCopy = new QShortcut(QKeySequence(Qt::CTRL + Qt::Key_T), m_pTableView);
     sendCopy->setContext(Qt::WindowShortcut);
     connect(sendCopy, &QShortcut::activated, this, &DravinQueDockWidget::slotBtnSendCopyPressed);

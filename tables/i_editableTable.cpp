@@ -5,6 +5,7 @@
 #include "tables/TableViewDelegate.h"
 #include "tables/dravintablemodel.h"
 #include "tables/dravintableview.h"
+#include "tables/panelscrollarea.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -42,7 +43,8 @@ i_EditableTable::i_EditableTable(const QString &name, QSharedPointer<DravinTable
 {
     m_pPanelBox = new QGroupBox(this);
     m_pPanelLayout = new QHBoxLayout(m_pPanelBox);
-    m_pSideBox = new QGroupBox(m_pPanelBox);
+    m_pSideScroll = new PanelScrollArea(m_pPanelBox);
+    m_pSideBox = new QGroupBox(m_pSideScroll);
     m_pButtonsLayout = new QVBoxLayout(m_pSideBox);
 
     m_pBtnDelete = panelButton(tr("Delete (Del)"), tr("Delete selected commands from queue"),
@@ -82,7 +84,7 @@ i_EditableTable::i_EditableTable(const QString &name, QSharedPointer<DravinTable
 
     // Widget tree: the table and the side panel.
     m_pPanelLayout->addWidget(m_pTableView);
-    m_pPanelLayout->addWidget(m_pSideBox);
+    m_pPanelLayout->addWidget(m_pSideScroll);
     m_pButtonsLayout->addWidget(m_pBtnDelete, 0, Qt::AlignTop);
     m_pButtonsLayout->addWidget(m_pBtnUp);
     m_pButtonsLayout->addWidget(m_pBtnDown);
@@ -95,6 +97,7 @@ i_EditableTable::i_EditableTable(const QString &name, QSharedPointer<DravinTable
     m_pButtonsLayout->addWidget(m_pDateTimeEdit);
     m_pButtonsLayout->addWidget(m_pBtnSetTime);
     m_pButtonsLayout->addStretch();
+    m_pSideScroll->setWidget(m_pSideBox);
     setWidget(m_pPanelBox);
 
     connect(m_pBtnDelete, &QPushButton::pressed, this, &i_EditableTable::slotBtnDeletePressed);

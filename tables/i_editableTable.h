@@ -29,6 +29,7 @@ class QLabel;
 class QMenu;
 class QPushButton;
 class QVBoxLayout;
+class PanelScrollArea;
 
 class i_EditableTable : public i_DravinTableWidget
 {
@@ -121,6 +122,8 @@ protected:
     LineEditDelegate *m_pNotesDelegate = nullptr;
     QGroupBox *m_pPanelBox = nullptr;
     QHBoxLayout *m_pPanelLayout = nullptr;
+    // The side panel scrolls when the dock is lower than the panel.
+    PanelScrollArea *m_pSideScroll = nullptr;
     QGroupBox *m_pSideBox = nullptr;
     QGroupBox *m_pCalendarBox = nullptr;
     QHBoxLayout *m_pCalendarLayout = nullptr;

@@ -123,6 +123,12 @@ ScrollMessageDlg::~ScrollMessageDlg()
     forgetMessageWindow(this);
 }
 
+void ScrollMessageDlg::reject()
+{
+    if (isWindow())
+        QDialog::reject();
+}
+
 bool ScrollMessageDlg::isShown(QtMsgType level, int filterMode) const
 {
     switch (level) {

@@ -52,6 +52,10 @@ public:
     static constexpr int kAlertLimit = kLineLimit / 2;
 
 public slots:
+    // Inside a dock the window is a part of it and stays shown: Escape, or any other way of
+    // rejecting it, does nothing there. A window of its own closes as a dialog does.
+    void reject() override;
+
     void clearText();
     void warnText();
     void errText();

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
+#include <QMap>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -110,6 +111,8 @@ private slots:
     void outputDockWhollyInsideAtMinimumSize();
     void firstArrangementShowsAWholeFieldRow_data();
     void firstArrangementShowsAWholeFieldRow();
+    void maximizeAndRestoreGiveBackTheArrangement();
+    void escapeInEveryDockKeepsItShown();
 };
 
 void TestMainWindow::initTestCase()
@@ -449,6 +452,114 @@ void TestMainWindow::firstArrangementShowsAWholeFieldRow()
                  qPrintable(label->text()));
         QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
     }
+}
+
+// Each dock's size, by name.
+QMap<QString, QSize> dockSizes(const MainWindow &w)
+{
+    QMap<QString, QSize> out;
+    for (QDockWidget *dock : w.findChildren<QDockWidget *>()) {
+        if (dock->isVisible())
+            out.insert(dock->objectName(), dock->size());
+    }
+    return out;
+}
+
+// Maximizing and restoring the window, again and again, brings back the arrangement it had
+// before: no dock shrinks toward its minimum while another grows at each round.
+void TestMainWindow::maximizeAndRestoreGiveBackTheArrangement()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.outputDock()->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // Room for the window to grow on the small test screen: the Output above the Fields.
+    w.hexDock()->hide();
+    w.treeDock()->hide();
+    w.historyDock()->hide();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.setGeometry(QRect(available.topLeft() + QPoint(20, 20),
+                        QSize(available.width() - 100, w.minimumSizeHint().height() + 60)));
+    QTRY_COMPARE(w.height(), w.minimumSizeHint().height() + 60);
+    const QSize normal = w.size();
+    QVERIFY2(available.height() - normal.height() > 100, qPrintable(QString::number(normal.height())));
+    QCoreApplication::processEvents();
+    // As at a start with a saved layout.
+    QVERIFY(w.restoreState(w.saveState()));
+    QCoreApplication::processEvents();
+    const QMap<QString, QSize> before = dockSizes(w);
+    QCOMPARE(before.size(), 2);
+
+    for (int round = 0; round < 3; ++round) {
+        w.showMaximized();
+        QTRY_COMPARE(w.frameGeometry().size(), available.size());
+        QCoreApplication::processEvents();
+        w.showNormal();
+        QTRY_COMPARE(w.size(), normal);
+        QTRY_VERIFY(dockSizes(w).size() == before.size());
+        QCoreApplication::processEvents();
+        const QMap<QString, QSize> after = dockSizes(w);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            const QSize now = after.value(it.key());
+            QVERIFY2(qAbs(now.width() - it->width()) <= 4 && qAbs(now.height() - it->height()) <= 4,
+                     qPrintable(QStringLiteral("round %1: %2 was %3x%4, is %5x%6")
+                                    .arg(round + 1)
+                                    .arg(it.key())
+                                    .arg(it->width())
+                                    .arg(it->height())
+                                    .arg(now.width())
+                                    .arg(now.height())));
+        }
+    }
+
+    // A dock closed while the window is maximized stays closed when it is restored.
+    w.showMaximized();
+    QTRY_COMPARE(w.frameGeometry().size(), available.size());
+    w.outputDock()->close();
+    w.showNormal();
+    QTRY_COMPARE(w.size(), normal);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QVERIFY(w.outputDock()->isHidden());
+    QVERIFY(w.fieldsDock()->isVisible());
+}
+
+// Escape wherever the focus is in a dock hides nothing and leaves every dock its content: the
+// standard docks, the Output's message window and the queue and schedule docks.
+void TestMainWindow::escapeInEveryDockKeepsItShown()
+{
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.outputDock()->setWidget(new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString()));
+    QVERIFY(QMetaObject::invokeMethod(&w, "slotOnAddNewDravinQueDock"));
+    QVERIFY(QMetaObject::invokeMethod(&w, "slotOnAddNewCommandSchedule"));
+    w.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QTRY_VERIFY(w.outputDock()->widget()->isVisible());
+
+    const QList<QDockWidget *> docks = w.findChildren<QDockWidget *>();
+    QVERIFY(docks.size() >= 7);
+    int keys = 0;
+    for (QDockWidget *dock : docks) {
+        dock->raise();
+        QTRY_VERIFY(dock->widget()->isVisible());
+        for (QWidget *target : dock->findChildren<QWidget *>()) {
+            if (!target->isVisible() || target->focusPolicy() == Qt::NoFocus)
+                continue;
+            QTest::keyClick(target, Qt::Key_Escape);
+            ++keys;
+        }
+        QCoreApplication::processEvents();
+        for (QDockWidget *each : docks) {
+            QVERIFY2(!each->isHidden(), qPrintable(dock->objectName() + " hid " + each->objectName()));
+            QVERIFY2(!each->widget()->isHidden(),
+                     qPrintable(dock->objectName() + " hid the content of " + each->objectName()));
+        }
+    }
+    QVERIFY(keys > 20);
+    QVERIFY(w.isVisible());
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindow)

@@ -1,6 +1,7 @@
 // The main window's numbered queue and schedule docks (numbering, Window-menu entries, wiring
 // to the history, closing, also in the middle of a timed run) and the hot-key list.
 
+#include "common/guitestsupport.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 #include "model/dravintablerecord.h"
@@ -13,8 +14,12 @@
 #include <QAction>
 #include <QDialog>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -66,6 +71,8 @@ private slots:
     void closeDuringARun();
     void scheduleFollowsTheConfiguration();
     void hotKeys();
+    void docksKeepTheWindowOnTheScreen_data();
+    void docksKeepTheWindowOnTheScreen();
 };
 
 void TestMainWindowQueues::initTestCase()
@@ -225,6 +232,57 @@ void TestMainWindowQueues::hotKeys()
                           "       \"`\" - send the last command\n"));
     QCOMPARE(text.count("tool:\n"), 6);
     QCOMPARE(text.count("\n\n   "), 6);
+}
+
+void TestMainWindowQueues::docksKeepTheWindowOnTheScreen_data()
+{
+    QTest::addColumn<QStringList>("adds");
+    QTest::newRow("queue") << QStringList{"slotOnAddNewDravinQueDock"};
+    QTest::newRow("queue and schedule")
+        << QStringList{"slotOnAddNewDravinQueDock", "slotOnAddNewCommandSchedule"};
+    QTest::newRow("two of each")
+        << QStringList{"slotOnAddNewDravinQueDock", "slotOnAddNewCommandSchedule",
+                       "slotOnAddNewDravinQueDock", "slotOnAddNewCommandSchedule"};
+}
+
+// Queue and schedule docks opened into the right column beside History and Output never make
+// the window's minimum larger than the screen: a window that fills the screen keeps its size,
+// its status bar in sight, and each new dock shows its first buttons and scrolls below that.
+void TestMainWindowQueues::docksKeepTheWindowOnTheScreen()
+{
+    QFETCH(QStringList, adds);
+    WindowFixture f;
+    MainWindow *w = f.window.get();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    w->setGeometry(available);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+
+    for (const QString &add : adds)
+        QVERIFY(QMetaObject::invokeMethod(w, add.toLatin1()));
+    QCoreApplication::processEvents();
+    QVERIFY2(w->minimumSize().height() <= available.height(),
+             qPrintable(QStringLiteral("minimum height %1 on a screen of %2")
+                            .arg(w->minimumSize().height())
+                            .arg(available.height())));
+    QVERIFY(w->minimumSize().width() <= available.width());
+    QTRY_COMPARE(w->size(), available.size());
+    QTRY_VERIFY(w->statusBar()->isVisible());
+    QVERIFY(w->rect().contains(QRect(w->statusBar()->mapTo(w, QPoint(0, 0)),
+                                     w->statusBar()->size())));
+    // Every dock is open; the last one opened is in sight with the first button of its panel.
+    const QList<i_EditableTable *> docks = w->findChildren<i_EditableTable *>();
+    QCOMPARE(docks.size(), adds.size());
+    for (i_EditableTable *dock : docks)
+        QVERIFY(!dock->isHidden());
+    i_EditableTable *last = docks.last();
+    QTRY_VERIFY(last->isVisible());
+    QPushButton *first = testsupport::findButton(
+        last, qobject_cast<DravinQueDockWidget *>(last) ? "Send" : "Send Schedule");
+    QVERIFY(first);
+    QTRY_VERIFY(first->isVisible());
+    const QRect button(first->mapTo(last, QPoint(0, 0)), first->size());
+    QVERIFY2(last->rect().contains(button), qPrintable(last->objectName()));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestMainWindowQueues)

@@ -17,11 +17,14 @@
 
 #include <QAction>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -41,6 +44,7 @@ public:
     using DravinQueDockWidget::DravinQueDockWidget;
     using DravinQueDockWidget::m_pButtonsLayout;
     using DravinQueDockWidget::m_pOpenMenu;
+    using DravinQueDockWidget::m_pTableView;
 
     QPushButton *button(const QString &text) const { return testsupport::findButton(this, text); }
 };
@@ -67,6 +71,8 @@ private slots:
     void rowsLockedDuringARun();
     void deletionEndsTheRun();
     void closeStopsTheRun();
+    void lowDockScrollsItsPanel();
+    void selectedRowsAfterARunCanBeSent();
 
 private:
     Record addRow(quint16 msgId, double shift = 0.1, const QString &notes = QString());
@@ -341,6 +347,71 @@ void TestQueueDock::closeStopsTheRun()
     QVERIFY(!m_dock->isRunning());
     QVERIFY(!m_dock->queue()->isRunning());
     QCOMPARE(m_queue->getRecordCount(), 0u);
+}
+
+
+// A dock lower than its side panel shows the panel's first button and scrolls to the rest: its
+// minimum height is far below the panel's, so a column of docks fits a screen.
+void TestQueueDock::lowDockScrollsItsPanel()
+{
+    QPushButton *send = m_dock->button("Send");
+    QPushButton *setTime = m_dock->button("Set time");
+    QVERIFY(send && setTime);
+    auto *area = qobject_cast<QScrollArea *>(setTime->parentWidget()->parentWidget()->parentWidget());
+    QVERIFY(area);
+    const int panelHeight = area->widget()->sizeHint().height();
+    QVERIFY2(m_dock->minimumSizeHint().height() < panelHeight / 2,
+             qPrintable(QStringLiteral("dock minimum %1, panel %2")
+                            .arg(m_dock->minimumSizeHint().height())
+                            .arg(panelHeight)));
+
+    m_dock->resize(m_dock->sizeHint().width(), m_dock->minimumSizeHint().height());
+    m_dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dock));
+    QTRY_COMPARE(m_dock->height(), m_dock->minimumSizeHint().height());
+    const auto inView = [area](QWidget *w) {
+        return area->viewport()->rect().contains(
+            QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size()));
+    };
+    QTRY_VERIFY(inView(send));
+    QVERIFY(!inView(setTime));
+    QVERIFY(area->verticalScrollBar()->isVisible());
+    // The panel is as wide as it needs beside the scroll bar: nothing is cut at its side.
+    QCOMPARE(area->widget()->width(), area->viewport()->width());
+    QVERIFY(area->widget()->width() >= area->widget()->minimumSizeHint().width());
+    area->ensureWidgetVisible(setTime);
+    QTRY_VERIFY(inView(setTime));
+}
+
+// A run that emptied the queue leaves its panel disabled until a row is chosen. Rows opened from
+// a file and then selected without a press (Save selects them all; Ctrl+A) can be sent,
+// deleted, moved and timed at once.
+void TestQueueDock::selectedRowsAfterARunCanBeSent()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString file = dir.filePath("two.que");
+    addRow(kSetMode, 0.1, "a");
+    addRow(kSetMode, 0.2, "b");
+    QVERIFY(m_queue->slotSaveTableNative(file) > 0);
+    m_dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dock));
+    QSignalSpy completed(m_dock.data(), &DravinQueDockWidget::signalQueueCompleted);
+    QVERIFY(m_dock->slotBtnAutoSendPressed());
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 10000);
+    QCOMPARE(m_queue->getRecordCount(), 0u);
+    QVERIFY(!m_dock->button("Send")->isEnabled());
+
+    QVERIFY(m_dock->slotOpenQueueFromFile(file));
+    QCOMPARE(notes(), QStringList({"a", "b"}));
+    QTest::keyClick(m_dock->m_pTableView, Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(m_dock->m_pTableView->selectionModel()->hasSelection());
+    for (const char *text : {"Send", "Delete (Del)", "Up (Ctrl+Up)", "Down (Ctrl+Down)",
+                             "Set time"})
+        QVERIFY2(m_dock->button(text)->isEnabled(), text);
+    QVERIFY(!m_dock->button("Stop")->isEnabled());
+    m_dock->button("Send")->click();
+    QCOMPARE(notes(), QStringList({"b"}));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestQueueDock)

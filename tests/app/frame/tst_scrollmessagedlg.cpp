@@ -1,8 +1,10 @@
 #include "common/guitestsupport.h"
 #include "messagewindowlines.h"
+#include "app/frame/outputdock.h"
 #include "app/frame/scrollmessagedlg.h"
 
 #include <QCheckBox>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -59,6 +61,8 @@ private slots:
     void longMessageShowsItsBeginning();
     void alertComesIntoView_data();
     void alertComesIntoView();
+    void escapeLeavesTheDockedWindowShown_data();
+    void escapeLeavesTheDockedWindowShown();
 };
 
 void TestScrollMessageDlg::initTestCase()
@@ -620,6 +624,52 @@ void TestScrollMessageDlg::alertComesIntoView()
     } else {
         QVERIFY2(inView.contains(broughtIntoView), qPrintable(inView.join('|')));
     }
+}
+
+void TestScrollMessageDlg::escapeLeavesTheDockedWindowShown_data()
+{
+    QTest::addColumn<bool>("floating");
+    QTest::addColumn<QString>("target"); // the object that has the key: the view or a button
+    QTest::newRow("docked, in the text") << false << "text";
+    QTest::newRow("docked, on Clear") << false << "Clear";
+    QTest::newRow("docked, on a filter") << false << "Errors only";
+    QTest::newRow("floating, in the text") << true << "text";
+}
+
+// The message window inside the Output dock is a part of the dock: Escape wherever the focus is
+// in it leaves the messages shown, and the dock keeps its size.
+void TestScrollMessageDlg::escapeLeavesTheDockedWindowShown()
+{
+    QFETCH(bool, floating);
+    QFETCH(QString, target);
+    QMainWindow main;
+    auto *dock = new OutputDockWidget(QStringLiteral("Output"), &main);
+    main.addDockWidget(Qt::RightDockWidgetArea, dock);
+    auto *window = new ScrollMessageDlg(nullptr, QStringLiteral("Messages"), QString());
+    dock->setWidget(window);
+    window->addMsg(QString(), QStringLiteral("a line"), QtWarningMsg);
+    main.resize(800, 500);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    dock->setFloating(floating);
+    QTRY_VERIFY(window->isVisible());
+    const QSize before = dock->size();
+
+    QWidget *key = window->findChild<QTextEdit *>();
+    if (target != QLatin1String("text"))
+        key = target == QLatin1String("Clear")
+                  ? static_cast<QWidget *>(window->findChild<QPushButton *>())
+                  : checkBox(*window, target);
+    QVERIFY(key);
+    QSignalSpy rejected(window, &QDialog::rejected);
+    QTest::keyClick(key, Qt::Key_Escape);
+    QTest::keyClick(key, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QVERIFY(window->isVisible());
+    QVERIFY(dock->isVisible());
+    QCOMPARE(rejected.count(), 0);
+    QCOMPARE(dock->size(), before);
+    QTRY_VERIFY(window->findChild<QTextEdit *>()->toPlainText().contains("a line"));
 }
 
 QTEST_MAIN(TestScrollMessageDlg)
