@@ -11,6 +11,7 @@
 #include "app/frame/outputdock.h"
 #include "app/windowfit.h"
 #include "model/filewrite.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QDockWidget>
@@ -32,7 +33,8 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Failed to open %1\n%2").arg(fileName, file.errorString()), m_headless);
+                      tr("Failed to open %1\n%2").arg(quotedText(fileName), file.errorString()),
+                      m_headless);
         return;
     }
 
@@ -41,7 +43,7 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
         file.cancelWriting();
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
                       tr("Error writing to %1\n%2")
-                          .arg(fileName,
+                          .arg(quotedText(fileName),
                                tr("The window geometry takes %1 bytes; a layout file holds "
                                   "at most %2.")
                                    .arg(geometry.size())
@@ -54,7 +56,8 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
     // flushed, which commit() alone does not report.
     if (!writeAll(file, bytes) || !flushAll(file) || !file.commit()) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Error writing to %1\n%2").arg(fileName, writeFailureReason(file)),
+                      tr("Error writing to %1\n%2")
+                          .arg(quotedText(fileName), writeFailureReason(file)),
                       m_headless);
     }
 }
@@ -70,7 +73,7 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
             << tr("Can't find default layout file %1\n(%2)\nIf this is the first time you "
                   "start application,\nplease create a new default layout file with \n\"File "
                   "- Save layout\" menu.")
-                   .arg(fileName, reason);
+                   .arg(quotedText(fileName), reason);
         return false;
     }
 
@@ -84,7 +87,7 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
     setDefaultLayout();
     qWarning().noquote() << tr("Default layout file \"%1\" not found. Please save new layout "
                                "or set another file in config.")
-                                .arg(fileName);
+                                .arg(quotedText(fileName));
     return false;
 }
 

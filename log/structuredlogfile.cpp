@@ -2,6 +2,7 @@
 
 #include "model/logappend.h"
 #include "log/logtime.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -27,16 +28,17 @@ bool StructuredLogFile::m_open(int lines)
     // be opened. Without it the line is dropped rather than written elsewhere.
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
-        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir, lines);
+        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + quotedText(dir),
+                 lines);
         return false;
     }
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        m_failed(m_openFailureText + m_path, lines);
+        m_failed(m_openFailureText + quotedText(m_path), lines);
         return false;
     }
     if (!m_place.take(m_file, &m_end)) {
         m_file.close();
-        m_failed(m_openFailureText + m_path, lines);
+        m_failed(m_openFailureText + quotedText(m_path), lines);
         return false;
     }
     // A run killed while it wrote its last line left that line cut: this run starts below it.
@@ -84,14 +86,15 @@ bool StructuredLogFile::write(const QByteArray &lines, int count)
         const int lost = written == 0 ? count
                                       : int(std::count(bytes.constData() + written,
                                                        bytes.constData() + bytes.size(), '\n'));
-        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error),
+        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                     .arg(quotedText(m_path), error),
                  lost);
         return false;
     }
     if (const quint64 lost = m_episode.recovered()) {
         qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
                                     .arg(lost)
-                                    .arg(m_path);
+                                    .arg(quotedText(m_path));
     }
     return true;
 }
