@@ -33,7 +33,8 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Failed to open %1\n%2").arg(fileName, file.errorString()), m_headless);
+                      tr("Failed to open %1\n%2").arg(quotedText(fileName), file.errorString()),
+                      m_headless);
         return;
     }
 
@@ -42,7 +43,7 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
         file.cancelWriting();
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
                       tr("Error writing to %1\n%2")
-                          .arg(fileName,
+                          .arg(quotedText(fileName),
                                tr("The window geometry takes %1 bytes; a layout file holds "
                                   "at most %2.")
                                    .arg(geometry.size())
@@ -55,7 +56,8 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
     // flushed, which commit() alone does not report.
     if (!writeAll(file, bytes) || !flushAll(file) || !file.commit()) {
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Error writing to %1\n%2").arg(fileName, writeFailureReason(file)),
+                      tr("Error writing to %1\n%2")
+                          .arg(quotedText(fileName), writeFailureReason(file)),
                       m_headless);
     }
 }
@@ -102,7 +104,7 @@ bool MainWindow::loadLayoutFromFile(const QString &fileName)
             << tr("Can't find default layout file %1\n(%2)\nIf this is the first time you "
                   "start application,\nplease create a new default layout file with \n\"File "
                   "- Save layout\" menu.")
-                   .arg(fileName, openError);
+                   .arg(quotedText(fileName), openError);
         return false;
     }
     setDefaultLayout();

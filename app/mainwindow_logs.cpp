@@ -34,6 +34,29 @@ bool sameFile(const QString &a, const QString &b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
+// Opens the reception log at `path` for the operation named `operation` (the caption of its
+// file dialog). A file that does not open is said in a box; a file that opens but is of
+// neither kind is said in a warning. Either gives Kind::Unknown, and `opened` tells which.
+receptionlog::Kind openReceptionLog(QFile &file, const QString &operation, MainWindow *window,
+                                    bool &opened)
+{
+    const QString path = file.fileName();
+    opened = file.open(QIODevice::ReadOnly);
+    if (!opened) {
+        showNoticeBox(window, QMessageBox::Warning, MainWindow::tr("Error"),
+                      MainWindow::tr("Failed to open %1\n%2")
+                          .arg(quotedText(path), file.errorString()),
+                      window->isHeadless());
+        return receptionlog::Kind::Unknown;
+    }
+    const receptionlog::Kind kind = receptionlog::kindOf(path);
+    if (kind == receptionlog::Kind::Unknown)
+        qWarning().noquote() << MainWindow::tr("%1: %2 is no reception log (.kss or "
+                                               ".satnogs.csv); nothing was read.")
+                                    .arg(operation, quotedText(path));
+    return kind;
+}
+
 } // namespace
 
 void MainWindow::saveLog()
@@ -49,7 +72,8 @@ bool MainWindow::saveLogTo(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning().noquote() << tr("Failed to open file to save log: %1").arg(path);
+        qWarning().noquote()
+            << tr("Failed to open file to save log: %1").arg(quotedText(path));
         return false;
     }
     DravinTableModel *history = m_historyModel.data();
@@ -69,13 +93,15 @@ bool MainWindow::saveLogTo(const QString &path)
         line += record->toLogStr().toUtf8();
         if (!writeAll(file, line)) {
             qWarning().noquote()
-                << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
+                << tr("Failed to save log: %1 (%2)")
+                       .arg(quotedText(path), writeFailureReason(file));
             return false;
         }
     }
     if (!flushAll(file) || !file.commit()) {
         qWarning().noquote()
-            << tr("Failed to save log: %1 (%2)").arg(path, writeFailureReason(file));
+            << tr("Failed to save log: %1 (%2)")
+                   .arg(quotedText(path), writeFailureReason(file));
         return false;
     }
     return true;
@@ -98,18 +124,10 @@ int MainWindow::openLogFrom(const QString &path)
         return -1;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Failed to open %1\n%2").arg(path, file.errorString()), m_headless);
-        return -1;
-    }
-    const receptionlog::Kind kind = receptionlog::kindOf(path);
-    if (kind == receptionlog::Kind::Unknown) {
-        qWarning().noquote() << tr("Open log: %1 is no reception log (.kss or .satnogs.csv); "
-                                   "nothing was read.")
-                                    .arg(quotedText(path));
-        return 0;
-    }
+    bool opened = false;
+    const receptionlog::Kind kind = openReceptionLog(file, tr("Open log"), this, opened);
+    if (kind == receptionlog::Kind::Unknown)
+        return opened ? 0 : -1;
     DravinHistoryDockWidget *history = historyDock();
     if (!history)
         return 0;
@@ -182,14 +200,11 @@ int MainWindow::submitLogFrom(const QString &path)
         return -1;
     }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Failed to open %1\n%2").arg(path, file.errorString()), m_headless);
-        return -1;
-    }
-    const receptionlog::Kind kind = receptionlog::kindOf(path);
+    bool opened = false;
+    const receptionlog::Kind kind =
+        openReceptionLog(file, tr("Submit telemetry from log"), this, opened);
     if (kind == receptionlog::Kind::Unknown)
-        return 0;
+        return opened ? 0 : -1;
 
     int forwarded = 0;
     int withoutTime = 0;

@@ -21,6 +21,7 @@
 #include "model/passlinewriter.h"
 #include "model/tarserial.h"
 #include "model/treemodel.h"
+#include "model/quotedtext.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -144,7 +145,7 @@ void Startup::m_openDiagnostics()
                                  "Qt's own Russian texts were not found (%1): file dialogs and "
                                  "the buttons of message boxes stay in English. The system "
                                  "package qttranslations5-l10n installs them.")
-                                 .arg(qtTranslationFile());
+                                 .arg(quotedText(qtTranslationFile()));
 }
 
 void Startup::m_recoverProfileLoad()

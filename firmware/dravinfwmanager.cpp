@@ -13,6 +13,7 @@
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
+#include "model/quotedtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -204,7 +205,7 @@ void DravinFWManager::slotHandleFileDialog()
         return;
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(name);
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name));
         return;
     }
     m_pFwSizeEdit->setText(QString::number(file.size()));

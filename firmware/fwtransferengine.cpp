@@ -135,7 +135,7 @@ bool FwTransferEngine::m_openFirmware(QFile &file)
     if (file.open(QIODevice::ReadOnly))
         return true;
     const QString text = QCoreApplication::translate("DravinFWManager", "Can't open file %1")
-                             .arg(m_settings.filePath);
+                             .arg(quotedText(m_settings.filePath));
     qCritical().noquote() << text;
     m_setStatus(text);
     return false;
@@ -239,7 +239,8 @@ void FwTransferEngine::sendFileDirectly()
         if (!written) {
             blockFile.cancelWriting();
             const QString text =
-                QCoreApplication::translate("DravinFWManager", "Can't create file %1").arg(name);
+                QCoreApplication::translate("DravinFWManager", "Can't create file %1")
+                    .arg(quotedText(name));
             qCritical().noquote() << text;
             m_abortAction(text);
             return;
@@ -364,6 +365,6 @@ void FwTransferEngine::removeTempFiles()
         if (m_settings.deleteTempFiles && !QFile::remove(name))
             qWarning().noquote()
                 << QCoreApplication::translate("DravinFWManager", "Can't remove temp file %1")
-                       .arg(name);
+                       .arg(quotedText(name));
     }
 }

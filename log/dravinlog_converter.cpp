@@ -1,6 +1,7 @@
 // The converter from the regular history log to the structured logs.
 
 #include "log/dravinlog.h"
+#include "model/quotedtext.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -25,7 +26,7 @@ bool openForReading(QFile &file)
     if (file.open(QIODevice::ReadOnly | QIODevice::Text))
         return true;
     qCritical().noquote() << QStringLiteral("DravinLog: Can't open log file on reading: ")
-                                 + file.fileName();
+                                 + quotedText(file.fileName());
     return false;
 }
 

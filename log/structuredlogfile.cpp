@@ -29,7 +29,8 @@ bool StructuredLogFile::m_open(int lines)
     // be opened. Without it the line is dropped rather than written elsewhere.
     const QString dir = QFileInfo(m_path).absolutePath();
     if (!QFileInfo(dir).isDir() && !QDir().mkdir(dir) && !QFileInfo(dir).isDir()) {
-        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + dir, lines);
+        m_failed(QStringLiteral("DravinLog: Can't create log directory: ") + quotedText(dir),
+                 lines);
         return false;
     }
     // Only a regular file is written; a pipe, a device or a folder at the path is not opened.
@@ -93,14 +94,15 @@ bool StructuredLogFile::write(const QByteArray &lines, int count)
         const int lost = written == 0 ? count
                                       : int(std::count(bytes.constData() + written,
                                                        bytes.constData() + bytes.size(), '\n'));
-        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(m_path, error),
+        m_failed(QStringLiteral("DravinLog: Can't write log file: %1 (%2)")
+                     .arg(quotedText(m_path), error),
                  lost);
         return false;
     }
     if (const quint64 lost = m_episode.recovered()) {
         qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
                                     .arg(lost)
-                                    .arg(m_path);
+                                    .arg(quotedText(m_path));
     }
     return true;
 }

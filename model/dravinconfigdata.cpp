@@ -2,6 +2,7 @@
 #include "model/textnumbers.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -58,11 +59,11 @@ int DravinConfigData::fromXMLFile(const QString &path)
     }
     QFile file(path);
     if (!file.exists()) {
-        out << QStringLiteral("File %1 does not exist.\n").arg(path);
+        out << QStringLiteral("File %1 does not exist.\n").arg(quotedText(path));
         return -20;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        out << QStringLiteral("Failed to open file %1.\n").arg(path);
+        out << QStringLiteral("Failed to open file %1.\n").arg(quotedText(path));
         return -20;
     }
 
@@ -209,5 +210,5 @@ void DravinConfigData::saveToFile(const QString &path)
         if (!xml.hasError() && file.flush() && file.commit())
             return;
     }
-    qCritical() << QStringLiteral("Can't create file %1").arg(path);
+    qCritical() << QStringLiteral("Can't create file %1").arg(quotedText(path));
 }

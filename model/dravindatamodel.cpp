@@ -429,12 +429,12 @@ int DravinDataModel::fromXMLFile(QString *path)
         return -10;
     }
     if (!QFileInfo::exists(*path)) {
-        writeStdout(QStringLiteral("File %1 does not exist.\n").arg(*path));
+        writeStdout(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
         return -20;
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        writeStdout(QStringLiteral("Failed to open file %1.\n").arg(*path));
+        writeStdout(QStringLiteral("Failed to open file %1.\n").arg(quotedText(*path)));
         return -20;
     }
 

@@ -10,18 +10,22 @@ bool escaped(char16_t c)
         || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
-// Characters the quote writes for the character.
-int printedLength(char16_t c)
+// Characters the quote writes for the character; without escaping, just the character.
+int printedLength(char16_t c, bool escaping)
 {
+    if (!escaping)
+        return 1;
     if (escaped(c))
         return c <= 0xFF ? 4 : 6;
     return c == '\\' ? 2 : 1;
 }
 
-void appendPrinted(QString &out, char16_t c)
+void appendPrinted(QString &out, char16_t c, bool escaping)
 {
     static const char digits[] = "0123456789ABCDEF";
-    if (escaped(c)) {
+    if (!escaping) {
+        out += QChar(c);
+    } else if (escaped(c)) {
         out += QLatin1Char('\\');
         if (c <= 0xFF) {
             out += QLatin1Char('x');
@@ -65,17 +69,18 @@ qint64 utf8Length(const QChar *c, int size)
     return length;
 }
 
-// The first `size` characters (UTF-16 units, or Latin-1 bytes) quoted within `limit`; `whole`
-// is the length the suffix names when they do not all fit.
+// The first `size` characters (UTF-16 units, or Latin-1 bytes) quoted within `limit`, escaped
+// or as they are; `whole` is the length the suffix names when they do not all fit.
 template <typename Unit, typename Wide>
-QString quote(const Unit *text, int size, int limit, Wide toChar, qint64 (*whole)(const Unit *, int))
+QString quote(const Unit *text, int size, int limit, bool escaping, Wide toChar,
+              qint64 (*whole)(const Unit *, int))
 {
     // The units whose quote fits, counted only as far as the limit.
     int fits = 0;
     qint64 printed = 0;
     for (; fits < size; ++fits) {
         const char16_t c = toChar(text[fits]);
-        int length = printedLength(c);
+        int length = printedLength(c, escaping);
         // A surrogate pair is kept whole or not at all.
         if (QChar::isHighSurrogate(c) && fits + 1 < size && QChar::isLowSurrogate(toChar(text[fits + 1])))
             length = 2;
@@ -88,7 +93,7 @@ QString quote(const Unit *text, int size, int limit, Wide toChar, qint64 (*whole
     QString out;
     out.reserve(int(printed) + (fits < size ? 24 : 0));
     for (int i = 0; i < fits; ++i)
-        appendPrinted(out, toChar(text[i]));
+        appendPrinted(out, toChar(text[i]), escaping);
     if (fits < size)
         out += omittedSuffix(whole(text, size));
     return out;
@@ -103,13 +108,22 @@ qint64 byteCount(const uchar *, int size)
 
 QString quotedText(const QString &text, int limit)
 {
-    return quote(text.constData(), text.size(), qMax(0, limit),
+    return quote(text.constData(), text.size(), qMax(0, limit), true,
+                 [](QChar c) { return char16_t(c.unicode()); }, &utf8Length);
+}
+
+QString shortenedText(const QString &text, int limit)
+{
+    // Nothing to count or copy for the many lines that fit.
+    if (text.size() <= limit)
+        return text;
+    return quote(text.constData(), text.size(), qMax(0, limit), false,
                  [](QChar c) { return char16_t(c.unicode()); }, &utf8Length);
 }
 
 QString quotedText(const QByteArray &bytes, int limit)
 {
     const int end = int(qstrnlen(bytes.constData(), uint(bytes.size())));
-    return quote(reinterpret_cast<const uchar *>(bytes.constData()), end, qMax(0, limit),
+    return quote(reinterpret_cast<const uchar *>(bytes.constData()), end, qMax(0, limit), true,
                  [](uchar b) { return char16_t(b); }, &byteCount);
 }

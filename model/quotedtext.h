@@ -20,3 +20,9 @@ QString quotedText(const QString &text, int limit = kQuotedChars);
 // The same for bytes: those before the first zero byte, read as Latin-1, escaped as above;
 // N counts the bytes before the first zero byte.
 QString quotedText(const QByteArray &bytes, int limit = kQuotedChars);
+
+// The text cut as quotedText cuts it, nothing escaped: whole when it has at most `limit`
+// characters, otherwise its first ones (a surrogate pair kept whole or not at all) followed by
+// "... (N bytes)". For a line of the program's own, in which outside input is quoted already
+// and whose line breaks are its own.
+QString shortenedText(const QString &text, int limit);

@@ -77,12 +77,12 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
         return;
     }
     if (!QFileInfo::exists(*path)) {
-        warn(QStringLiteral("File %1 does not exist.\n").arg(*path));
+        warn(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
         return;
     }
     QFile file(*path);
     if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("Failed to open file %1.\n").arg(*path));
+        warn(QStringLiteral("Failed to open file %1.\n").arg(quotedText(*path)));
         return;
     }
     moduleItem = nullptr;
@@ -220,7 +220,7 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
     }
     if (xml.hasError()) {
         warn(QStringLiteral("File read error: %1 in file %2 at line %3, column %4.\n")
-                 .arg(xml.errorString(), *path)
+                 .arg(quotedText(xml.errorString()), quotedText(*path))
                  .arg(xml.lineNumber())
                  .arg(xml.columnNumber()));
     }
@@ -263,7 +263,7 @@ int TreeModel::toXMLfile(QString *path, bool all)
     const QString name = path ? *path : QString();
     QSaveFile file(name);
     if (name.isEmpty() || !file.open(QIODevice::WriteOnly)) {
-        qCritical() << QStringLiteral("Can't create file %1").arg(name);
+        qCritical() << QStringLiteral("Can't create file %1").arg(quotedText(name));
         return -1;
     }
     QXmlStreamWriter writer(&file);
@@ -279,7 +279,7 @@ int TreeModel::toXMLfile(QString *path, bool all)
     // The file buffers what the writer writes: a failed write shows only when the buffer is
     // flushed, which commit() alone does not report.
     if (writer.hasError() || !file.flush() || !file.commit()) {
-        qCritical() << QStringLiteral("Can't create file %1").arg(name);
+        qCritical() << QStringLiteral("Can't create file %1").arg(quotedText(name));
         return -1;
     }
     return 0;

@@ -118,7 +118,7 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCritical().noquote() << tr("Can't create file %1").arg(path);
+        qCritical().noquote() << tr("Can't create file %1").arg(quotedText(path));
         return false;
     }
     QXmlStreamWriter xml(&file);
@@ -187,7 +187,7 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
     xml.writeEndElement();  // no end of document: no line feed after the last tag
 
     if (xml.hasError() || !file.flush() || !file.commit()) {
-        qCritical().noquote() << tr("Can't create file %1").arg(path);
+        qCritical().noquote() << tr("Can't create file %1").arg(quotedText(path));
         return false;
     }
     return true;
@@ -202,7 +202,7 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
         return;
     QFile file(fName);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(fName);
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fName));
         return;
     }
     m_fileName = fName;
@@ -217,10 +217,10 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
             m_readRackElement(&xml, fName);
     }
     if (xml.hasError()) {
-        qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + fName
-                                     + QStringLiteral(": ") + xml.errorString();
+        qCritical().noquote() << QStringLiteral("Error: Failed to parse file ") + quotedText(fName)
+                                     + QStringLiteral(": ") + quotedText(xml.errorString());
     } else if (file.error() != QFileDevice::NoError) {
-        qCritical().noquote() << QStringLiteral("Error: Cannot read file ") + fName
+        qCritical().noquote() << QStringLiteral("Error: Cannot read file ") + quotedText(fName)
                                      + QStringLiteral(": ") + file.errorString();
     }
     file.close();

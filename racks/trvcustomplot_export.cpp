@@ -5,6 +5,7 @@
 
 #include "app/frame/filechooser.h"
 #include "racks/instrumentrackdock.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -122,7 +123,7 @@ bool TrvCustomPlot::savePlotData(const QString &fileName)
 {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCritical() << tr("Plot data file creation failed: %1").arg(fileName);
+        qCritical() << tr("Plot data file creation failed: %1").arg(quotedText(fileName));
         return false;
     }
     QTextStream out(&file);
@@ -144,7 +145,7 @@ bool TrvCustomPlot::savePlotData(const QString &fileName)
     }
     out.flush();
     if (out.status() != QTextStream::Ok || !commit(file)) {
-        qCritical() << tr("Plot data file creation failed: %1").arg(fileName);
+        qCritical() << tr("Plot data file creation failed: %1").arg(quotedText(fileName));
         return false;
     }
     return true;

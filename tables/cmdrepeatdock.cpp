@@ -168,7 +168,7 @@ void CmdRepeatDockWidget::loadFromFile(QString path)
         return;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(path);
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(path));
         return;
     }
     QTextStream in(&file);

@@ -168,22 +168,23 @@ public:
     static constexpr int kMaxFileRows = 65535;
     // The longest line, in characters, that a text table file may hold (2 MiB of ASCII). A row
     // of a message of 65 535 data bytes is under 132 000 characters with its head and send
-    // time, so this leaves ample room for notes; a longer line is no row, and the file is
-    // refused when one is met, before more of it is read.
+    // time, so this leaves ample room for notes; a longer line of the table is no row, and the
+    // file is refused when one is met, before more of it is read.
     static constexpr int kMaxFileLineLength = 2 * 1024 * 1024;
 
     // Appends the rows of a text table file (one message line per row with "time:" and
     // "notes:"; lines end with LF, CR LF or CR, also converted once more: CR CR LF, LF CR).
     // Every line is read before any row is added: a line that does not read, or a file of more
-    // than kMaxFileRows rows, or a line longer than kMaxFileLineLength (wherever it is), adds
+    // than kMaxFileRows rows, or a line of the table longer than kMaxFileLineLength, adds
     // nothing at all (the rows there before stay) and gives false, as does a file that cannot
     // be opened. The file is read piece by piece: what it takes besides the rows kept is one
     // piece and one line of at most kMaxFileLineLength. Reading ends at the first empty line;
-    // a warning counts the non-empty lines left after it, read one piece at a time. Rows are
-    // stored only while filling is on.
+    // a warning counts the non-empty lines left after it, read one piece at a time whatever
+    // their length. Rows are stored only while filling is on.
     bool loadFromFile(QString fname);
-    // The same from `in`, open for reading; `fname` names it in the messages.
-    bool loadFromDevice(QIODevice &in, const QString &fname);
+    // The same from `in`, open for reading; `fname` names it in the messages, whose line
+    // numbers count `linesBefore` lines ahead of what `in` holds.
+    bool loadFromDevice(QIODevice &in, const QString &fname, qint64 linesBefore = 0);
     // Appends the binary table block (u16 row count, then per row the i32 send time, the
     // 8-byte head and the data) to `block`. Returns the size of `block`; 0 for a table without
     // rows (nothing appended); kFileRowMissing for a row without record and kBlockOutOfRange

@@ -7,6 +7,7 @@
 #include "tables/dravintablemodel.h"
 
 #include "model/filewrite.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QSaveFile>
@@ -84,11 +85,12 @@ int DravinTableModel::slotSaveTableBinary(const QString &fname)
         return size;
     QSaveFile file(fname);
     if (!file.open(QIODevice::WriteOnly)) {
-        qCritical().noquote() << tr("Can't create file %1").arg(fname);
+        qCritical().noquote() << tr("Can't create file %1").arg(quotedText(fname));
         return kFileShortWrite;
     }
     if (!writeAll(file, block) || !flushAll(file) || !file.commit()) {
-        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
+        qCritical().noquote()
+            << tr("Can't write file %1: %2").arg(quotedText(fname), writeFailureReason(file));
         return kFileShortWrite;
     }
     return size;

@@ -6,6 +6,7 @@
 #include "tables/dravintablemodel.h"
 
 #include "model/treemodel.h"
+#include "model/quotedtext.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -211,11 +212,12 @@ void DravinTableModel::slotCommandChanged(const QSharedPointer<DravinTableRecord
     if (m_pParent) {
         if (pSender == m_pParent) {
             qWarning().noquote() << "DravinTableModel::slotCommandChanged, update signal received from"
-                                 << m_pParent->objectName();
+                                 << quotedText(m_pParent->objectName());
         } else if (pSender) {
             qWarning().noquote()
                 << "DravinTableModel::slotCommandChanged, incorrect update signal received from"
-                << pSender->objectName() << "while parent is" << m_pParent->objectName();
+                << quotedText(pSender->objectName()) << "while parent is"
+                << quotedText(m_pParent->objectName());
             return;
         } else {
             qWarning("DravinTableModel::slotCommandChanged, incorrect update signal received from nullptr");

@@ -52,8 +52,10 @@ class LineReader
 public:
     enum Result { Line, End, TooLong };
 
-    explicit LineReader(QIODevice &in)
-        : m_in(in), m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
+    LineReader(QIODevice &in, qint64 linesBefore)
+        : m_in(in),
+          m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder()),
+          m_lineNumber(linesBefore)
     {
     }
 
@@ -64,22 +66,23 @@ public:
         return advance(&line, empty);
     }
 
-    // Past the next line without keeping it: only one piece is held, however long the line.
-    // `empty` tells whether the line was empty.
+    // Past the next line without keeping it: only one piece is held, however long the line,
+    // and no line is too long to skip. `empty` tells whether the line was empty.
     Result skip(bool &empty) { return advance(nullptr, empty); }
 
-    // The number of the last line read or skipped, from 1.
-    int lineNumber() const { return m_lineNumber; }
+    // The number of the last line read or skipped, from 1, counting `linesBefore`: a file
+    // may hold more lines than an int counts (empty ones take one byte each).
+    qint64 lineNumber() const { return m_lineNumber; }
 
 private:
     Result advance(QString *line, bool &empty)
     {
-        int dropped = 0;  // characters of this line already let go (skipping only)
+        bool dropped = false;  // whether characters of this line were let go (skipping only)
         int end = m_pos;
         for (;;) {
             while (end < m_text.size() && !isLineEnd(m_text.at(end)))
                 ++end;
-            if (dropped + (end - m_pos) > DravinTableModel::kMaxFileLineLength) {
+            if (line && end - m_pos > DravinTableModel::kMaxFileLineLength) {
                 ++m_lineNumber;
                 return TooLong;
             }
@@ -89,18 +92,18 @@ private:
             // Before the next piece goes in, what was handed out is let go, and so is the line
             // read so far when it is not kept: the text held stays one piece and one line.
             const int letGo = line ? m_pos : end;
-            if (!line)
-                dropped += end - m_pos;
+            if (!line && end > m_pos)
+                dropped = true;
             m_text.remove(0, letGo);
             end -= letGo;
             m_pos = 0;
             if (!readPiece())
                 break;
         }
-        if (dropped == 0 && end == m_pos && end == m_text.size())
+        if (!dropped && end == m_pos && end == m_text.size())
             return End;
         ++m_lineNumber;
-        empty = dropped == 0 && end == m_pos;
+        empty = !dropped && end == m_pos;
         if (line)
             *line = m_text.mid(m_pos, end - m_pos);
         m_pos = end + lineEndLength(end);
@@ -144,7 +147,7 @@ private:
     std::unique_ptr<QTextDecoder> m_decoder;
     QString m_text;
     int m_pos = 0;
-    int m_lineNumber = 0;
+    qint64 m_lineNumber = 0;
     bool m_atEnd = false;
 };
 
@@ -154,7 +157,7 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
 {
     QSaveFile file(fname);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-        qCritical().noquote() << tr("Can't create file %1").arg(fname);
+        qCritical().noquote() << tr("Can't create file %1").arg(quotedText(fname));
         return kFileCannotOpen;
     }
     int result = kFileOk;
@@ -173,12 +176,13 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
                              + QLatin1Char('\n');
         if (!writeAll(file, line.toUtf8())) {
             qCritical().noquote()
-                << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
+                << tr("Can't write file %1: %2").arg(quotedText(fname), writeFailureReason(file));
             return kFileShortWrite;
         }
     }
     if (!flushAll(file) || !file.commit()) {
-        qCritical().noquote() << tr("Can't write file %1: %2").arg(fname, writeFailureReason(file));
+        qCritical().noquote()
+            << tr("Can't write file %1: %2").arg(quotedText(fname), writeFailureReason(file));
         return kFileShortWrite;
     }
     return result;
@@ -191,24 +195,15 @@ bool DravinTableModel::loadFromFile(QString fname)
     QFile file(fname);
     // Binary: the text mode would drop a lone carriage return, joining its two lines.
     if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(fname);
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fname));
         return false;
     }
-    return loadFromDevice(file, fname);
+    return loadFromDevice(file, fname, 0);
 }
 
-bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname)
+bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname, qint64 linesBefore)
 {
-    LineReader lines(in);
-    const auto refuseLongLine = [&lines, &fname]() {
-        qCritical().noquote()
-            << tr("Queue file %1: line %2 is longer than %3 characters, longer than any row of a "
-                  "table file; nothing was loaded")
-                   .arg(fname)
-                   .arg(lines.lineNumber())
-                   .arg(kMaxFileLineLength);
-        return false;
-    };
+    LineReader lines(in, linesBefore);
 
     // Every row is read first, so a bad line leaves the table as it was.
     QVector<QSharedPointer<DravinTableRecord>> records;
@@ -217,20 +212,22 @@ bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname)
         const LineReader::Result read = lines.next(line);
         if (read == LineReader::End)
             break;
-        if (read == LineReader::TooLong)
-            return refuseLongLine();
+        if (read == LineReader::TooLong) {
+            qCritical().noquote()
+                << tr("Queue file %1: line %2 is longer than %3 characters, longer than any row "
+                      "of a table file; nothing was loaded")
+                       .arg(quotedText(fname))
+                       .arg(lines.lineNumber())
+                       .arg(kMaxFileLineLength);
+            return false;
+        }
         if (line.isEmpty()) {
-            // An empty line ends the table. Rows written after it are not read, but said; they
-            // are only counted, one piece of the file at a time.
-            const int emptyLine = lines.lineNumber();
-            int unread = 0;
+            // An empty line ends the table. Lines written after it are not read, but said; they
+            // are only counted, one piece of the file at a time, however long they are.
+            const qint64 emptyLine = lines.lineNumber();
+            qint64 unread = 0;
             bool empty = false;
-            for (;;) {
-                const LineReader::Result skipped = lines.skip(empty);
-                if (skipped == LineReader::End)
-                    break;
-                if (skipped == LineReader::TooLong)
-                    return refuseLongLine();
+            while (lines.skip(empty) == LineReader::Line) {
                 if (!empty)
                     ++unread;
             }
@@ -238,7 +235,7 @@ bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname)
                 qWarning().noquote()
                     << tr("Queue file %1: the table ends at the empty line %2; %3 lines after it "
                           "were not read")
-                           .arg(fname)
+                           .arg(quotedText(fname))
                            .arg(emptyLine)
                            .arg(unread);
             break;
@@ -247,7 +244,7 @@ bool DravinTableModel::loadFromDevice(QIODevice &in, const QString &fname)
             qCritical().noquote()
                 << tr("Queue file %1 holds more than %2 rows, more than a table file may hold; "
                       "nothing was loaded")
-                       .arg(fname)
+                       .arg(quotedText(fname))
                        .arg(kMaxFileRows);
             return false;
         }

@@ -487,6 +487,6 @@ void PacketEditLayout::slotHandleFileDialog()
         file.close();
         edit->setText(name);
     } else {
-        qCritical().noquote() << tr("Can't open file %1").arg(name);
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name));
     }
 }

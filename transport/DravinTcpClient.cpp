@@ -157,13 +157,13 @@ void DravinTCPclient::m_writeFront()
             qCritical().noquote()
                 << QStringLiteral("DravinTCPclient: failed to write all the data to host %1, "
                                   "error: %2")
-                       .arg(m_host, m_socket->errorString());
+                       .arg(quotedText(m_host), m_socket->errorString());
             m_inFlightSize = n;
             return;
         }
         qCritical().noquote()
             << QStringLiteral("DravinTCPclient: failed to write the data to host %1, error: %2")
-                   .arg(m_host, m_socket->errorString());
+                   .arg(quotedText(m_host), m_socket->errorString());
         m_writeQueue.removeFirst();
         m_writeInFlight = false;
     }

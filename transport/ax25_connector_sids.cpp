@@ -6,6 +6,7 @@
 #include "transport/kiss.h"
 #include "model/logappend.h"
 #include "transport/receptionlog.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QDir>
@@ -91,7 +92,7 @@ void AX25_connector::m_openReceptionLogs()
     if (!QDir().mkpath(kLogDir)) {
         qCritical().noquote() << QStringLiteral("AX25_connector: cannot create the reception "
                                                 "log directory %1")
-                                     .arg(QDir().absoluteFilePath(kLogDir));
+                                     .arg(quotedText(QDir().absoluteFilePath(kLogDir)));
         return;
     }
     auto open = [](const QString &path, QIODevice::OpenMode mode) {
@@ -99,7 +100,8 @@ void AX25_connector::m_openReceptionLogs()
         if (!file->open(QIODevice::WriteOnly | QIODevice::Append | mode)) {
             qCritical().noquote() << QStringLiteral("AX25_connector: cannot open the reception "
                                                     "log %1: %2")
-                                         .arg(QDir().absoluteFilePath(path), file->errorString());
+                                         .arg(quotedText(QDir().absoluteFilePath(path)),
+                                              file->errorString());
             file.reset();
         }
         return file;
@@ -220,6 +222,6 @@ void AX25_connector::m_logWritten(FailureEpisode &episode, bool written, const c
         qWarning().noquote() << QStringLiteral("AX25_connector: %1 frame(s) could not be written "
                                                "to %2")
                                     .arg(lost)
-                                    .arg(file.fileName());
+                                    .arg(quotedText(file.fileName()));
     }
 }

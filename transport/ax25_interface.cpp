@@ -1,6 +1,7 @@
 #include "transport/ax25_interface.h"
 
 #include "transport/socketerrorname.h"
+#include "model/quotedtext.h"
 
 #include <QDebug>
 #include <QTcpSocket>
@@ -41,8 +42,9 @@ void AX25_interface::Connect(const QString &host, quint16 port)
     // While a link stays down, the tool bar re-opens it every second: only the first attempt
     // after a working connection (or the very first) is logged.
     if (!m_failureLogged)
-        qInfo().noquote() << QStringLiteral("Connecting to ") + host + QStringLiteral(":")
-                                 + QString::number(port) + QStringLiteral("...\n");
+        qInfo().noquote() << QStringLiteral("Connecting to ") + quotedText(host)
+                                 + QStringLiteral(":") + QString::number(port)
+                                 + QStringLiteral("...\n");
     socket->connectToHost(host, port, QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/frame/linegridlayout.h"
 #include "app/frame/messageoutput.h"
+#include "model/quotedtext.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -144,27 +145,11 @@ bool ScrollMessageDlg::isShown(QtMsgType level, int filterMode) const
     }
 }
 
-namespace {
-
-// The message as the window shows it: whole up to kShownChars characters, otherwise its first
-// ones (a surrogate pair kept whole or not at all) and its length. The message is the program's
-// own line, in which outside input is quoted already; its line breaks and tabs are the window's
-// to lay out.
-QString shownText(const QString &message)
-{
-    if (message.size() <= ScrollMessageDlg::kShownChars)
-        return message;
-    int cut = ScrollMessageDlg::kShownChars;
-    if (message.at(cut - 1).isHighSurrogate() && message.at(cut).isLowSurrogate())
-        --cut;
-    return message.left(cut) + QStringLiteral("... (%1 bytes)").arg(message.toUtf8().size());
-}
-
-} // namespace
-
 void ScrollMessageDlg::addMsg(const QString &, const QString &message, QtMsgType level)
 {
-    const QString line = shownText(message);
+    // The message is the program's own line, in which outside input is quoted already; its
+    // line breaks and tabs are the window's to lay out.
+    const QString line = shortenedText(message, kShownChars);
     // Most messages are one line: no list made for them.
     const QStringList lines = line.contains(QLatin1Char('\n')) ? line.split(QLatin1Char('\n'))
                                                                : QStringList(line);

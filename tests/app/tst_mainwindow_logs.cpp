@@ -582,6 +582,10 @@ void TestMainWindowLogs::openLogRefused_data()
     QTest::newRow("current log not written yet") << "logs/h/none.kss" << "rx.kss" << 1 << QString();
     QTest::newRow("missing file") << "rx.kss" << "missing.kss" << -1
                                   << "^Error: Failed to open missing.kss\n.+$";
+    // A name is outside input: a line feed in it does not end the box's line in the log.
+    QTest::newRow("missing file, a line feed in its name")
+        << "rx.kss" << "missing\n05:00:00: ERROR: forged.kss" << -1
+        << "^Error: Failed to open missing\\\\x0A05:00:00: ERROR: forged\\.kss\n.+$";
 }
 
 void TestMainWindowLogs::openLogRefused()
@@ -641,6 +645,12 @@ void TestMainWindowLogs::submitLog_data()
         << "rx.kss"
         << kissRecords("2024-03-05 25:07:09.123", listed) + kissRecords(QByteArray(), listed)
         << QStringList() << noneForwarded + "\n2 frame(s) without a valid time were not submitted.";
+    // A file of neither kind is said as the import says it, its name quoted.
+    QTest::newRow("other file name, a line feed in it")
+        << "rx\n05:00:00: ERROR: forged.txt" << csvLine("2024-03-05 23:07:09", listed)
+        << QStringList()
+        << "Submit telemetry from log: rx\\x0A05:00:00: ERROR: forged.txt is no reception log "
+           "(.kss or .satnogs.csv); nothing was read.";
 }
 
 void TestMainWindowLogs::submitLog()

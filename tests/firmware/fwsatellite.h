@@ -144,6 +144,9 @@ inline void addTransmitsThatCannotRun()
         << "Transmit since packet 2: the file has 2 packets";
     QTest::newRow("unreadable file")
         << 10 << 512 << 0 << "missing.bin" << "fwtmp/" << "Can't open file missing.bin";
+    QTest::newRow("unreadable file, a line feed in its name")
+        << 10 << 512 << 0 << "missing\n05:00:00: ERROR: forged.bin" << "fwtmp/"
+        << "Can't open file missing\\x0A05:00:00: ERROR: forged.bin";
     QTest::newRow("block file that cannot be written")
         << 1200 << 512 << 0 << "app.bin" << "nofolder/"
         << "Can't create file nofolder/_b0_a0x00000100_s512_app.bin";

@@ -12,6 +12,8 @@ private slots:
     void quotedString();
     void quotedBytes_data();
     void quotedBytes();
+    void shortenedString_data();
+    void shortenedString();
 };
 
 void TestQuotedText::quotedString_data()
@@ -96,6 +98,33 @@ void TestQuotedText::quotedBytes()
     const QString whole = quotedText(bytes, std::numeric_limits<int>::max());
     QCOMPARE(quotedText(bytes), whole.left(quoted) + suffix);
     QVERIFY(quoted <= kQuotedChars);
+}
+
+// The program's own lines are cut like a quote but keep every character as it is.
+void TestQuotedText::shortenedString_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
+    QTest::newRow("short, line breaks and tabs kept") << "a\n\tb\\c" << "a\n\tb\\c";
+    QTest::newRow("at the limit, control characters count one")
+        << QString(16, 'a') + "\x1B[2J" << QString(16, 'a') + "\x1B[2J";
+    QTest::newRow("one beyond") << QString(21, '\n') << QString(20, '\n') + "... (21 bytes)";
+    QTest::newRow("two-byte letters") << QString(30, QChar(0x0436))
+                                      << QString(20, QChar(0x0436)) + "... (60 bytes)";
+    QTest::newRow("pair across the limit")
+        << QString(19, 'a') + clef + "b" << QString(19, 'a') + "... (24 bytes)";
+    QTest::newRow("pair before the limit")
+        << QString(18, 'a') + clef + "b" << QString(18, 'a') + clef + "... (23 bytes)";
+}
+
+void TestQuotedText::shortenedString()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+
+    QCOMPARE(shortenedText(text, 20), expected);
 }
 
 QTEST_APPLESS_MAIN(TestQuotedText)

@@ -622,6 +622,9 @@ void TestRackFile::unreadableFiles_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("critical");
     QTest::newRow("missing") << "missing.tir" << "Can't open file missing.tir";
+    QTest::newRow("missing, a line feed in its name")
+        << "missing\n05:00:00: ERROR: forged.tir"
+        << "Can't open file missing\\x0A05:00:00: ERROR: forged.tir";
     QTest::newRow("empty path") << "" << "";
 }
 

@@ -111,6 +111,8 @@ private slots:
     void loadInsertsOneBlockValidatedOnce();
     void loadWithFillingOffStoresNothing();
     void unreadableOrUnwritableFile();
+    void fileNameQuoted_data();
+    void fileNameQuoted();
     void rowWithoutRecord();
 
     void blockOfTwoRows();
@@ -413,9 +415,10 @@ void TestTableFiles::rowLimit()
 void TestTableFiles::lineLimit_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<int>("longLine");  // the line refused for its length; 0: none
-    QTest::addColumn<int>("rows");      // rows loaded when none is refused
-    QTest::addColumn<int>("unread");    // non-empty lines after the empty line
+    QTest::addColumn<qint64>("linesBefore"); // lines of the file ahead of what is read
+    QTest::addColumn<qint64>("longLine");    // the line refused for its length; 0: none
+    QTest::addColumn<int>("rows");           // rows loaded when none is refused
+    QTest::addColumn<int>("unread");         // non-empty lines after the empty line
 
     const int most = DravinTableModel::kMaxFileLineLength;
     const QString head = kEcho + ", time:1, notes:";
@@ -425,25 +428,37 @@ void TestTableFiles::lineLimit_data()
     };
     const QByteArray first = (kEcho + ", time:2, notes:\n").toUtf8();
     const QByteArray megabyte(1024 * 1024, 'x');
+    const qint64 none = 0;
+    // More lines than an int counts, as a file of that many empty lines after the table has.
+    const qint64 manyLines = qint64(3) << 30;
 
-    QTest::newRow("a row as long as a line may be") << first + row(most) + '\n' << 0 << 2 << 0;
-    QTest::newRow("a row one character longer") << first + row(most + 1) + '\n' << 2 << 0 << 0;
+    QTest::newRow("a row as long as a line may be")
+        << first + row(most) + '\n' << none << none << 2 << 0;
+    QTest::newRow("a row one character longer")
+        << first + row(most + 1) + '\n' << none << qint64(2) << 0 << 0;
     QTest::newRow("1 MiB more without a line end, in the table")
-        << first + row(most) + megabyte << 2 << 0 << 0;
+        << first + row(most) + megabyte << none << qint64(2) << 0 << 0;
+    // Lines after the empty line are no rows: only counted, however long.
     QTest::newRow("as long as a line may be, after the empty line")
-        << first + '\n' + row(most) + "\r\n" + first << 0 << 1 << 2;
+        << first + '\n' + row(most) + "\r\n" + first << none << none << 1 << 2;
     QTest::newRow("one character longer, after the empty line")
-        << first + '\n' + first + row(most + 1) << 4 << 0 << 0;
+        << first + '\n' + first + row(most + 1) << none << none << 1 << 2;
     QTest::newRow("1 MiB more, after the empty line, then rows")
-        << first + '\n' + row(most) + megabyte + "\r\n" + first << 3 << 0 << 0;
+        << first + '\n' + row(most) + megabyte + "\r\n" + first << none << none << 1 << 2;
+    QTest::newRow("a row one character longer, 3 G lines on")
+        << first + row(most + 1) + '\n' << manyLines << manyLines + 2 << 0 << 0;
+    QTest::newRow("empty line 3 G lines on")
+        << first + '\n' + first << manyLines << none << 1 << 1;
 }
 
-// A line longer than any row refuses the file where it stands, in the table or after it: the
-// file is read no further than that line, so what is held stays bounded whatever the file.
+// A line of the table longer than any row refuses the file where it stands: the file is read
+// no further than that line, so what is held stays bounded whatever the file. Lines after the
+// empty line are counted one piece at a time, whatever their length.
 void TestTableFiles::lineLimit()
 {
     QFETCH(QByteArray, file);
-    QFETCH(int, longLine);
+    QFETCH(qint64, linesBefore);
+    QFETCH(qint64, longLine);
     QFETCH(int, rows);
     QFETCH(int, unread);
 
@@ -453,7 +468,7 @@ void TestTableFiles::lineLimit()
     QVERIFY(in.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
 
     QtMessages messages;
-    QCOMPARE(m_model->loadFromDevice(in, "in.que"), longLine == 0);
+    QCOMPARE(m_model->loadFromDevice(in, "in.que", linesBefore), longLine == 0);
     if (longLine == 0) {
         QCOMPARE(m_model->getRecordCount(), quint32(1 + rows));
         QCOMPARE(m_model->itemAtRow(1)->timeShift, 2.0);
@@ -461,9 +476,11 @@ void TestTableFiles::lineLimit()
         QCOMPARE(messages.texts(QtWarningMsg),
                  unread == 0 ? QStringList()
                              : QStringList(QStringLiteral("Queue file in.que: the table ends at "
-                                                          "the empty line 2; %1 lines after it "
+                                                          "the empty line %1; %2 lines after it "
                                                           "were not read")
+                                               .arg(linesBefore + 2)
                                                .arg(unread)));
+        QCOMPARE(in.bytesRead, qint64(file.size()));
         return;
     }
     QCOMPARE(m_model->getRecordCount(), 1u);
@@ -536,6 +553,56 @@ void TestTableFiles::unreadableOrUnwritableFile()
     QCOMPARE(messages.texts(QtCriticalMsg).mid(1),
              QStringList({"Can't create file no/such/dir/t.que",
                           "Can't create file no/such/dir/t.bin"}));
+}
+
+void TestTableFiles::fileNameQuoted_data()
+{
+    QTest::addColumn<QString>("operation");   // "load", "save" or "save binary"
+    QTest::addColumn<QByteArray>("content");  // of the file loaded; none: no such file
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("message");     // %1: the file name as quoted
+
+    const QByteArray row = (kEcho + ", time:2, notes:\n").toUtf8();
+    QTest::newRow("file that does not open")
+        << "load" << QByteArray() << int(QtCriticalMsg) << "Can't open file %1";
+    QTest::newRow("lines after the empty line")
+        << "load" << row + '\n' + row << int(QtWarningMsg)
+        << "Queue file %1: the table ends at the empty line 2; 1 lines after it were not read";
+    QTest::newRow("line too long")
+        << "load" << row + QByteArray(DravinTableModel::kMaxFileLineLength + 1, 'x')
+        << int(QtCriticalMsg)
+        << "Queue file %1: line 2 is longer than 2097152 characters, longer than any row of a "
+           "table file; nothing was loaded";
+    QTest::newRow("text file that cannot be created")
+        << "save" << QByteArray() << int(QtCriticalMsg) << "Can't create file %1";
+    QTest::newRow("binary file that cannot be created")
+        << "save binary" << QByteArray() << int(QtCriticalMsg) << "Can't create file %1";
+}
+
+// A file name is outside input: a line feed or a direction mark in it can neither end the
+// message's line and forge the next one, nor turn the text around.
+void TestTableFiles::fileNameQuoted()
+{
+    QFETCH(QString, operation);
+    QFETCH(QByteArray, content);
+    QFETCH(int, level);
+    QFETCH(QString, message);
+
+    const QString name = QStringLiteral("t\n05:00:00: ERROR: forged") + QChar(0x202E) + ".que";
+    const QString quoted = QStringLiteral("t\\x0A05:00:00: ERROR: forged\\u202E.que");
+    if (!content.isEmpty())
+        QVERIFY(testsupport::writeFile(name, content));
+    QVERIFY(table({kEcho}));
+
+    QtMessages messages;
+    if (operation == "load")
+        m_model->loadFromFile(name);
+    else if (operation == "save")
+        QCOMPARE(m_model->slotSaveTableNative("no/" + name), -1);
+    else
+        QCOMPARE(m_model->slotSaveTableBinary("no/" + name), -2);
+    const QString where = operation == "load" ? quoted : "no/" + quoted;
+    QCOMPARE(messages.texts(QtMsgType(level)), QStringList(message.arg(where)));
 }
 
 void TestTableFiles::rowWithoutRecord()
