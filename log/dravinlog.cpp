@@ -354,7 +354,7 @@ void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
         regularLogFile.close();
         qWarning().noquote()
             << tr("DravinLog: the regular log %1 was removed or moved away; it is started anew")
-                   .arg(regularLogPath);
+                   .arg(quotedText(regularLogPath));
         QDir().mkpath(QFileInfo(regularLogPath).absolutePath());
         if (!m_openRegularLog(quint64(count)))
             return;
@@ -376,7 +376,7 @@ void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
                          : quint64(std::count(bytes.constData() + written,
                                               bytes.constData() + bytes.size(), '\n'));
         m_regularLogFailed(
-            QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(regularLogPath, error),
+            QStringLiteral("DravinLog: Can't write log file: %1 (%2)").arg(quotedText(regularLogPath), error),
             lost);
         return;
     }
@@ -384,7 +384,7 @@ void DravinLog::m_writeRegularPass(const QByteArray &lines, int count)
         m_regularFailing = false;
         qWarning().noquote() << QStringLiteral("DravinLog: %1 line(s) could not be written to %2")
                                     .arg(m_regularLost)
-                                    .arg(regularLogPath);
+                                    .arg(quotedText(regularLogPath));
     }
     m_regularLost = 0;
 }
