@@ -83,14 +83,14 @@ public:
     QStringList moves;  // "from -> to", every move asked for
 
 protected:
-    bool moveFile(const QString &from, const QString &to, QString *error) override
+    bool beforeMove(const QString &from, const QString &to, QString *error) override
     {
         moves << QFileInfo(from).fileName() + QStringLiteral(" -> ") + QFileInfo(to).fileName();
         if (moves.size() == failAt) {
             *error = QStringLiteral("refused by the test");
             return false;
         }
-        return CTarSerializer::moveFile(from, to, error);
+        return true;
     }
 };
 
@@ -102,11 +102,11 @@ public:
     int dieAt = 0;
 
 protected:
-    bool moveFile(const QString &from, const QString &to, QString *error) override
+    bool beforeMove(const QString &, const QString &, QString *) override
     {
         if (++m_moves == dieAt)
             std::raise(SIGKILL);
-        return CTarSerializer::moveFile(from, to, error);
+        return true;
     }
 
 private:
