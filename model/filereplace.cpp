@@ -19,6 +19,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <sys/stat.h>
@@ -28,7 +29,6 @@ namespace {
 
 // The prefix of every file and folder a replace makes for itself.
 const QString kOwnPrefix = QStringLiteral(".profile-");
-const QByteArray kOwnPrefixBytes = kOwnPrefix.toLatin1();
 
 // The journal form this program writes.
 constexpr int kJournalVersion = 2;
@@ -203,7 +203,6 @@ struct FileReplace::Private {
         QString source;    // the new content (a live replace only)
     };
 
-    QString targetDir;
     QString prefix;      // the target folder as messages name its files
     QString workPath;    // absolute
     QString base;        // the target folder relative to the working folder; empty when one
@@ -415,6 +414,52 @@ bool encodedName(const QJsonValue &value, QByteArray *bytes, QString *error)
     return true;
 }
 
+// Whether an object of the JSON text names one key twice. Qt's reader takes the last value of
+// such a key and loses the memory of the one before; no journal this program writes has one.
+// The text need not be valid JSON: what is not is refused by the reader afterwards.
+bool hasRepeatedKey(const QByteArray &json)
+{
+    // One set of keys for each object open, an empty optional for each array.
+    std::vector<std::unique_ptr<QSet<QString>>> open;
+    const char *c = json.constData();
+    const char *const end = c + json.size();
+    while (c < end) {
+        const char ch = *c++;
+        if (ch == '{') {
+            open.push_back(std::make_unique<QSet<QString>>());
+        } else if (ch == '[') {
+            open.push_back(nullptr);
+        } else if (ch == '}' || ch == ']') {
+            if (!open.empty())
+                open.pop_back();
+        } else if (ch == '"') {
+            QByteArray raw;
+            while (c < end && *c != '"') {
+                if (*c == '\\' && c + 1 < end)
+                    raw += *c++;
+                raw += *c++;
+            }
+            ++c;  // the closing quote
+            const char *next = c;
+            while (next < end && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r'))
+                ++next;
+            if (next >= end || *next != ':' || open.empty() || !open.back())
+                continue;
+            // The key as the reader sees it, escapes and all.
+            QString text = QString::fromUtf8(raw);
+            if (raw.contains('\\')) {
+                const QJsonDocument key = QJsonDocument::fromJson("[\"" + raw + "\"]");
+                if (key.isArray())
+                    text = key.array().at(0).toString();
+            }
+            if (open.back()->contains(text))
+                return true;
+            open.back()->insert(text);
+        }
+    }
+    return false;
+}
+
 bool decimal(const QJsonValue &value, quint64 *number)
 {
     static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,20}\\z"));
@@ -437,8 +482,13 @@ bool FileReplace::Private::readJournal(QString *error)
         *error = QObject::tr("%1 bytes").arg(file.size());
         return false;
     }
+    const QByteArray bytes = file.readAll();
+    if (hasRepeatedKey(bytes)) {
+        *error = QObject::tr("an object names a key twice");
+        return false;
+    }
     QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parse);
+    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
     if (doc.isNull()) {
         *error = parse.errorString();
         return false;
@@ -471,7 +521,8 @@ bool FileReplace::Private::readJournal(QString *error)
         const QJsonObject o = v.toObject();
         Folder f;
         f.made = o.value(QStringLiteral("made")).toBool();
-        const bool hasId = o.contains(QStringLiteral("device")) || o.contains(QStringLiteral("inode"));
+        const bool hasId =
+            o.contains(QStringLiteral("device")) || o.contains(QStringLiteral("inode"));
         if (!encodedName(o.value(QStringLiteral("path")), &f.path, error))
             return false;
         if (hasId && (!decimal(o.value(QStringLiteral("device")), &f.id.device)
@@ -547,7 +598,8 @@ QString FileReplace::Private::nameFault() const
     QSet<QByteArray> listed;
     for (const Folder &f : folders) {
         const QString path = QFile::decodeName(f.path);
-        const QString notOurs = QObject::tr("%1 is not a folder the load makes").arg(quotedText(path));
+        const QString notOurs =
+            QObject::tr("%1 is not a folder the load makes").arg(quotedText(path));
         if ((!path.isEmpty() && !plainRelative(path)) || hasOwnComponent(path)
             || listed.contains(f.path))
             return notOurs;
@@ -593,9 +645,11 @@ bool FileReplace::Private::openFolders(bool forRecovery, QString *error)
             const QByteArray name = f.path.mid(f.path.lastIndexOf('/') + 1);
             f.handle = FolderHandle::openBelow(folders.at(parent).handle, name, false);
         } else {
-            f.handle = FolderHandle::openBelow(work, path, true);
+            QString why;
+            f.handle = FolderHandle::openBelow(work, path, true, &why);
             if (!f.handle.valid() && !forRecovery) {
-                *error = QObject::tr("the folder %1 cannot be opened").arg(quotedText(shown(f.path)));
+                *error = QObject::tr("the folder %1 cannot be opened (%2)")
+                             .arg(quotedText(shown(f.path)), why);
                 return false;
             }
         }
@@ -633,7 +687,8 @@ QString FileReplace::Private::fileFault()
         }
     }
     const QString notScratch =
-        QObject::tr("%1 is not a scratch folder of a load").arg(quotedText(absolute(QFile::decodeName(scratchName()))));
+        QObject::tr("%1 is not a scratch folder of a load")
+            .arg(quotedText(absolute(QFile::decodeName(scratchName()))));
     const FolderHandle::Kind kind = work.kind(scratchName());
     if (kind == FolderHandle::Nothing)
         return QString();
@@ -690,7 +745,9 @@ void FileReplace::Private::removeMadeFolders()
         if (parent >= 0 && folders.at(parent).handle.valid()) {
             const QByteArray name = f.path.mid(f.path.lastIndexOf('/') + 1);
             // Only the folder opened as the one made goes.
-            if (FolderHandle::openBelow(folders.at(parent).handle, name, false).id() == f.handle.id())
+            const FolderHandle now =
+                FolderHandle::openBelow(folders.at(parent).handle, name, false);
+            if (now.valid() && now.id() == f.handle.id())
                 folders.at(parent).handle.removeFolder(name);
         }
     }
@@ -768,7 +825,7 @@ bool FileReplace::Private::finish()
     bool ok = true;
     for (int i = 0; i < entries.size(); ++i) {
         const Entry &e = entries.at(i);
-        if (handle(e.folder).valid() && handle(e.folder).kind(freshName(i)) != FolderHandle::Nothing)
+        if (handle(e.folder).kind(freshName(i)) != FolderHandle::Nothing)
             ok = move(e.folder, freshName(i), e.folder, e.name, true, nullptr) && ok;
     }
     // The files from before go only once every new file is in.
@@ -846,7 +903,8 @@ bool FileReplace::Private::stage()
     // Every place is checked before anything is made.
     for (const Entry &e : qAsConst(entries)) {
         const QString destination = shownIn(e.folder, e.name);
-        const QString why = obstacle(absolute(QFile::decodeName(joined(folders.at(e.folder).path, e.name))));
+        const QString why =
+            obstacle(absolute(QFile::decodeName(joined(folders.at(e.folder).path, e.name))));
         if (!why.isEmpty()) {
             warn(writeFailure().arg(quotedText(destination), why));
             return false;
@@ -885,7 +943,8 @@ bool FileReplace::Private::stage()
         const FolderHandle &above = folders.at(parent).handle;
         if (!above.valid() || !above.makeFolder(name, &error)
             || !(f.handle = FolderHandle::openBelow(above, name, false, &error)).valid()) {
-            warn(QObject::tr("Failed to create folder %1 (%2)").arg(quotedText(shown(f.path)), error));
+            warn(QObject::tr("Failed to create folder %1 (%2)")
+                     .arg(quotedText(shown(f.path)), error));
             return takeBack();
         }
         f.id = f.handle.id();
@@ -966,7 +1025,6 @@ bool FileReplace::Private::moveIn()
 FileReplace::FileReplace(const QString &targetDir, const QList<QRegularExpression> &allowed)
     : d(std::make_unique<Private>())
 {
-    d->targetDir = targetDir;
     d->prefix = targetDir;
     if (!d->prefix.isEmpty() && !d->prefix.endsWith(QLatin1Char('/')))
         d->prefix += QLatin1Char('/');

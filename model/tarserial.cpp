@@ -245,7 +245,8 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
                  .arg(quotedText(archivePath), writeFailureReason(archive)));
         return false;
     }
-    qInfo().noquote() << QObject::tr("Device profile saved successfully to %1").arg(quotedText(archivePath));
+    qInfo().noquote() << QObject::tr("Device profile saved successfully to %1")
+                             .arg(quotedText(archivePath));
     return true;
 }
 
@@ -291,7 +292,8 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         const bool found = std::any_of(staged.cbegin(), staged.cend(),
                                        [&name](const StagedMember &m) { return m.name == name; });
         if (!found) {
-            warn(QObject::tr("Device profile %1 holds no %2").arg(quotedText(archivePath), quotedText(name)));
+            warn(QObject::tr("Device profile %1 holds no %2")
+                     .arg(quotedText(archivePath), quotedText(name)));
             return false;
         }
     }
@@ -322,7 +324,8 @@ bool readExtendedHeader(QIODevice &archive, quint64 size, const QString &archive
     const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
     QByteArray data(int(padded), '\0');
     if (readFully(archive, data.data(), padded) != padded) {
-        warn(QObject::tr("Device profile %1 ends inside an extended header").arg(quotedText(archivePath)));
+        warn(QObject::tr("Device profile %1 ends inside an extended header")
+                 .arg(quotedText(archivePath)));
         return false;
     }
     data.truncate(int(size));
@@ -402,7 +405,8 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         if (got == 0)
             break;
         if (got != kBlock) {
-            warn(QObject::tr("Device profile %1 ends inside a header").arg(quotedText(archivePath)));
+            warn(QObject::tr("Device profile %1 ends inside a header")
+                     .arg(quotedText(archivePath)));
             return false;
         }
         if (std::all_of(header, header + kBlock, [](char c) { return c == '\0'; }))
@@ -493,7 +497,8 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         staged->append(member);
     }
     if (extendedPending || nextNameElsewhere) {
-        warn(QObject::tr("Device profile %1 ends after an extended header").arg(quotedText(archivePath)));
+        warn(QObject::tr("Device profile %1 ends after an extended header")
+                 .arg(quotedText(archivePath)));
         return false;
     }
     return true;

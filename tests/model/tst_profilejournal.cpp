@@ -183,6 +183,11 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
                       R"([["resources/devices/A.xml","resources/devices/.profile-k-0",""]]})")
         << QStringList{QStringLiteral("resources/devices/.profile-k-0=new A")} << QStringList()
         << QStringLiteral("a journal of a form this version does not read");
+    QTest::newRow("a key named twice")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"A.xml"}],)"
+                        R"("files":[{"folder":0,"name":"B.xml"}]})")
+        << QStringList() << QStringList() << QStringLiteral("an object names a key twice");
     QTest::newRow("rolling back an operator file")
         << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)"
                       R"("folders":[{"path":"resources",ID(resources)}],)"
@@ -209,7 +214,8 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
         << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)" + devices
                       + R"("files":[{"folder":0,"name":"A.xml","old":true}]})")
         << QStringList()
-        << QStringList{QStringLiteral("resources/devices/") + kFresh0 + QStringLiteral("=victim.xml")}
+        << QStringList{QStringLiteral("resources/devices/") + kFresh0
+                       + QStringLiteral("=victim.xml")}
         << QStringLiteral("resources/devices/%1 is not a file of the load").arg(kFresh0);
     QTest::newRow("an operator folder named like a scratch folder")
         << QByteArray(R"({"version":2,"phase":"reading","token":"backup00"})")
@@ -299,14 +305,19 @@ void TestProfileJournal::aLoadFollowsTheOperatorsLinks()
     QCOMPARE(readFile(work("resources/devices/B.xml")), QByteArray("new B"));
     QCOMPARE(readFile(work("resources/devices/A.xml")), QByteArray("old A"));
     const QStringList all = entriesBelow(m_dir->path());
-    for (const QString &entry : all)
-        QVERIFY2(!entry.contains(QLatin1String(".profile-")) || entry.startsWith(QLatin1String("outside/")),
+    for (const QString &entry : all) {
+        QVERIFY2(!entry.contains(QLatin1String(".profile-"))
+                     || entry.startsWith(QLatin1String("outside/")),
                  qPrintable(entry));
-    QVERIFY(all.contains(QStringLiteral("shared/folder/") + (linked.endsWith(QLatin1String("maps"))
-                                                              ? QStringLiteral("map.xml=new map")
-                                                              : linked.endsWith(QLatin1String("devices"))
-                                                                  ? QStringLiteral("B.xml=new B")
-                                                                  : QStringLiteral("devices/B.xml=new B"))));
+    }
+    // The new files are in the shared folder the link leads to.
+    const QString inShared = linked == QLatin1String("resources")
+                                 ? QStringLiteral("devices/B.xml=new B")
+                                 : linked.endsWith(QLatin1String("maps"))
+                                       ? QStringLiteral("map.xml=new map")
+                                       : QStringLiteral("B.xml=new B");
+    QVERIFY2(all.contains(QStringLiteral("shared/folder/") + inShared),
+             qPrintable(all.join(QLatin1Char('\n'))));
 }
 
 void TestProfileJournal::heldLock_data()
