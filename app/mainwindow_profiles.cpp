@@ -5,7 +5,6 @@
 
 #include "app/frame/filechooser.h"
 #include "model/quotedtext.h"
-#include "model/profilejournal.h"
 #include "model/tarserial.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
@@ -126,7 +125,7 @@ bool MainWindow::loadProfileFromFile(const QString &archivePath)
     // the map: the same list the recovery of a load cut short checks its journal against.
     QString archive = archivePath;
     QString target = QDir::currentPath();
-    return CTarSerializer().FromTar(archive, target, ProfileLoadJournal::profileFiles(),
+    return CTarSerializer().FromTar(archive, target, CTarSerializer::profileFiles(),
                                     {QStringLiteral("resources/maps/map.xml")});
 }
 

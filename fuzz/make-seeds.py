@@ -178,6 +178,42 @@ def main():
             tar.addfile(member, io.BytesIO(data))
     put('tar', 'profile-pax.tar', buf.getvalue())
 
+    # Journals of a load cut short, as the recovery at start meets them (the fuzz target makes
+    # the folder they name: a map, A.xml, the new file of A.xml and its scratch copy, token
+    # tok12345; ID(path) stands for the identity of that folder).
+    devices = '"folders":[{"path":"resources/devices",ID(resources/devices)}],'
+    head = '{"version":2,"token":"tok12345",'
+    journals = {
+        'staged': head + '"phase":"staged",' + devices
+                  + '"files":[{"folder":0,"name":"A.xml","old":true}]}',
+        'prepared': head + '"phase":"prepared",' + devices
+                    + '"files":[{"folder":0,"name":"A.xml","old":true}]}',
+        'rolling-back-made-folders': head + '"phase":"rolling back","folders":['
+                    '{"path":"resources",ID(resources)},{"path":"resources/new","made":true}],'
+                    '"files":[]}',
+        'older-form': '{"phase":"staged","scratch":".profile-k","folders":[],"files":'
+                      '[["resources/devices/A.xml","resources/devices/.profile-k-0",""]]}',
+        'zero-character': head + '"phase":"staged",' + devices
+                          + '"files":[{"folder":0,"name":"notes\\u0000.xml"}]}',
+        'zero-character-twice': head + '"phase":"rolling back",' + devices
+                                + '"files":[{"folder":0,"name":"a\\u0000x.xml"},'
+                                  '{"folder":0,"name":"a\\u0000y.xml"}]}',
+        'line-feed-folder': head + '"phase":"reading","folders":'
+                            '[{"path":"resources/devices\\nx","made":true}]}',
+        'foreign-scratch': '{"version":2,"token":"backup00","phase":"reading"}',
+        'token-not-ours': '{"version":2,"token":"backup","phase":"reading"}',
+        'folder-swapped': head + '"phase":"rolling back","folders":[{"path":"resources/devices",'
+                          '"device":"1","inode":"2"}],"files":[{"folder":0,"name":"A.xml"}]}',
+        'folder-without-identity': head + '"phase":"staged","folders":[{"path":"resources/devices"}],'
+                                   '"files":[{"folder":0,"name":"A.xml","old":true}]}',
+        'repeated-key': head + '"phase":"rolling back",' + devices
+                        + '"files":[{"folder":0,"name":"A.xml"}],"files":[{"folder":0,"name":"B.xml"}]}',
+        'operator-file': head + '"phase":"rolling back","folders":[{"path":"resources",'
+                         'ID(resources)}],"files":[{"folder":0,"name":"config.xml"}]}',
+    }
+    for name, text in journals.items():
+        put('tar', 'journal-%s.json' % name, text)
+
     put('receptionlog', 'log.kss',
         b'\xc0\x092024-03-05 14:07:09.123 UTC\xc0' + kiss(FRAMES[0])
         + b'\xc0\x092024-03-05 23:59:59.999 UTC\xc0' + kiss(FRAMES[1]))

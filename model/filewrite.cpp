@@ -2,9 +2,15 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QFileDevice>
 #include <QObject>
 #include <QString>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 bool writeAll(QFileDevice &file, const char *data, qint64 size, qint64 *written)
 {
@@ -45,4 +51,18 @@ QString writeFailureReason(const QFileDevice &file)
     if (file.error() == QFileDevice::NoError || text.isEmpty() || text == unknown)
         return QObject::tr("short write: the disk may be full");
     return text;
+}
+
+bool present(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool renameReplacing(const QString &from, const QString &to, QString *error)
+{
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
 }

@@ -24,3 +24,10 @@ bool flushAll(QFileDevice &file);
 // Why the last write or flush of `file` failed: its error text, or a note of a short write
 // when the file kept none.
 QString writeFailureReason(const QFileDevice &file);
+
+// Whether a file or a link (even one to nothing) stands at `path`.
+bool present(const QString &path);
+
+// Renames `from` to `to`, replacing what stands at `to` (a link itself, not what it points
+// to); the system's reason in `error` on failure.
+bool renameReplacing(const QString &from, const QString &to, QString *error);

@@ -2,7 +2,7 @@
 
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
-#include "model/profilejournal.h"
+#include "model/filereplace.h"
 #include "model/tarpax.h"
 
 #include <QDateTime>
@@ -10,10 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QRandomGenerator>
 #include <QSaveFile>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstring>
@@ -127,25 +124,28 @@ QString refusal(const QString &name, char type, const QList<QRegularExpression> 
 // The extended headers a reader keeps in memory are small: names and times.
 constexpr quint64 kMaxExtendedHeaderBytes = 1 << 20;
 
-// Letters and digits that tell the names one load makes from those of another.
-QString randomToken()
-{
-    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString token;
-    for (int i = 0; i < 8; ++i)
-        token += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
-    return token;
-}
-
 } // namespace
 
 CTarSerializer::CTarSerializer(QObject *parent) : QObject(parent)
 {
 }
 
+QList<QRegularExpression> CTarSerializer::profileFiles()
+{
+    return {QRegularExpression(QRegularExpression::anchoredPattern(
+                QStringLiteral("resources/maps/map\\.xml"))),
+            QRegularExpression(QRegularExpression::anchoredPattern(
+                QStringLiteral("resources/devices/[^/]+\\.xml")))};
+}
+
 void CTarSerializer::recoverInterruptedLoad(const QString &targetDir)
 {
-    ProfileLoadJournal::recover(targetDir, ProfileLoadJournal::profileFiles());
+    FileReplace::recover(targetDir, profileFiles());
+}
+
+bool CTarSerializer::beforeMove(const QString &, const QString &, QString *)
+{
+    return true;
 }
 
 void CTarSerializer::MakeOctal(char *field, int lastDigit, quint64 value)
@@ -164,7 +164,7 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
     QSaveFile archive(archivePath);
     if (!archive.open(QIODevice::WriteOnly)) {
         warn(QObject::tr("Failed to create device profile %1 (%2)")
-                 .arg(archivePath, archive.errorString()));
+                 .arg(quotedText(archivePath), archive.errorString()));
         return false;
     }
     auto fail = [&archive](const QString &text) {
@@ -178,7 +178,7 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
         if (name.size() > kMaxNameBytes) {
             return fail(QObject::tr("Resource file name %1 is too long for a device profile "
                                     "(%2 bytes, at most %3)")
-                            .arg(path)
+                            .arg(quotedText(path))
                             .arg(name.size())
                             .arg(kMaxNameBytes));
         }
@@ -186,12 +186,12 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
         QFile file(source);
         if (!file.open(QIODevice::ReadOnly)) {
             return fail(QObject::tr("Failed to open resource file %1 (%2)")
-                            .arg(source, file.errorString()));
+                            .arg(quotedText(source), file.errorString()));
         }
         const quint64 size = quint64(file.size());
         if (size >= kOctal11Limit) {
             return fail(QObject::tr("Resource file %1 is too large for a device profile")
-                            .arg(source));
+                            .arg(quotedText(source)));
         }
         const quint32 mtime =
             quint32(QFileInfo(source).lastModified().toSecsSinceEpoch());
@@ -220,7 +220,7 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
         auto writeBlock = [&](const char *block) { return writeAll(archive, block, kBlock); };
         const QString writeFailure = QObject::tr("Failed to write profile %1 (%2)");
         if (!writeBlock(header))
-            return fail(writeFailure.arg(path, writeFailureReason(archive)));
+            return fail(writeFailure.arg(quotedText(path), writeFailureReason(archive)));
 
         // Exactly the size in the header: a file that shrank since is an error, one that grew
         // is cut at that size.
@@ -230,22 +230,23 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
             const qint64 want = qint64(qMin<quint64>(kBlock, remaining));
             if (readFully(file, block, want) != want) {
                 return fail(QObject::tr("Failed to read resource file %1 (%2)")
-                                .arg(source, file.error() != QFileDevice::NoError
+                                .arg(quotedText(source), file.error() != QFileDevice::NoError
                                                ? file.errorString()
                                                : QObject::tr("the file ended early")));
             }
             if (!writeBlock(block))
-                return fail(writeFailure.arg(path, writeFailureReason(archive)));
+                return fail(writeFailure.arg(quotedText(path), writeFailureReason(archive)));
             remaining -= quint64(want);
         }
     }
 
     if (!flushAll(archive) || !archive.commit()) {
         warn(QObject::tr("Failed to write profile %1 (%2)")
-                 .arg(archivePath, writeFailureReason(archive)));
+                 .arg(quotedText(archivePath), writeFailureReason(archive)));
         return false;
     }
-    qInfo().noquote() << QObject::tr("Device profile saved successfully to %1").arg(archivePath);
+    qInfo().noquote() << QObject::tr("Device profile saved successfully to %1")
+                             .arg(quotedText(archivePath));
     return true;
 }
 
@@ -260,55 +261,27 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly)) {
         warn(QObject::tr("Failed to open device profile %1 (%2)")
-                 .arg(archivePath, archive.errorString()));
+                 .arg(quotedText(archivePath), archive.errorString()));
         return false;
     }
 
     // One load at a time in a folder; what an earlier one killed half-way left is dealt with
-    // first, and a load does not start while that fails.
-    ProfileLoadJournal journal(targetDir, allowed);
+    // first, and a load does not start while that fails. The members are read into the
+    // replace's scratch folder, and put in place only once the whole archive has been read
+    // cleanly: a refused archive leaves nothing behind, not even a folder.
+    FileReplace replace(targetDir, allowed);
+    replace.setGate([this](const QString &from, const QString &to, QString *why) {
+        return beforeMove(from, to, why);
+    });
     const QString unpackFailure = QObject::tr("Failed to unpack device profile %1 (%2)");
-    QLockFile lock(journal.absolute(ProfileLoadJournal::lockName()));
-    QString lockHeld;
-    if (!journal.takeLock(lock, &lockHeld)) {
-        warn(unpackFailure.arg(archivePath, lockHeld));
-        return false;
-    }
-    if (journal.recoverLocked() == ProfileLoadJournal::Failed) {
-        warn(unpackFailure.arg(
-            archivePath, QObject::tr("an earlier load cut short could not be finished or taken "
-                                     "back; its journal %1 is kept until that succeeds")
-                             .arg(journal.absolute(ProfileLoadJournal::fileName()))));
-        return false;
-    }
-
-    // The members are read into a folder of their own, removed with what it holds at the end,
-    // and put in place only once the whole archive has been read cleanly: a refused archive
-    // leaves nothing behind, not even a folder. The journal names the folder before it is
-    // made, and every name the load makes carries the same token. The journal goes when the
-    // load ends, after everything it names.
-    const QString token = randomToken();
-    journal.startScratch(token);
     {
-        QString error;
-        if (!journal.write(ProfileLoadJournal::Reading, &error)) {
-            warn(unpackFailure.arg(archivePath, error));
+        QString why;
+        if (!replace.begin(&why)) {
+            warn(unpackFailure.arg(quotedText(archivePath), why));
             return false;
         }
     }
-    const QString scratch = journal.scratchPath();
-    bool scratchMade = false;
-    const auto cleanUp = qScopeGuard([&] {
-        if (scratchMade)
-            QDir(scratch).removeRecursively();
-        if (!journal.kept())
-            journal.remove();
-    });
-    if (!QDir().mkdir(scratch)) {
-        warn(unpackFailure.arg(archivePath, QObject::tr("%1 cannot be made").arg(scratch)));
-        return false;
-    }
-    scratchMade = true;
+    const QString scratch = replace.scratchPath();
     QList<StagedMember> staged;
     const bool read = readMembers(archive, archivePath, prefix, scratch, allowed, &staged);
     archive.close();
@@ -319,12 +292,13 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
         const bool found = std::any_of(staged.cbegin(), staged.cend(),
                                        [&name](const StagedMember &m) { return m.name == name; });
         if (!found) {
-            warn(QObject::tr("Device profile %1 holds no %2").arg(archivePath, name));
+            warn(QObject::tr("Device profile %1 holds no %2")
+                     .arg(quotedText(archivePath), quotedText(name)));
             return false;
         }
     }
 
-    if (!placeMembers(staged, journal))
+    if (!placeMembers(staged, replace))
         return false;
     qInfo().noquote()
         << QObject::tr("Device profile loaded successfully (%1 files total)").arg(staged.size());
@@ -342,7 +316,7 @@ bool readExtendedHeader(QIODevice &archive, quint64 size, const QString &archive
     const QString damaged =
         QObject::tr("Device profile %1 holds a damaged extended header at byte %2 (%3)");
     if (size > kMaxExtendedHeaderBytes) {
-        warn(damaged.arg(archivePath)
+        warn(damaged.arg(quotedText(archivePath))
                  .arg(headerOffset)
                  .arg(QObject::tr("%1 bytes, more than a header may hold").arg(size)));
         return false;
@@ -350,13 +324,14 @@ bool readExtendedHeader(QIODevice &archive, quint64 size, const QString &archive
     const qint64 padded = qint64((size + kBlock - 1) / kBlock * kBlock);
     QByteArray data(int(padded), '\0');
     if (readFully(archive, data.data(), padded) != padded) {
-        warn(QObject::tr("Device profile %1 ends inside an extended header").arg(archivePath));
+        warn(QObject::tr("Device profile %1 ends inside an extended header")
+                 .arg(quotedText(archivePath)));
         return false;
     }
     data.truncate(int(size));
     QString why;
     if (!readTarPaxRecords(data, values, &why)) {
-        warn(damaged.arg(archivePath).arg(headerOffset).arg(why));
+        warn(damaged.arg(quotedText(archivePath)).arg(headerOffset).arg(why));
         return false;
     }
     return true;
@@ -390,7 +365,7 @@ bool copyMember(QIODevice &archive, const QString &archivePath, const QString &m
         char block[kBlock];
         if (readFully(archive, block, kBlock) != kBlock) {
             warn(QObject::tr("Device profile %1 ends inside member %2")
-                     .arg(archivePath, quotedText(memberName)));
+                     .arg(quotedText(archivePath), quotedText(memberName)));
             return false;
         }
         const qint64 part = qint64(qMin<quint64>(kBlock, remaining));
@@ -430,7 +405,8 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         if (got == 0)
             break;
         if (got != kBlock) {
-            warn(QObject::tr("Device profile %1 ends inside a header").arg(archivePath));
+            warn(QObject::tr("Device profile %1 ends inside a header")
+                     .arg(quotedText(archivePath)));
             return false;
         }
         if (std::all_of(header, header + kBlock, [](char c) { return c == '\0'; }))
@@ -447,7 +423,7 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
             || (qint64(storedSum) != signedSum && qint64(storedSum) != unsignedSum)
             || !readOctal(header + kSizeOffset, kSizeLength, &size)) {
             warn(QObject::tr("Device profile %1 holds a damaged header at byte %2")
-                     .arg(archivePath)
+                     .arg(quotedText(archivePath))
                      .arg(headerOffset));
             return false;
         }
@@ -505,7 +481,7 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
                          .arg(quotedText(memberName), archivePath, reason));
             }
             if (!skipBlocks(archive, blocks)) {
-                warn(cutShort.arg(archivePath, quotedText(memberName)));
+                warn(cutShort.arg(quotedText(archivePath), quotedText(memberName)));
                 return false;
             }
             continue;
@@ -521,7 +497,8 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         staged->append(member);
     }
     if (extendedPending || nextNameElsewhere) {
-        warn(QObject::tr("Device profile %1 ends after an extended header").arg(archivePath));
+        warn(QObject::tr("Device profile %1 ends after an extended header")
+                 .arg(quotedText(archivePath)));
         return false;
     }
     return true;

@@ -11,7 +11,7 @@
 #include <QString>
 #include <QStringList>
 
-class ProfileLoadJournal;
+class FileReplace;
 class QIODevice;
 
 class CTarSerializer : public QObject
@@ -49,6 +49,10 @@ public:
                  const QList<QRegularExpression> &allowed,
                  const QStringList &required = QStringList());
 
+    // The names a device profile holds, relative to the working folder: the map and the
+    // device description files.
+    static QList<QRegularExpression> profileFiles();
+
     // Finishes or takes back a load of an archive under `targetDir` that was killed half-way,
     // as its journal says, and removes what it left; one line says which. Nothing to do: no
     // line. Run at start, before the files a profile replaces are read.
@@ -58,10 +62,10 @@ public:
     static constexpr int BlockSize = 512;
 
 protected:
-    // Renames `from` to `to`, replacing what stands at `to` (a link itself, not what it points
-    // to); the system's reason in `error` when that fails. Every file the unpacking puts in
-    // place, or moves aside and back, goes through here.
-    virtual bool moveFile(const QString &from, const QString &to, QString *error);
+    // Asked before each rename that puts a file in place, moves one aside or back (`from` and
+    // `to` as messages name them); false stops the load there with the reason in `error`,
+    // which then takes back what it did. Lets a test fail or cut short a load at any move.
+    virtual bool beforeMove(const QString &from, const QString &to, QString *error);
 
 private:
     // A member read from the archive into `stagedPath`, to be put at `destination`; `name` is
@@ -79,13 +83,9 @@ private:
                      const QString &scratch, const QList<QRegularExpression> &allowed,
                      QList<StagedMember> *staged);
 
-    // Puts the staged members in place, all or none (FromTar); the last member of a name wins.
-    // `journal` names and records the files it makes.
-    bool placeMembers(const QList<StagedMember> &members, ProfileLoadJournal &journal);
-    // Writes the new files of `places` beside them, as `journal` names them (placeMembers).
-    bool prepareMembers(const QList<StagedMember> &places, ProfileLoadJournal &journal);
-    // Moves the new files of `places` in, or takes all back when a move fails (placeMembers).
-    bool moveMembersIn(const QList<StagedMember> &places, ProfileLoadJournal &journal);
+    // Puts the staged members in place through `replace`, all or none (FromTar); the last
+    // member of a name wins.
+    bool placeMembers(const QList<StagedMember> &members, FileReplace &replace);
 
     // Fills `field` with '0' and writes the octal digits of `value` right-aligned, the last one
     // at `lastDigit`.

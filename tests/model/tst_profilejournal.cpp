@@ -8,6 +8,7 @@
 #include "model/tarserial.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+
+#include <sys/stat.h>
 
 using testsupport::entriesBelow;
 using testsupport::readFile;
@@ -66,10 +69,37 @@ int holdLockChild(int argc, char **argv)
     return 0;
 }
 
+// The token of the journals written here, and the names a load of it makes.
+const QString kFresh0 = QStringLiteral(".profile-tok12345-0");
+const QString kOld0 = QStringLiteral(".profile-old-tok12345-0");
+const QString kScratch = QStringLiteral(".profile-tok12345");
+
 // A journal of a load taken back while it wrote its new files: B.xml was to be added.
 const QByteArray kPreparedJournal =
-    R"({"phase":"prepared","scratch":".profile-k","folders":[],)"
-    R"("files":[["resources/devices/B.xml","resources/devices/.profile-k-0",""]]})";
+    R"({"version":2,"phase":"prepared","token":"tok12345",)"
+    R"("folders":[{"path":"resources/devices",ID(resources/devices)}],)"
+    R"("files":[{"folder":0,"name":"B.xml","old":false}]})";
+
+// `journal` with each ID(path) replaced by the identity of the folder at `path` below `work`
+// as it stands now.
+QByteArray withIds(QByteArray journal, const QString &work)
+{
+    const QRegularExpression id(QStringLiteral("ID\\(([^)]*)\\)"));
+    for (;;) {
+        const QRegularExpressionMatch m = id.match(QString::fromUtf8(journal));
+        if (!m.hasMatch())
+            return journal;
+        struct stat st;
+        const QByteArray path = QFile::encodeName(work + QLatin1Char('/') + m.captured(1));
+        const QByteArray text = ::stat(path.constData(), &st) == 0
+                                    ? QStringLiteral(R"("device":"%1","inode":"%2")")
+                                          .arg(quint64(st.st_dev))
+                                          .arg(quint64(st.st_ino))
+                                          .toUtf8()
+                                    : QByteArray(R"("device":"0","inode":"0")");
+        journal.replace(m.captured(0).toUtf8(), text);
+    }
+}
 
 } // namespace
 
@@ -80,9 +110,12 @@ private slots:
     void init();
     void journalNamingOtherFilesIsRefused_data();
     void journalNamingOtherFilesIsRefused();
-    void aLoadThroughALinkIsRefused();
+    void aLoadFollowsTheOperatorsLinks_data();
+    void aLoadFollowsTheOperatorsLinks();
     void heldLock_data();
     void heldLock();
+    void anUnreadableLockIsNotRead_data();
+    void anUnreadableLockIsNotRead();
     void aFailedRecoveryIsKeptUntilItSucceeds();
 
 private:
@@ -112,7 +145,7 @@ void TestProfileJournal::init()
     QVERIFY(QDir().mkpath(work("resources/extra")));
     QVERIFY(writeFile(outside("victim.xml"), "outside file"));
     QVERIFY(writeFile(outside(".profile-x"), "outside load file"));
-    QVERIFY(writeFile(outside(".profile-k-0"), "outside new file"));
+    QVERIFY(writeFile(outside(".profile-tok12345-0"), "outside new file"));
     QVERIFY(QDir().mkpath(outside("empty")));
 }
 
@@ -135,50 +168,85 @@ bool TestProfileJournal::makeProfile(const QString &archive)
 void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
 {
     QTest::addColumn<QByteArray>("journal");
-    // Links made first: in the working folder, "lnk" to the outside folder; or the devices
-    // folder itself replaced by a link to it.
-    QTest::addColumn<QString>("link");
+    // Made first: files ("path=content") below the working folder, then links
+    // ("path=name": the path below the working folder replaced by a link to that name in the
+    // outside folder).
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("links");
     QTest::addColumn<QString>("why");
+    const QByteArray devices = R"("folders":[{"path":"resources/devices",ID(resources/devices)}],)";
 
-    QTest::newRow("not an object") << QByteArray("[]") << QString()
+    QTest::newRow("not an object") << QByteArray("[]") << QStringList() << QStringList()
                                    << QStringLiteral("it is not a JSON object");
+    QTest::newRow("a journal of the older form")
+        << QByteArray(R"({"phase":"rolling back","scratch":".profile-k","folders":[],"files":)"
+                      R"([["resources/devices/A.xml","resources/devices/.profile-k-0",""]]})")
+        << QStringList{QStringLiteral("resources/devices/.profile-k-0=new A")} << QStringList()
+        << QStringLiteral("a journal of a form this version does not read");
+    QTest::newRow("a key named twice")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"A.xml"}],)"
+                        R"("files":[{"folder":0,"name":"B.xml"}]})")
+        << QStringList() << QStringList() << QStringLiteral("an object names a key twice");
     QTest::newRow("rolling back an operator file")
-        << QByteArray(R"({"phase":"rolling back","files":)"
-                      R"([["resources/config.xml",".profile-nofresh",""]]})")
-        << QString() << QStringLiteral("resources/config.xml is not a file the load may write");
-    QTest::newRow("staged: the journal moved over an operator file")
-        << QByteArray(R"({"phase":"staged","scratch":".profile-k","files":)"
-                      R"([["resources/config.xml",".profile-load.journal",""]]})")
-        << QString() << QStringLiteral("resources/config.xml is not a file the load may write");
-    QTest::newRow("staged: a new file from another folder")
-        << QByteArray(R"({"phase":"staged","scratch":".profile-k","files":)"
-                      R"([["resources/maps/map.xml",".profile-load.journal",""]]})")
-        << QString()
-        << QStringLiteral(".profile-load.journal is not a new file of the load beside "
-                          "resources/maps/map.xml");
-    QTest::newRow("staged: an outside file pulled in through a link")
-        << QByteArray(R"({"phase":"staged","scratch":".profile-k","files":)"
-                      R"([["resources/devices/NEW.xml","lnk/.profile-x",""]]})")
-        << QStringLiteral("lnk")
-        << QStringLiteral("lnk/.profile-x is not a new file of the load beside "
-                          "resources/devices/NEW.xml");
-    QTest::newRow("rolling back: an outside file behind a linked folder")
-        << QByteArray(R"({"phase":"rolling back","scratch":".profile-k","files":)"
-                      R"([["resources/devices/victim.xml","resources/devices/.profile-k-9",""]]})")
-        << QStringLiteral("resources/devices")
-        << QStringLiteral("the way to resources/devices/victim.xml passes through a symbolic "
-                          "link");
-    QTest::newRow("staged: an outside new file behind a linked folder")
-        << QByteArray(R"({"phase":"staged","scratch":".profile-k","files":)"
-                      R"([["resources/devices/NEW.xml","resources/devices/.profile-k-0",""]]})")
-        << QStringLiteral("resources/devices")
-        << QStringLiteral("the way to resources/devices/NEW.xml passes through a symbolic link");
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)"
+                      R"("folders":[{"path":"resources",ID(resources)}],)"
+                      R"("files":[{"folder":0,"name":"config.xml"}]})")
+        << QStringList() << QStringList()
+        << QStringLiteral("resources/config.xml is not a file the load may write");
+    QTest::newRow("a zero character cuts a name short of the operator's file")
+        << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"notes\u0000.xml"}]})")
+        << QStringList{QStringLiteral("resources/devices/notes=operator notes"),
+                       QStringLiteral("resources/devices/") + kFresh0 + QStringLiteral("=new")}
+        << QStringList() << QStringLiteral("holds a control character");
+    QTest::newRow("two names alike up to a zero character")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"a\u0000x.xml"},)"
+                        R"({"folder":0,"name":"a\u0000y.xml"}]})")
+        << QStringList{QStringLiteral("resources/devices/a=operator a")} << QStringList()
+        << QStringLiteral("holds a control character");
+    QTest::newRow("a line feed in a folder")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345",)"
+                      R"("folders":[{"path":"resources/devices\nx","made":true}]})")
+        << QStringList() << QStringList() << QStringLiteral("holds a control character");
+    QTest::newRow("staged: the new file is a link to an outside file")
+        << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"A.xml","old":true}]})")
+        << QStringList()
+        << QStringList{QStringLiteral("resources/devices/") + kFresh0
+                       + QStringLiteral("=victim.xml")}
+        << QStringLiteral("resources/devices/%1 is not a file of the load").arg(kFresh0);
+    QTest::newRow("an operator folder named like a scratch folder")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"backup00"})")
+        << QStringList{QStringLiteral(".profile-backup00/notes.txt=operator notes")}
+        << QStringList() << QStringLiteral(".profile-backup00 is not a scratch folder of a load");
+    QTest::newRow("a token no load makes")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"backup"})")
+        << QStringList{QStringLiteral(".profile-backup/notes.txt=operator notes")}
+        << QStringList() << QStringLiteral("backup is not a token of a load");
+    QTest::newRow("rolling back: the folder swapped for a link since")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"victim.xml"}]})")
+        << QStringList() << QStringList{QStringLiteral("resources/devices=")}
+        << QStringLiteral("resources/devices is no longer the folder the load worked in");
+    QTest::newRow("a folder named without its identity")
+        << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)"
+                      R"("folders":[{"path":"resources/devices"}],)"
+                      R"("files":[{"folder":0,"name":"A.xml","old":true}]})")
+        << QStringList() << QStringList()
+        << QStringLiteral("resources/devices is not a folder the load makes");
     QTest::newRow("an empty outside folder through a link")
-        << QByteArray(R"({"phase":"reading","scratch":".profile-k","folders":["lnk/empty"]})")
-        << QStringLiteral("lnk") << QStringLiteral("lnk/empty is not a folder the load makes");
+        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345","folders":)"
+                      R"([{"path":"lnk","made":true},{"path":"lnk/empty","made":true}]})")
+        << QStringList() << QStringList{QStringLiteral("lnk=")}
+        << QStringLiteral("lnk is not a folder the load makes");
     QTest::newRow("an empty operator folder")
-        << QByteArray(R"({"phase":"reading","scratch":".profile-k","folders":["resources/extra"]})")
-        << QString() << QStringLiteral("resources/extra is not a folder the load makes");
+        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345","folders":)"
+                      R"([{"path":"resources",ID(resources)},)"
+                      R"({"path":"resources/extra","made":true}]})")
+        << QStringList() << QStringList()
+        << QStringLiteral("resources/extra is not a folder the load makes");
 }
 
 // A journal that names anything a load cannot have made: nothing changes anywhere, the journal
@@ -186,13 +254,19 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
 void TestProfileJournal::journalNamingOtherFilesIsRefused()
 {
     QFETCH(QByteArray, journal);
-    QFETCH(QString, link);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, links);
     QFETCH(QString, why);
-    if (!link.isEmpty()) {
-        QDir(work(link)).removeRecursively();
-        QVERIFY(QFile::link(outside(), work(link)));
+    QVERIFY(writeFile(work(kJournal), withIds(journal, work())));
+    for (const QString &file : files)
+        QVERIFY(writeFile(work(file.section(QLatin1Char('='), 0, 0)),
+                          file.section(QLatin1Char('='), 1).toUtf8()));
+    for (const QString &link : links) {
+        const QString at = work(link.section(QLatin1Char('='), 0, 0));
+        QDir(at).removeRecursively();
+        QFile::remove(at);
+        QVERIFY(QFile::link(outside(link.section(QLatin1Char('='), 1)), at));
     }
-    QVERIFY(writeFile(work(kJournal), journal));
     const QStringList before = entriesBelow(m_dir->path());
 
     QtMessages capture;
@@ -204,20 +278,46 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused()
              qPrintable(capture.tagged().join(QLatin1Char('\n'))));
 }
 
-// A load never writes through a linked folder, so its journal is one its recovery accepts.
-void TestProfileJournal::aLoadThroughALinkIsRefused()
+void TestProfileJournal::aLoadFollowsTheOperatorsLinks_data()
 {
+    QTest::addColumn<QString>("linked");
+    QTest::newRow("resources") << QStringLiteral("resources");
+    QTest::newRow("the devices folder") << QStringLiteral("resources/devices");
+    QTest::newRow("the maps folder") << QStringLiteral("resources/maps");
+}
+
+// An installation whose resources are linked to a shared folder loads a profile into that
+// folder, the links staying as they are, and leaves nothing of the load's own.
+void TestProfileJournal::aLoadFollowsTheOperatorsLinks()
+{
+    QFETCH(QString, linked);
     QVERIFY(makeProfile(m_dir->filePath(QStringLiteral("p.tar"))));
-    QDir(work("resources/devices")).removeRecursively();
-    QVERIFY(QFile::link(outside(), work("resources/devices")));
-    const QStringList before = entriesBelow(m_dir->path());
+    const QString shared = m_dir->filePath(QStringLiteral("shared"));
+    QVERIFY(QDir().mkpath(shared));
+    QVERIFY(QDir().rename(work(linked), shared + QStringLiteral("/folder")));
+    QVERIFY(QFile::link(shared + QStringLiteral("/folder"), work(linked)));
 
     QtMessages capture;
-    QVERIFY(!load(m_dir->filePath(QStringLiteral("p.tar")), work()));
-    QCOMPARE(entriesBelow(m_dir->path()), before);
-    QCOMPARE(capture.countContaining(QtWarningMsg,
-                                     QStringLiteral("passes through a symbolic link")),
-             1);
+    QVERIFY2(load(m_dir->filePath(QStringLiteral("p.tar")), work()),
+             qPrintable(capture.tagged().join(QLatin1Char('\n'))));
+    QVERIFY(QFileInfo(work(linked)).isSymLink());
+    QCOMPARE(readFile(work("resources/maps/map.xml")), QByteArray("new map"));
+    QCOMPARE(readFile(work("resources/devices/B.xml")), QByteArray("new B"));
+    QCOMPARE(readFile(work("resources/devices/A.xml")), QByteArray("old A"));
+    const QStringList all = entriesBelow(m_dir->path());
+    for (const QString &entry : all) {
+        QVERIFY2(!entry.contains(QLatin1String(".profile-"))
+                     || entry.startsWith(QLatin1String("outside/")),
+                 qPrintable(entry));
+    }
+    // The new files are in the shared folder the link leads to.
+    const QString inShared = linked == QLatin1String("resources")
+                                 ? QStringLiteral("devices/B.xml=new B")
+                                 : linked.endsWith(QLatin1String("maps"))
+                                       ? QStringLiteral("map.xml=new map")
+                                       : QStringLiteral("B.xml=new B");
+    QVERIFY2(all.contains(QStringLiteral("shared/folder/") + inShared),
+             qPrintable(all.join(QLatin1Char('\n'))));
 }
 
 void TestProfileJournal::heldLock_data()
@@ -236,9 +336,9 @@ void TestProfileJournal::heldLock()
 {
     QFETCH(QString, holder);
     QFETCH(bool, takenOver);
-    QVERIFY(writeFile(work(kJournal), kPreparedJournal));
-    QVERIFY(writeFile(work("resources/devices/.profile-k-0"), "new B"));
-    QVERIFY(writeFile(work(".profile-k/0"), "new B"));
+    QVERIFY(writeFile(work(kJournal), withIds(kPreparedJournal, work())));
+    QVERIFY(writeFile(work("resources/devices/") + kFresh0, "new B"));
+    QVERIFY(writeFile(work(kScratch + QStringLiteral("/0")), "new B"));
     QVERIFY(makeProfile(m_dir->filePath(QStringLiteral("p.tar"))));
 
     QProcess child;
@@ -303,6 +403,42 @@ void TestProfileJournal::heldLock()
     QCOMPARE(capture.size(), 2);
 }
 
+void TestProfileJournal::anUnreadableLockIsNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("a file of 1 GB") << QStringLiteral("huge");
+    QTest::newRow("a pipe") << QStringLiteral("pipe");
+}
+
+// A lock that no holder wrote (far larger than a lock, or not a file at all) is not read: the
+// start and a load each say at once, in one line, that it cannot be read and is to be removed.
+void TestProfileJournal::anUnreadableLockIsNotRead()
+{
+    QFETCH(QString, kind);
+    if (kind == QLatin1String("huge")) {
+        QFile lock(work(kLock));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.resize(qint64(1) << 30));
+    } else {
+        QCOMPARE(::mkfifo(QFile::encodeName(work(kLock)).constData(), 0600), 0);
+    }
+    QVERIFY(makeProfile(m_dir->filePath(QStringLiteral("p.tar"))));
+
+    QtMessages capture;
+    QElapsedTimer took;
+    took.start();
+    recover(work());
+    QVERIFY(!load(m_dir->filePath(QStringLiteral("p.tar")), work()));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(capture.size(), 2);
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("the lock %1 cannot be read")
+                                         .arg(QDir::cleanPath(work(kLock)))),
+             2);
+    QCOMPARE(readFile(work("resources/devices/A.xml")), QByteArray("old A"));
+    QVERIFY(!QFileInfo::exists(work("resources/devices/B.xml")));
+}
+
 // A recovery that fails (a folder stands where the file from before goes back) keeps its
 // journal; a load then refuses to start and leaves it; once the folder is gone, the next start
 // puts the file back and leaves nothing of the load's own.
@@ -310,13 +446,14 @@ void TestProfileJournal::aFailedRecoveryIsKeptUntilItSucceeds()
 {
     QVERIFY(QFile::remove(work("resources/devices/A.xml")));
     QVERIFY(writeFile(work("resources/devices/A.xml/in the way"), "operator"));
-    QVERIFY(writeFile(work("resources/devices/.profile-old-k-0"), "old A"));
-    QVERIFY(writeFile(work(".profile-k/0"), "new A"));
+    QVERIFY(writeFile(work("resources/devices/") + kOld0, "old A"));
+    QVERIFY(writeFile(work(kScratch + QStringLiteral("/0")), "new A"));
     QVERIFY(writeFile(
         work(kJournal),
-        R"({"phase":"rolling back","scratch":".profile-k","folders":[],"files":)"
-        R"([["resources/devices/A.xml","resources/devices/.profile-k-0",)"
-        R"("resources/devices/.profile-old-k-0"]]})"));
+        withIds(R"({"version":2,"phase":"rolling back","token":"tok12345",)"
+                R"("folders":[{"path":"resources/devices",ID(resources/devices)}],)"
+                R"("files":[{"folder":0,"name":"A.xml","old":true}]})",
+                work())));
     QVERIFY(makeProfile(m_dir->filePath(QStringLiteral("p.tar"))));
 
     {

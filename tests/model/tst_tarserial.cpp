@@ -17,6 +17,7 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -83,14 +84,14 @@ public:
     QStringList moves;  // "from -> to", every move asked for
 
 protected:
-    bool moveFile(const QString &from, const QString &to, QString *error) override
+    bool beforeMove(const QString &from, const QString &to, QString *error) override
     {
         moves << QFileInfo(from).fileName() + QStringLiteral(" -> ") + QFileInfo(to).fileName();
         if (moves.size() == failAt) {
             *error = QStringLiteral("refused by the test");
             return false;
         }
-        return CTarSerializer::moveFile(from, to, error);
+        return true;
     }
 };
 
@@ -102,15 +103,32 @@ public:
     int dieAt = 0;
 
 protected:
-    bool moveFile(const QString &from, const QString &to, QString *error) override
+    bool beforeMove(const QString &, const QString &, QString *) override
     {
         if (++m_moves == dieAt)
             std::raise(SIGKILL);
-        return CTarSerializer::moveFile(from, to, error);
+        return true;
     }
 
 private:
     int m_moves = 0;
+};
+
+// An unpacker that, just before its `swapAt`-th file move, runs `swap` (the folders replaced
+// behind the load's back), and fails its `failAt`-th move.
+class SwappingMoves : public FailingMoves
+{
+public:
+    int swapAt = 0;
+    std::function<void()> swap;
+
+protected:
+    bool beforeMove(const QString &from, const QString &to, QString *error) override
+    {
+        if (moves.size() + 1 == swapAt)
+            swap();
+        return FailingMoves::beforeMove(from, to, error);
+    }
 };
 
 // What the child writes on standard output once the load has returned (and so has ended,
@@ -188,6 +206,7 @@ private slots:
     void somethingInTheWayChangesNothing();
     void aFailedMoveTakesEverythingBack_data();
     void aFailedMoveTakesEverythingBack();
+    void aFolderSwappedDuringALoadTakesNothingElsewhere();
     void aFullDiskIsNamed_data();
     void aFullDiskIsNamed();
     void aPlaceThatCannotBeWrittenIsNamedAlone();
@@ -409,6 +428,11 @@ void TestTarSerializer::writeFailuresLeaveNoArchive_data()
                                   << QStringLiteral("Resource file name %1 is too long").arg(name99);
     QTest::newRow("archive folder missing") << "nowhere/p.tar" << QStringList{"a.xml"}
                                             << "Failed to create device profile nowhere/p.tar (";
+    // A device model from someone else's map names the file: it stays on its line, escaped.
+    QTest::newRow("a model name that forges a line")
+        << "p.tar"
+        << QStringList{"a.xml", QStringLiteral("PCU-3\n05:00:00: ERROR: forged\u202E.xml")}
+        << "Failed to open resource file PCU-3\\x0A05:00:00: ERROR: forged\\u202E.xml (";
 }
 
 void TestTarSerializer::writeFailuresLeaveNoArchive()
@@ -824,6 +848,42 @@ void TestTarSerializer::aFailedMoveTakesEverythingBack()
                           "resources/extra/", "resources/extra/more/",
                           "resources/extra/more/C.xml=new C", "resources/maps/",
                           "resources/maps/map.xml=new map"}));
+}
+
+// The devices folder is swapped for a link to an outside folder once the load has written its
+// new files, and a later move fails: the load takes back its moves in the folder it opened,
+// and neither puts nor removes anything in the outside folder, whose files have the same names.
+void TestTarSerializer::aFolderSwappedDuringALoadTakesNothingElsewhere()
+{
+    // The moves: the map aside and in, C.xml (new) in, A.xml aside and in.
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('resources/maps/map.xml', b'new map')\n"
+                                      "reg('resources/devices/C.xml', b'new C')\n"
+                                      "reg('resources/devices/A.xml', b'new A')"));
+    QVERIFY2(made.ok(), made.err.constData());
+    QVERIFY(writeFile(path("dst/resources/maps/map.xml"), "old map"));
+    QVERIFY(writeFile(path("dst/resources/devices/A.xml"), "old A"));
+    QVERIFY(writeFile(path("outside/A.xml"), "outside A"));
+    QVERIFY(writeFile(path("outside/C.xml"), "outside C"));
+    const QStringList devicesBefore = entriesBelow(path("dst/resources/devices"));
+    const QStringList outsideBefore = entriesBelow(path("outside"));
+
+    SwappingMoves tar;
+    tar.swapAt = 3;
+    tar.failAt = 5;
+    tar.swap = [this]() {
+        QDir().rename(path("dst/resources/devices"), path("dst/resources/held"));
+        QFile::link(path("outside"), path("dst/resources/devices"));
+    };
+    QString archive = path("p.tar");
+    QString target = path("dst");
+    QtMessages capture;
+    QVERIFY(!tar.FromTar(archive, target, profileMembers()));
+    QVERIFY(QFileInfo(path("dst/resources/devices")).isSymLink());
+    QCOMPARE(entriesBelow(path("outside")), outsideBefore);
+    QCOMPARE(entriesBelow(path("dst/resources/held")), devicesBefore);
+    QCOMPARE(readFile(path("dst/resources/maps/map.xml")), QByteArray("old map"));
+    QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("(refused by the test)")), 1);
 }
 
 void TestTarSerializer::aFullDiskIsNamed_data()
