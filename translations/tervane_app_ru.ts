@@ -4,7 +4,7 @@
 <context>
     <name>AX25_interface</name>
     <message>
-        <location filename="../transport/ax25_interface.cpp" line="+57"/>
+        <location filename="../transport/ax25_interface.cpp" line="+59"/>
         <source>Socket error %1</source>
         <translation>Ошибка сокета %1</translation>
     </message>
@@ -382,7 +382,7 @@
 <context>
     <name>DravinFWManager</name>
     <message>
-        <location filename="../firmware/dravinfwmanager.cpp" line="+92"/>
+        <location filename="../firmware/dravinfwmanager.cpp" line="+93"/>
         <source>Memory map not found</source>
         <translation>Карта памяти не найдена</translation>
     </message>
@@ -713,7 +713,7 @@
         <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
-        <location line="+62"/>
+        <location line="+63"/>
         <source>Transfer complete</source>
         <translation>Передача завершена</translation>
     </message>
@@ -962,7 +962,27 @@
         <translation>Файлы CSV(*.csv)</translation>
     </message>
     <message>
-        <location filename="../log/dravinlog.cpp" line="+319"/>
+        <location filename="../log/dravinlog.cpp" line="+277"/>
+        <source>%1; no free name is left from %2 to %3</source>
+        <translation>%1; свободного имени от %2 до %3 не осталось</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>not a regular file</source>
+        <translation>не обычный файл</translation>
+    </message>
+    <message>
+        <location line="+1"/>
+        <source>it holds lines already</source>
+        <translation>в нём уже есть строки</translation>
+    </message>
+    <message>
+        <location line="+9"/>
+        <source>DravinLog: %1 is not a regular file; the regular log goes to %2</source>
+        <translation>DravinLog: %1 — не обычный файл; основной журнал пишется в %2</translation>
+    </message>
+    <message>
+        <location line="+68"/>
         <source>DravinLog: the regular log %1 was removed or moved away; it is started anew</source>
         <translation>DravinLog: обычный журнал %1 удалён или перемещён; он начат заново</translation>
     </message>
@@ -991,18 +1011,18 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+77"/>
+        <location line="+88"/>
         <source>AutoSend</source>
         <translation>Автоотправка</translation>
     </message>
     <message>
-        <location line="-76"/>
-        <location line="+77"/>
+        <location line="-87"/>
+        <location line="+88"/>
         <source>Send all commands to server according to Time to Send.</source>
         <translation>Отправить все команды на сервер согласно времени отправки.</translation>
     </message>
     <message>
-        <location line="-76"/>
+        <location line="-87"/>
         <source>Stop</source>
         <translation>Стоп</translation>
     </message>
@@ -1012,7 +1032,7 @@
         <translation>Прервать отправку команд.</translation>
     </message>
     <message>
-        <location line="+95"/>
+        <location line="+106"/>
         <source>Queue is empty - nothing to send.</source>
         <translation>Очередь пуста — отправлять нечего.</translation>
     </message>
@@ -1250,13 +1270,13 @@
         <translation>данные</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_binary.cpp" line="+52"/>
+        <location filename="../tables/dravintablemodel_binary.cpp" line="+53"/>
         <source>The table holds %1 rows; a binary table block carries at most %2</source>
         <translation>В таблице %1 строк; двоичный блок таблицы вмещает не более %2</translation>
     </message>
     <message>
         <location line="+9"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+165"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+168"/>
         <source>Packet record at row %1 not found</source>
         <translation>Запись пакета в строке %1 не найдена</translation>
     </message>
@@ -1272,14 +1292,14 @@
         <translation>Не удаётся создать файл %1</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <location filename="../tables/dravintablemodel_textfile.cpp" line="+19"/>
         <location line="+5"/>
+        <location filename="../tables/dravintablemodel_textfile.cpp" line="+19"/>
+        <location line="+6"/>
         <source>Can&apos;t write file %1: %2</source>
         <translation>Не удаётся записать файл %1: %2</translation>
     </message>
     <message>
-        <location filename="../tables/dravintablemodel_hub.cpp" line="+196"/>
+        <location filename="../tables/dravintablemodel_hub.cpp" line="+197"/>
         <source>Schedule</source>
         <translation>Расписание</translation>
     </message>
@@ -1289,7 +1309,7 @@
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+45"/>
+        <location line="+38"/>
         <source>Queue file %1: the table ends at the empty line %2; %3 lines after it were not read</source>
         <translation>Файл очереди %1: таблица кончается пустой строкой %2; %3 строк после неё не прочитано</translation>
     </message>
@@ -1304,7 +1324,7 @@
         <translation>Ошибка чтения файла очереди в строке «%1», вставка прервана</translation>
     </message>
     <message>
-        <location line="-54"/>
+        <location line="-39"/>
         <source>Queue file %1: line %2 is longer than %3 characters, longer than any row of a table file; nothing was loaded</source>
         <translation>Файл очереди %1: строка %2 длиннее %3 символов, длиннее любой строки файла таблицы; ничего не загружено</translation>
     </message>
@@ -1476,7 +1496,7 @@
         <translation>Удалить элемент наблюдения</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="+100"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="+103"/>
         <source>Save instrumental rack to file</source>
         <translation>Сохранить приборную панель в файл</translation>
     </message>
@@ -1486,7 +1506,7 @@
         <translation>Приборная панель Tervane (*.tir)</translation>
     </message>
     <message>
-        <location line="+15"/>
+        <location line="+17"/>
         <location line="+69"/>
         <source>Can&apos;t create file %1</source>
         <translation>Не удаётся создать файл %1</translation>
@@ -1497,7 +1517,7 @@
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+37"/>
+        <location line="+38"/>
         <source>Rack file %1: the rack name is empty; the rack keeps the name %2</source>
         <translation>Файл стойки %1: имя стойки пусто; стойка сохраняет имя %2</translation>
     </message>
@@ -1520,9 +1540,19 @@
 <context>
     <name>LayoutRestore</name>
     <message>
-        <location filename="../app/layoutrestore.cpp" line="+37"/>
-        <source>The layout&apos;s dock arrangement is damaged (%1); it is not restored</source>
-        <translation>Расположение окон в файле раскладки повреждено (%1); оно не восстановлено</translation>
+        <location filename="../app/layout/layoutrestore.cpp" line="+36"/>
+        <source>it holds no dock arrangement</source>
+        <translation>в нём нет расположения окон</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its dock arrangement is damaged (%1)</source>
+        <translation>расположение окон в нём повреждено (%1)</translation>
+    </message>
+    <message>
+        <location line="+2"/>
+        <source>its dock arrangement was refused</source>
+        <translation>его расположение окон не принято</translation>
     </message>
 </context>
 <context>
@@ -1536,7 +1566,7 @@
 <context>
     <name>MainWindow</name>
     <message>
-        <location filename="../app/frame/messageoutput.cpp" line="+53"/>
+        <location filename="../app/frame/messageoutput.cpp" line="+55"/>
         <source>WARNING: </source>
         <translation>ПРЕДУПРЕЖДЕНИЕ: </translation>
     </message>
@@ -1551,7 +1581,7 @@
         <translation>ОТЛАДКА: </translation>
     </message>
     <message>
-        <location filename="../app/mainwindow.cpp" line="+59"/>
+        <location filename="../app/mainwindow.cpp" line="+61"/>
         <location line="+10"/>
         <source>VELMORA Telemetry Viewer</source>
         <translation>VELMORA Telemetry Viewer</translation>
@@ -1721,26 +1751,24 @@ Do you want to save changes before exit?
         <translation>Сведения о Qt</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_layout.cpp" line="+34"/>
-        <location line="+8"/>
+        <location filename="../app/mainwindow_layout.cpp" line="+35"/>
+        <location line="+9"/>
         <location line="+14"/>
-        <location filename="../app/mainwindow_logs.cpp" line="+96"/>
-        <location line="+6"/>
-        <location line="+84"/>
+        <location filename="../app/mainwindow_logs.cpp" line="+46"/>
+        <location line="+76"/>
         <source>Error</source>
         <translation>Ошибка</translation>
     </message>
     <message>
-        <location line="-21"/>
-        <location filename="../app/mainwindow_logs.cpp" line="-83"/>
-        <location line="+84"/>
+        <location line="-22"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-75"/>
         <source>Failed to open %1
 %2</source>
         <translation>Не удалось открыть %1
 %2</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <location line="+14"/>
         <source>Error writing to %1
 %2</source>
@@ -1753,12 +1781,27 @@ Do you want to save changes before exit?
         <translation>Геометрия окна занимает %1 байт; файл расположения вмещает не более %2.</translation>
     </message>
     <message>
-        <location line="+23"/>
+        <location line="+27"/>
         <source>No file name specified</source>
         <translation>Не указано имя файла</translation>
     </message>
     <message>
+        <location line="+9"/>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
         <location line="+2"/>
+        <source>the file ends within its window geometry</source>
+        <translation>файл обрывается внутри геометрии окна</translation>
+    </message>
+    <message>
+        <location line="+3"/>
+        <source>Layout file &quot;%1&quot; was not restored: %2. The Hex View and Output docks are hidden.</source>
+        <translation>Файл расположения окон «%1» не восстановлен: %2. Окна Hex-просмотр и Вывод скрыты.</translation>
+    </message>
+    <message>
+        <location line="+16"/>
         <source>Can&apos;t find default layout file %1
 (%2)
 If this is the first time you start application,
@@ -1771,70 +1814,78 @@ please create a new default layout file with
 меню «Файл - Сохранить расположение окон».</translation>
     </message>
     <message>
-        <location line="+15"/>
-        <source>Default layout file &quot;%1&quot; not found. Please save new layout or set another file in config.</source>
-        <translation>Файл расположения окон по умолчанию «%1» не найден. Сохраните новое расположение или укажите другой файл в настройках.</translation>
-    </message>
-    <message>
         <location line="+35"/>
+        <location line="+11"/>
         <source>Load layout</source>
         <translation>Загрузить расположение окон</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+3"/>
+        <source>Layout file &quot;%1&quot; could not be read: %2</source>
+        <translation>Не удалось прочитать файл расположения окон «%1»: %2</translation>
+    </message>
+    <message>
+        <location line="+7"/>
         <source>Save layout</source>
         <translation>Сохранить расположение окон</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-162"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-22"/>
         <source>SatNOGS CSV(*.satnogs.csv);;KISS(*.kss)</source>
         <translation>Журнал SatNOGS CSV(*.satnogs.csv);;Журнал KISS(*.kss)</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+29"/>
+        <source>%1: %2 is no reception log (.kss or .satnogs.csv); nothing was read.</source>
+        <translation>%1: %2 — не журнал приёма (.kss или .satnogs.csv); ничего не прочитано.</translation>
+    </message>
+    <message>
+        <location line="+10"/>
         <source>Save log as</source>
         <translation>Сохранить журнал как</translation>
     </message>
     <message>
-        <location line="+11"/>
+        <location line="+12"/>
         <source>Failed to open file to save log: %1</source>
         <translation>Не удалось открыть файл для сохранения журнала: %1</translation>
     </message>
     <message>
         <location line="+20"/>
-        <location line="+6"/>
+        <location line="+7"/>
         <source>Failed to save log: %1 (%2)</source>
         <translation>Не удалось сохранить журнал: %1 (%2)</translation>
     </message>
     <message>
-        <location line="+9"/>
+        <location line="+10"/>
+        <location line="+15"/>
         <source>Open log</source>
         <translation>Открыть журнал</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-5"/>
         <source>You are trying to open log file from current session!</source>
         <translation>Вы пытаетесь открыть журнал текущего сеанса!</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="+62"/>
+        <location line="+20"/>
         <source>Submit telemetry from log</source>
         <translation>Отправить телеметрию из журнала</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <location line="+39"/>
-        <location filename="../app/startup.cpp" line="+200"/>
+        <location line="-9"/>
+        <location line="+36"/>
+        <location filename="../app/startup.cpp" line="+201"/>
         <source>Warning</source>
         <translation>Предупреждение</translation>
     </message>
     <message>
-        <location line="-38"/>
+        <location line="-35"/>
         <source>Submitting telemetry needs an AGWPE or KISS link; the program runs without one.</source>
         <translation>Для отправки телеметрии нужен канал AGWPE или KISS; программа работает без него.</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+27"/>
         <source>%1 frame(s) without a valid time were not submitted.</source>
         <translation>Кадров без правильного времени не отправлено: %1.</translation>
     </message>
@@ -1854,7 +1905,7 @@ please create a new default layout file with
         <translation>Ни один кадр не переслан: в журнале нет кадров перечисленных спутников, или пересылка телеметрии не настроена.</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_profiles.cpp" line="+90"/>
+        <location filename="../app/mainwindow_profiles.cpp" line="+89"/>
         <source>Device model %1 does not name a device file; no profile saved</source>
         <translation>Модель устройства %1 не задаёт файла устройства; профиль не сохранён</translation>
     </message>
@@ -1939,7 +1990,7 @@ please create a new default layout file with
         <translation>Повтор команды</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_queues.cpp" line="+150"/>
+        <location filename="../app/mainwindow_queues.cpp" line="+187"/>
         <source>Hot keys</source>
         <translation>Горячие клавиши</translation>
     </message>
@@ -2103,14 +2154,24 @@ please create a new default layout file with
 </translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_racks.cpp" line="+37"/>
+        <location filename="../app/mainwindow_racks.cpp" line="+75"/>
         <source>rack</source>
         <translation>панель</translation>
     </message>
     <message>
-        <location line="+20"/>
+        <location line="+12"/>
+        <source>Rack file &quot;%1&quot; holds the rack name &quot;%2&quot;, which another panel has already: the rack is shown as &quot;%3&quot;</source>
+        <translation>Файл стойки «%1» содержит имя стойки «%2», которое уже есть у другой панели: стойка показана как «%3»</translation>
+    </message>
+    <message>
+        <location line="+18"/>
         <source>A panel needs a name: no panel was made</source>
         <translation>Панели нужно имя: панель не создана</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>A panel named &quot;%1&quot; exists already: no panel was made</source>
+        <translation>Панель с именем «%1» уже есть: панель не создана</translation>
     </message>
     <message>
         <location line="+12"/>
@@ -2147,12 +2208,7 @@ Do you want to save changes?
         <translation>Команда «%1» отправлена на сервер сообщений %2:%3</translation>
     </message>
     <message>
-        <location filename="../app/mainwindow_logs.cpp" line="-110"/>
-        <source>Open log: %1 is no reception log (.kss or .satnogs.csv); nothing was read.</source>
-        <translation>Открытие журнала: %1 — не журнал приёма (.kss или .satnogs.csv); ничего не прочитано.</translation>
-    </message>
-    <message>
-        <location line="+47"/>
+        <location filename="../app/mainwindow_logs.cpp" line="-60"/>
         <source>Open log: %1 frame(s) with %2 message(s) read from %3.</source>
         <translation>Открытие журнала: из %3 прочитано кадров: %1, сообщений: %2.</translation>
     </message>
@@ -2264,7 +2320,7 @@ Do you want to save changes?
 <context>
     <name>QIODevice</name>
     <message>
-        <location filename="../model/filewrite.cpp" line="+43"/>
+        <location filename="../model/filewrite.cpp" line="+49"/>
         <source>Unknown error</source>
         <translation>Неизвестная ошибка</translation>
     </message>
@@ -2272,7 +2328,7 @@ Do you want to save changes?
 <context>
     <name>QObject</name>
     <message>
-        <location filename="../model/tarserial.cpp" line="+115"/>
+        <location filename="../model/tarserial.cpp" line="+112"/>
         <source>absolute path</source>
         <translation>абсолютный путь</translation>
     </message>
@@ -2292,7 +2348,7 @@ Do you want to save changes?
         <translation>не входит в профиль устройств</translation>
     </message>
     <message>
-        <location line="+42"/>
+        <location line="+45"/>
         <source>Failed to create device profile %1 (%2)</source>
         <translation>Не удалось создать профиль устройств %1 (%2)</translation>
     </message>
@@ -2333,22 +2389,17 @@ Do you want to save changes?
         <translation>Профиль устройств успешно сохранён в %1</translation>
     </message>
     <message>
-        <location line="+14"/>
+        <location line="+15"/>
         <source>Failed to open device profile %1 (%2)</source>
         <translation>Не удалось открыть профиль устройств %1 (%2)</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+13"/>
         <source>Failed to unpack device profile %1 (%2)</source>
         <translation>Не удалось распаковать профиль устройств %1 (%2)</translation>
     </message>
     <message>
-        <location line="+38"/>
-        <source>%1 cannot be made</source>
-        <translation>%1 не удаётся создать</translation>
-    </message>
-    <message>
-        <location line="+84"/>
+        <location line="+91"/>
         <location line="+25"/>
         <source>Device profile %1 ends inside member %2</source>
         <translation>Профиль устройств %1 обрывается внутри элемента %2</translation>
@@ -2359,12 +2410,12 @@ Do you want to save changes?
         <translation>Профиль устройств %1 обрывается внутри заголовка</translation>
     </message>
     <message>
-        <location line="+16"/>
+        <location line="+17"/>
         <source>Device profile %1 holds a damaged header at byte %2</source>
         <translation>В профиле устройств %1 повреждён заголовок в байте %2</translation>
     </message>
     <message>
-        <location line="-106"/>
+        <location line="-108"/>
         <source>Device profile %1 holds a damaged extended header at byte %2 (%3)</source>
         <translation>Профиль устройств %1 содержит повреждённый расширенный заголовок в байте %2 (%3)</translation>
     </message>
@@ -2379,7 +2430,7 @@ Do you want to save changes?
         <translation>Профиль устройств %1 обрывается внутри расширенного заголовка</translation>
     </message>
     <message>
-        <location line="+145"/>
+        <location line="+147"/>
         <source>its full name is in a preceding header</source>
         <translation>его полное имя задано в предыдущем заголовке</translation>
     </message>
@@ -2389,28 +2440,28 @@ Do you want to save changes?
         <translation>Пропущен элемент %1 профиля устройств %2 (%3)</translation>
     </message>
     <message>
-        <location line="-119"/>
+        <location line="-120"/>
         <source>Failed to create resource file %1 (%2)</source>
         <translation>Не удалось создать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
-        <location line="-2"/>
-        <location filename="../model/tarserial_place.cpp" line="+30"/>
+        <location filename="../model/filereplace.cpp" line="+65"/>
+        <location filename="../model/tarserial.cpp" line="-2"/>
         <source>Failed to write resource file %1 (%2)</source>
         <translation>Не удалось записать файл ресурсов %1 (%2)</translation>
     </message>
     <message>
-        <location line="+141"/>
+        <location filename="../model/tarserial.cpp" line="+142"/>
         <source>Device profile %1 ends after an extended header</source>
         <translation>Профиль устройств %1 обрывается после расширенного заголовка</translation>
     </message>
     <message>
-        <location line="-202"/>
+        <location line="-205"/>
         <source>Device profile %1 holds no %2</source>
         <translation>В профиле устройств %1 нет %2</translation>
     </message>
     <message>
-        <location line="+8"/>
+        <location line="+9"/>
         <source>Device profile loaded successfully (%1 files total)</source>
         <translation>Профиль устройств успешно загружен (всего файлов: %1)</translation>
     </message>
@@ -2420,7 +2471,7 @@ Do you want to save changes?
         <translation>Не удалось создать файл журнала сообщений Dravin: %1</translation>
     </message>
     <message>
-        <location filename="../racks/instrumentrackdock_file.cpp" line="-282"/>
+        <location filename="../racks/instrumentrackdock_file.cpp" line="-288"/>
         <source>Rack file: unknown element %1 in %2 skipped</source>
         <translation>Файл панели: неизвестный элемент %1 в %2 пропущен</translation>
     </message>
@@ -2460,12 +2511,13 @@ Do you want to save changes?
         <translation>размер в байте %1 не является числом байт</translation>
     </message>
     <message>
-        <location filename="../model/tarserial_place.cpp" line="+5"/>
+        <location filename="../model/filereplace.cpp" line="+865"/>
+        <location line="+80"/>
         <source>The device profile load could not be taken back whole; the rest is done at the next start</source>
         <translation>Загрузку профиля устройств не удалось отменить целиком; остальное будет сделано при следующем запуске</translation>
     </message>
     <message>
-        <location line="+10"/>
+        <location line="-879"/>
         <source>a folder or other non-file stands in its place</source>
         <translation>на его месте находится папка или другой объект, не являющийся файлом</translation>
     </message>
@@ -2480,45 +2532,56 @@ Do you want to save changes?
         <translation>%1 является ссылкой в никуда</translation>
     </message>
     <message>
-        <location filename="../model/profilejournal.cpp" line="+51"/>
-        <location line="+191"/>
-        <source>Failed to remove %1</source>
-        <translation>Не удалось удалить %1</translation>
-    </message>
-    <message>
-        <location filename="../model/tarserial_place.cpp" line="+148"/>
-        <source>Failed to create folder %1</source>
-        <translation>Не удалось создать папку %1</translation>
-    </message>
-    <message>
-        <location filename="../model/profilejournal.cpp" line="-181"/>
+        <location line="+580"/>
         <source>Failed to move %1 to %2 (%3)</source>
         <translation>Не удалось переместить %1 в %2 (%3)</translation>
     </message>
     <message>
-        <location line="+49"/>
+        <location line="+130"/>
         <source>Profile load interrupted, but its journal %1 is refused (%2); nothing was changed and the journal is left in place</source>
         <translation>Загрузка профиля была прервана, но её журнал %1 отвергнут (%2); ничего не изменено, журнал оставлен на месте</translation>
     </message>
     <message>
-        <location line="+70"/>
+        <location line="-531"/>
         <source>its lock %1 cannot be made</source>
         <translation>её блокировку %1 создать нельзя</translation>
     </message>
     <message>
-        <location line="+7"/>
+        <location line="-28"/>
+        <location line="+360"/>
+        <source>the folder %1 cannot be opened (%2)</source>
+        <translation>папку %1 не удаётся открыть (%2)</translation>
+    </message>
+    <message>
+        <location line="-349"/>
         <source>another profile load is under way: the lock %1 cannot be read; if no profile load runs in this folder, remove that file</source>
         <translation>уже идёт другая загрузка профиля: блокировку %1 прочитать нельзя; если в этой папке никакая загрузка профиля не идёт, удалите этот файл</translation>
     </message>
     <message>
-        <location line="+12"/>
+        <location line="+34"/>
         <source>another profile load is under way: process %1 on host %2 holds the lock %3; if no profile load runs there, remove that file</source>
         <translation>уже идёт другая загрузка профиля: процесс %1 на узле %2 держит блокировку %3; если там никакая загрузка профиля не идёт, удалите этот файл</translation>
     </message>
     <message>
-        <location line="+100"/>
+        <location line="+70"/>
+        <location line="+154"/>
+        <source>the name %1 holds a control character</source>
+        <translation>имя %1 содержит управляющий символ</translation>
+    </message>
+    <message>
+        <location line="-149"/>
+        <source>%1 is not a name of this system</source>
+        <translation>%1 не является допустимым именем в этой системе</translation>
+    </message>
+    <message>
+        <location line="+71"/>
         <source>%1 bytes</source>
         <translation>%1 байт</translation>
+    </message>
+    <message>
+        <location line="+5"/>
+        <source>an object names a key twice</source>
+        <translation>объект содержит один и тот же ключ дважды</translation>
     </message>
     <message>
         <location line="+10"/>
@@ -2526,67 +2589,78 @@ Do you want to save changes?
         <translation>это не объект JSON</translation>
     </message>
     <message>
-        <location line="+13"/>
+        <location line="+5"/>
+        <source>a journal of a form this version does not read</source>
+        <translation>журнал в формате, который эта версия не читает</translation>
+    </message>
+    <message>
+        <location line="+12"/>
         <source>unknown phase %1</source>
         <translation>неизвестная фаза %1</translation>
     </message>
     <message>
-        <location line="+13"/>
-        <source>a file entry of %1 parts</source>
-        <translation>запись файла из %1 частей</translation>
-    </message>
-    <message>
-        <location line="+51"/>
+        <location line="+77"/>
         <source>%1 is not a file the load may write</source>
         <translation>%1 не является файлом, который загрузка может записать</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+99"/>
         <source>%1 is not a scratch folder of a load</source>
         <translation>%1 не является рабочей папкой загрузки</translation>
     </message>
     <message>
-        <location line="+11"/>
-        <source>%1 is not a new file of the load beside %2</source>
-        <translation>%1 не является новым файлом загрузки рядом с %2</translation>
-    </message>
-    <message>
-        <location line="+5"/>
-        <source>%1 is not a name of the load beside %2</source>
-        <translation>%1 не является именем загрузки рядом с %2</translation>
-    </message>
-    <message>
-        <location line="+7"/>
+        <location line="-97"/>
         <source>it names %1 twice</source>
         <translation>%1 в нём названо дважды</translation>
     </message>
     <message>
-        <location line="+4"/>
-        <source>the way to %1 passes through a symbolic link</source>
-        <translation>путь к %1 проходит через символическую ссылку</translation>
-    </message>
-    <message>
-        <location line="+14"/>
+        <location line="+9"/>
         <source>%1 is not a folder the load makes</source>
         <translation>%1 не является папкой, которую создаёт загрузка</translation>
     </message>
     <message>
-        <location line="+2"/>
-        <source>the folder %1 is or passes through a symbolic link</source>
-        <translation>папка %1 является символической ссылкой или путь к ней проходит через ссылку</translation>
-    </message>
-    <message>
-        <location line="+98"/>
+        <location line="+535"/>
         <source>A profile load left behind is not looked at now (%1)</source>
         <translation>Оставшаяся загрузка профиля сейчас не рассматривается (%1)</translation>
     </message>
     <message>
-        <location line="+26"/>
+        <location line="-260"/>
         <source>Profile load interrupted: it could not be %1; the journal %2 is kept for the next start</source>
         <translation>Загрузка профиля прервана: её не удалось %1; журнал %2 сохранён до следующего запуска</translation>
     </message>
     <message>
-        <location line="+2"/>
+        <location line="-360"/>
+        <source>a malformed entry in %1</source>
+        <translation>повреждённая запись в %1</translation>
+    </message>
+    <message>
+        <location line="+42"/>
+        <source>%1 is not a token of a load</source>
+        <translation>%1 не является меткой загрузки</translation>
+    </message>
+    <message>
+        <location line="+18"/>
+        <source>%1 is not a file name</source>
+        <translation>%1 не является именем файла</translation>
+    </message>
+    <message>
+        <location line="+85"/>
+        <source>%1 is no longer the folder the load worked in</source>
+        <translation>%1 уже не та папка, в которой работала загрузка</translation>
+    </message>
+    <message>
+        <location line="+22"/>
+        <source>%1 is not a file of the load</source>
+        <translation>%1 не является файлом загрузки</translation>
+    </message>
+    <message>
+        <location line="+49"/>
+        <location line="+40"/>
+        <source>Failed to remove %1 (%2)</source>
+        <translation>Не удалось удалить %1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+106"/>
         <source>finished</source>
         <translation>завершить</translation>
     </message>
@@ -2596,7 +2670,7 @@ Do you want to save changes?
         <translation>отменить</translation>
     </message>
     <message>
-        <location line="+4"/>
+        <location line="+5"/>
         <source>Profile load interrupted: finished; the files of the loaded profile are in place</source>
         <translation>Загрузка профиля прервана: завершена; файлы загруженного профиля на месте</translation>
     </message>
@@ -2606,17 +2680,22 @@ Do you want to save changes?
         <translation>Загрузка профиля прервана: отменена, возвращены прежние файлы</translation>
     </message>
     <message>
-        <location filename="../model/tarserial.cpp" line="-51"/>
+        <location line="+58"/>
+        <source>Failed to create folder %1 (%2)</source>
+        <translation>Не удалось создать папку %1 (%2)</translation>
+    </message>
+    <message>
+        <location line="+119"/>
         <source>an earlier load cut short could not be finished or taken back; its journal %1 is kept until that succeeds</source>
         <translation>прерванную ранее загрузку не удалось ни завершить, ни откатить; её журнал %1 сохраняется, пока это не удастся</translation>
     </message>
     <message>
-        <location filename="../model/tarserial_place.cpp" line="-56"/>
-        <source>the way to it passes through a symbolic link</source>
-        <translation>путь к нему проходит через символическую ссылку</translation>
+        <location line="+19"/>
+        <source>%1 cannot be made (%2)</source>
+        <translation>%1 не удаётся создать (%2)</translation>
     </message>
     <message>
-        <location filename="../app/dockstatecheck.cpp" line="+39"/>
+        <location filename="../app/layout/dockstatecheck.cpp" line="+35"/>
         <source>the state ends within its header</source>
         <translation>данные обрываются в заголовке</translation>
     </message>
@@ -2626,7 +2705,7 @@ Do you want to save changes?
         <translation>это не раскладка этой программы</translation>
     </message>
     <message>
-        <location line="+24"/>
+        <location line="+21"/>
         <source>unknown block %1</source>
         <translation>неизвестный блок %1</translation>
     </message>
@@ -2636,17 +2715,7 @@ Do you want to save changes?
         <translation>данные обрываются внутри блока</translation>
     </message>
     <message>
-        <location line="+31"/>
-        <source>a floating dock of %1 x %2 at %3, %4</source>
-        <translation>плавающее окно %1 x %2 в точке %3, %4</translation>
-    </message>
-    <message>
-        <location line="+34"/>
-        <source>a tool bar line names area %1</source>
-        <translation>строка панелей инструментов указывает область %1</translation>
-    </message>
-    <message>
-        <location line="+28"/>
+        <location line="+76"/>
         <source>a dock block names area %1</source>
         <translation>блок окон указывает область %1</translation>
     </message>
@@ -2661,7 +2730,7 @@ Do you want to save changes?
         <translation>неизвестный маркер области окон %1</translation>
     </message>
     <message>
-        <location line="+30"/>
+        <location line="+27"/>
         <source>unknown dock item marker %1</source>
         <translation>неизвестный маркер элемента окон %1</translation>
     </message>
@@ -2669,7 +2738,7 @@ Do you want to save changes?
 <context>
     <name>ScrollMessageDlg</name>
     <message>
-        <location filename="../app/frame/scrollmessagedlg.cpp" line="+88"/>
+        <location filename="../app/frame/scrollmessagedlg.cpp" line="+89"/>
         <source>Clear</source>
         <translation>Сброс</translation>
     </message>
@@ -2689,7 +2758,7 @@ Do you want to save changes?
         <translation>Отладка</translation>
     </message>
     <message>
-        <location line="+365"/>
+        <location line="+355"/>
         <source> &lt; %1 Message(s) &gt;</source>
         <translation> &lt; сообщений: %1 &gt;</translation>
     </message>
@@ -3075,7 +3144,7 @@ Do you want to save changes?
         <translation>Наибольшее число точек (0 — без ограничения):</translation>
     </message>
     <message>
-        <location filename="../racks/trvcustomplot_export.cpp" line="+33"/>
+        <location filename="../racks/trvcustomplot_export.cpp" line="+34"/>
         <location line="+82"/>
         <source>Choose a filename to save plot</source>
         <translation>Выберите имя файла для сохранения графика</translation>
@@ -3169,7 +3238,7 @@ Do you want to save changes?
 <context>
     <name>i_EditableTable</name>
     <message>
-        <location filename="../tables/i_editableTable.cpp" line="+48"/>
+        <location filename="../tables/i_editableTable.cpp" line="+50"/>
         <source>Delete (Del)</source>
         <translation>Удалить (Del)</translation>
     </message>
@@ -3244,7 +3313,7 @@ Do you want to save changes?
         <translation>Календарное время</translation>
     </message>
     <message>
-        <location line="+130"/>
+        <location line="+131"/>
         <source>It&apos;s not allowed to set time for ACK messages!</source>
         <translation>Задавать время для сообщений ACK нельзя!</translation>
     </message>
