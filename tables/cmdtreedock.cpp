@@ -6,7 +6,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -14,7 +16,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -40,15 +41,23 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     m_treeView = new QTreeView;
     m_treeView->setToolTip(tr("Select packet"));
 
-    // A row that gives what does not fit to its "»" menu: the check boxes' texts (long in
-    // Russian) do not hold the dock, and with it the window, wider than a small screen.
-    auto *filterRow = new QToolBar;
-    filterRow->addWidget(m_clearButton);
-    filterRow->addWidget(m_filterField);
-    filterRow->addWidget(m_hideBox);
-    filterRow->addWidget(m_rejectBox);
+    // The filter controls: one row where the dock is wide enough for all of them, else the
+    // check boxes (long in Russian) on a row of their own below the field, or each on its own
+    // row. Every control stays in sight and whole, and the boxes' texts never hold the dock
+    // wider than the widest of them.
+    m_filterRow = new QWidget;
+    auto *filterRows = new QVBoxLayout(m_filterRow);
+    filterRows->setContentsMargins(0, 0, 0, 0);
+    for (QHBoxLayout *&row : m_filterRows) {
+        row = new QHBoxLayout;
+        filterRows->addLayout(row);
+    }
+    m_filterRows[0]->addWidget(m_clearButton);
+    m_filterRows[0]->addWidget(m_filterField, 1);
+    m_arrangeFilters();
+    m_filterRow->installEventFilter(this);
     auto *column = new QVBoxLayout;
-    column->addWidget(filterRow);
+    column->addWidget(m_filterRow);
     column->addWidget(m_treeView);
     auto *box = new QGroupBox;
     box->setLayout(column);
@@ -57,6 +66,57 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     connect(m_clearButton, &QPushButton::pressed, this, &CmdTreeDockWidget::slotClearFilter);
     connect(m_rejectBox, &QCheckBox::toggled, this, &CmdTreeDockWidget::slotFilterUnknownChanged);
     connect(m_hideBox, &QCheckBox::toggled, this, &CmdTreeDockWidget::slotFilterTelemetryChanged);
+}
+
+namespace {
+
+// The width a control of the filter row takes: its size hint, within its own limits.
+int wanted(const QWidget *w)
+{
+    return qBound(w->minimumWidth(), w->sizeHint().width(), w->maximumWidth());
+}
+
+} // namespace
+
+void CmdTreeDockWidget::m_arrangeFilters()
+{
+    // Measured at every arrangement: the texts may change (a translation, a style).
+    const int spacing = qMax(0, m_filterRows[0]->spacing());
+    const int fieldRow = wanted(m_clearButton) + spacing + m_filterField->minimumWidth();
+    const int hide = wanted(m_hideBox);
+    const int reject = wanted(m_rejectBox);
+    // The narrowest the controls allow: the field's row or the wider box.
+    m_filterRow->setMinimumWidth(qMax(fieldRow, qMax(hide, reject)));
+
+    const int width = m_filterRow->width();
+    QHBoxLayout *hideRow = m_filterRows[0];
+    QHBoxLayout *rejectRow = m_filterRows[0];
+    if (width < fieldRow + 2 * spacing + hide + reject) {
+        hideRow = m_filterRows[1];
+        rejectRow = width < hide + spacing + reject ? m_filterRows[2] : m_filterRows[1];
+    }
+    if (hideRow->indexOf(m_hideBox) >= 0 && rejectRow->indexOf(m_rejectBox) >= 0)
+        return;
+    m_filterRows[0]->removeWidget(m_hideBox);
+    m_filterRows[0]->removeWidget(m_rejectBox);
+    for (int i = 1; i < 3; ++i) {
+        while (QLayoutItem *item = m_filterRows[i]->takeAt(0))
+            delete item;
+    }
+    hideRow->addWidget(m_hideBox);
+    rejectRow->addWidget(m_rejectBox);
+    for (int i = 1; i < 3; ++i) {
+        if (m_filterRows[i]->count() > 0)
+            m_filterRows[i]->addStretch();
+    }
+}
+
+bool CmdTreeDockWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filterRow
+        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        m_arrangeFilters();
+    return TADockWidget::eventFilter(watched, event);
 }
 
 CmdTreeDockWidget::~CmdTreeDockWidget()

@@ -23,6 +23,7 @@
 #include "transport/udp_packetsender.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -32,7 +33,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QTableView>
 #include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +149,8 @@ private slots:
     void receivedMessageCountedInHistory();
     void historyButtonsShowTheirWholeTexts();
     void treeFilterFieldKeepsRoomForText();
+    void treeFilterControlsAllShown();
+    void historyHeadersShowTheirWholeTexts();
     void windowFitsASmallScreen();
     void parameterGroupAllInRussian();
     void numberedDockNamedAndClosedInRussian();
@@ -303,6 +309,57 @@ void TestTranslation::treeFilterFieldKeepsRoomForText()
     // The long Russian check-box texts beside it leave it room for ten characters at least.
     QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
              qPrintable(QString::number(filter->width())));
+}
+
+// At the first arrangement every control of the Tree's filter row is in sight and whole: none
+// is left to a "»" menu.
+void TestTranslation::treeFilterControlsAllShown()
+{
+    MainWindow *w = m_start->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    CmdTreeDockWidget *tree = w->treeDock();
+    QStringList texts;
+    for (QCheckBox *box : tree->findChildren<QCheckBox *>())
+        texts << box->text();
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"Отсеивать неизвестные", "Скрыть телеметрию"}));
+    auto hidden = [tree] {
+        QStringList out;
+        for (QCheckBox *box : tree->findChildren<QCheckBox *>()) {
+            const QRect r(box->mapTo(tree, QPoint(0, 0)), box->size());
+            if (!box->isVisible() || !tree->rect().contains(r)
+                || r.width() < box->sizeHint().width())
+                out << box->text();
+        }
+        return out;
+    };
+    QTRY_VERIFY2(hidden().isEmpty(), qPrintable(hidden().join(QStringLiteral(", "))));
+}
+
+// The History's column headers show their whole Russian texts at the first arrangement.
+void TestTranslation::historyHeadersShowTheirWholeTexts()
+{
+    DravinHistoryDockWidget *history = m_start->mainWindow()->historyDock();
+    auto *view = history->findChild<QTableView *>();
+    QVERIFY(view);
+    QHeaderView *header = view->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    QStringList shown;
+    QStringList clipped;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QString text = view->model()->headerData(column, Qt::Horizontal).toString();
+        shown << text;
+        if (header->sectionSize(column)
+            < header->fontMetrics().horizontalAdvance(text) + 2 * margin)
+            clipped << QStringLiteral("%1 (%2 px)").arg(text).arg(header->sectionSize(column));
+    }
+    QCOMPARE(shown, (QStringList{"Создано", "Получ.", "Отпр.", "Сообщ.", "Пакет",
+                                 "Абс. время отправки"}));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
 }
 
 // The long Russian texts do not hold the window wider than a screen 1024 pixels wide, where

@@ -277,6 +277,72 @@ private slots:
         QCOMPARE(t.sc.tree->filterUnknown, modelFlag);
     }
 
+    void filterControlsStayInSight_data()
+    {
+        QTest::addColumn<bool>("russian");  // the boxes' texts as long as the Russian ones
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("rows");      // the controls take (0: as the font allows)
+        QTest::newRow("English, wide") << false << 700 << 1;
+        QTest::newRow("English, narrow") << false << 300 << 0;
+        QTest::newRow("Russian, the first arrangement's width") << true << 440 << 0;
+        QTest::newRow("Russian, wide") << true << 900 << 1;
+        QTest::newRow("Russian, narrower than a box") << true << 150 << 3;
+    }
+
+    // Every filter control is shown whole inside the dock, whatever its width: the boxes move
+    // below the filter field rather than out of sight.
+    void filterControlsStayInSight()
+    {
+        QFETCH(bool, russian);
+        QFETCH(int, width);
+        QFETCH(int, rows);
+        TreeDock t;
+        QVERIFY(t.open());
+        QCheckBox *hide = t.box("Hide telemetry");
+        QCheckBox *reject = t.box("Filter unknown");
+        QVERIFY(hide && reject);
+        if (russian) {
+            hide->setText(QString::fromUtf8("Скрыть телеметрию"));
+            reject->setText(QString::fromUtf8("Отсеивать неизвестные"));
+        }
+        t.dock->resize(width, 500);
+        QLineEdit *field = t.filter();
+        auto *clear = t.dock->findChild<QPushButton *>();
+        const QList<QWidget *> controls{clear, field, hide, reject};
+        auto whole = [&](QString &why) {
+            why.clear();
+            for (QWidget *w : controls) {
+                const QRect r(w->mapTo(t.dock, QPoint(0, 0)), w->size());
+                const bool shown = w->isVisible() && t.dock->rect().contains(r);
+                // The field room for ten characters, the others their whole texts.
+                const int needed =
+                    w == field ? 10 * field->fontMetrics().horizontalAdvance(QLatin1Char('x'))
+                    : w == clear ? clear->fontMetrics().horizontalAdvance(clear->text())
+                                 : w->sizeHint().width();
+                if (!shown || r.width() < needed) {
+                    why = QStringLiteral("%1 at %2,%3 %4x%5 (needs %6) in %7x%8")
+                              .arg(w->metaObject()->className())
+                              .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(needed)
+                              .arg(t.dock->width()).arg(t.dock->height());
+                    return false;
+                }
+            }
+            return true;
+        };
+        // The boxes beside the field where they fit, below it where they do not, and one
+        // below the other where they do not fit side by side.
+        auto rowsShown = [&] {
+            auto below = [&](QWidget *lower, QWidget *upper) {
+                return lower->mapTo(t.dock, lower->rect().center()).y()
+                       > upper->mapTo(t.dock, upper->rect().bottomLeft()).y();
+            };
+            return 1 + (below(hide, field) ? 1 : 0) + (below(reject, hide) ? 1 : 0);
+        };
+        QString why;
+        QTRY_VERIFY2((rows == 0 || rowsShown() == rows) && whole(why),
+                     qPrintable(QStringLiteral("%1 rows; %2").arg(rowsShown()).arg(why)));
+    }
+
     void contextMenuEntries_data()
     {
         QTest::addColumn<QString>("entry");
