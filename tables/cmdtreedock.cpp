@@ -19,6 +19,37 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <functional>
+
+namespace {
+
+// The width a control of the filter row takes: its size hint, within its own limits.
+int wanted(const QWidget *w)
+{
+    return qBound(w->minimumWidth(), w->sizeHint().width(), w->maximumWidth());
+}
+
+// The filter controls' row. It asks for the width that holds all of them in one row, however
+// it arranges them at the width it has: the dock's first width does not shrink with it.
+class FilterRow : public QWidget
+{
+public:
+    explicit FilterRow(std::function<int()> oneRowWidth) : m_oneRowWidth(std::move(oneRowWidth))
+    {
+    }
+    QSize sizeHint() const override
+    {
+        QSize hint = QWidget::sizeHint();
+        hint.setWidth(qMax(hint.width(), m_oneRowWidth()));
+        return hint;
+    }
+
+private:
+    std::function<int()> m_oneRowWidth;
+};
+
+} // namespace
+
 CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::WindowFlags flags)
     : TADockWidget(name, parent, flags)
 {
@@ -45,7 +76,7 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     // check boxes (long in Russian) on a row of their own below the field, or each on its own
     // row. Every control stays in sight and whole, and the boxes' texts never hold the dock
     // wider than the widest of them.
-    m_filterRow = new QWidget;
+    m_filterRow = new FilterRow([this] { return m_oneRowWidth(); });
     auto *filterRows = new QVBoxLayout(m_filterRow);
     filterRows->setContentsMargins(0, 0, 0, 0);
     for (QHBoxLayout *&row : m_filterRows) {
@@ -68,15 +99,12 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     connect(m_hideBox, &QCheckBox::toggled, this, &CmdTreeDockWidget::slotFilterTelemetryChanged);
 }
 
-namespace {
-
-// The width a control of the filter row takes: its size hint, within its own limits.
-int wanted(const QWidget *w)
+int CmdTreeDockWidget::m_oneRowWidth() const
 {
-    return qBound(w->minimumWidth(), w->sizeHint().width(), w->maximumWidth());
+    const int spacing = qMax(0, m_filterRows[0]->spacing());
+    return wanted(m_clearButton) + m_filterField->minimumWidth() + wanted(m_hideBox)
+           + wanted(m_rejectBox) + 3 * spacing;
 }
-
-} // namespace
 
 void CmdTreeDockWidget::m_arrangeFilters()
 {
@@ -91,7 +119,7 @@ void CmdTreeDockWidget::m_arrangeFilters()
     const int width = m_filterRow->width();
     QHBoxLayout *hideRow = m_filterRows[0];
     QHBoxLayout *rejectRow = m_filterRows[0];
-    if (width < fieldRow + 2 * spacing + hide + reject) {
+    if (width < m_oneRowWidth()) {
         hideRow = m_filterRows[1];
         rejectRow = width < hide + spacing + reject ? m_filterRows[2] : m_filterRows[1];
     }

@@ -68,6 +68,8 @@ private:
     // that are not packets of a device with an address.
     TreeItem *m_selectedPacket() const;
     void m_setFirstRowCheckState(Qt::CheckState state);
+    // The width the filter controls take in one row, the filter field at its narrowest.
+    int m_oneRowWidth() const;
     // The check boxes beside the filter field where the dock is wide enough for all the
     // controls, else in a row of their own below it, or each in a row of its own.
     void m_arrangeFilters();
