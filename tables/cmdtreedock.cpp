@@ -6,9 +6,7 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QEvent>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
@@ -16,39 +14,9 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
+#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
-
-#include <functional>
-
-namespace {
-
-// The width a control of the filter row takes: its size hint, within its own limits.
-int wanted(const QWidget *w)
-{
-    return qBound(w->minimumWidth(), w->sizeHint().width(), w->maximumWidth());
-}
-
-// The filter controls' row. It asks for the width that holds all of them in one row, however
-// it arranges them at the width it has: the dock's first width does not shrink with it.
-class FilterRow : public QWidget
-{
-public:
-    explicit FilterRow(std::function<int()> oneRowWidth) : m_oneRowWidth(std::move(oneRowWidth))
-    {
-    }
-    QSize sizeHint() const override
-    {
-        QSize hint = QWidget::sizeHint();
-        hint.setWidth(qMax(hint.width(), m_oneRowWidth()));
-        return hint;
-    }
-
-private:
-    std::function<int()> m_oneRowWidth;
-};
-
-} // namespace
 
 CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::WindowFlags flags)
     : TADockWidget(name, parent, flags)
@@ -72,23 +40,15 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     m_treeView = new QTreeView;
     m_treeView->setToolTip(tr("Select packet"));
 
-    // The filter controls: one row where the dock is wide enough for all of them, else the
-    // check boxes (long in Russian) on a row of their own below the field, or each on its own
-    // row. Every control stays in sight and whole, and the boxes' texts never hold the dock
-    // wider than the widest of them.
-    m_filterRow = new FilterRow([this] { return m_oneRowWidth(); });
-    auto *filterRows = new QVBoxLayout(m_filterRow);
-    filterRows->setContentsMargins(0, 0, 0, 0);
-    for (QHBoxLayout *&row : m_filterRows) {
-        row = new QHBoxLayout;
-        filterRows->addLayout(row);
-    }
-    m_filterRows[0]->addWidget(m_clearButton);
-    m_filterRows[0]->addWidget(m_filterField, 1);
-    m_arrangeFilters();
-    m_filterRow->installEventFilter(this);
+    // A row that gives what does not fit to its "»" menu: the check boxes' texts (long in
+    // Russian) do not hold the dock, and with it the window, wider than a small screen.
+    auto *filterRow = new QToolBar;
+    filterRow->addWidget(m_clearButton);
+    filterRow->addWidget(m_filterField);
+    filterRow->addWidget(m_hideBox);
+    filterRow->addWidget(m_rejectBox);
     auto *column = new QVBoxLayout;
-    column->addWidget(m_filterRow);
+    column->addWidget(filterRow);
     column->addWidget(m_treeView);
     auto *box = new QGroupBox;
     box->setLayout(column);
@@ -97,54 +57,6 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     connect(m_clearButton, &QPushButton::pressed, this, &CmdTreeDockWidget::slotClearFilter);
     connect(m_rejectBox, &QCheckBox::toggled, this, &CmdTreeDockWidget::slotFilterUnknownChanged);
     connect(m_hideBox, &QCheckBox::toggled, this, &CmdTreeDockWidget::slotFilterTelemetryChanged);
-}
-
-int CmdTreeDockWidget::m_oneRowWidth() const
-{
-    const int spacing = qMax(0, m_filterRows[0]->spacing());
-    return wanted(m_clearButton) + m_filterField->minimumWidth() + wanted(m_hideBox)
-           + wanted(m_rejectBox) + 3 * spacing;
-}
-
-void CmdTreeDockWidget::m_arrangeFilters()
-{
-    // Measured at every arrangement: the texts may change (a translation, a style).
-    const int spacing = qMax(0, m_filterRows[0]->spacing());
-    const int fieldRow = wanted(m_clearButton) + spacing + m_filterField->minimumWidth();
-    const int hide = wanted(m_hideBox);
-    const int reject = wanted(m_rejectBox);
-    // The narrowest the controls allow: the field's row or the wider box.
-    m_filterRow->setMinimumWidth(qMax(fieldRow, qMax(hide, reject)));
-
-    const int width = m_filterRow->width();
-    QHBoxLayout *hideRow = m_filterRows[0];
-    QHBoxLayout *rejectRow = m_filterRows[0];
-    if (width < m_oneRowWidth()) {
-        hideRow = m_filterRows[1];
-        rejectRow = width < hide + spacing + reject ? m_filterRows[2] : m_filterRows[1];
-    }
-    if (hideRow->indexOf(m_hideBox) >= 0 && rejectRow->indexOf(m_rejectBox) >= 0)
-        return;
-    m_filterRows[0]->removeWidget(m_hideBox);
-    m_filterRows[0]->removeWidget(m_rejectBox);
-    for (int i = 1; i < 3; ++i) {
-        while (QLayoutItem *item = m_filterRows[i]->takeAt(0))
-            delete item;
-    }
-    hideRow->addWidget(m_hideBox);
-    rejectRow->addWidget(m_rejectBox);
-    for (int i = 1; i < 3; ++i) {
-        if (m_filterRows[i]->count() > 0)
-            m_filterRows[i]->addStretch();
-    }
-}
-
-bool CmdTreeDockWidget::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_filterRow
-        && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
-        m_arrangeFilters();
-    return TADockWidget::eventFilter(watched, event);
 }
 
 CmdTreeDockWidget::~CmdTreeDockWidget()

@@ -13,8 +13,6 @@
 #include <QString>
 
 class QCheckBox;
-class QEvent;
-class QHBoxLayout;
 class QKeyEvent;
 class QLineEdit;
 class QPushButton;
@@ -53,10 +51,6 @@ private slots:
     void slotActionExpand1();
     void slotActionExpand2();
 
-protected:
-    // Puts the filter controls in one row or two as the dock's width allows.
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 public slots:
     void slotClearFilter();
     void slotFilterChanged(QString str);
@@ -68,11 +62,6 @@ private:
     // that are not packets of a device with an address.
     TreeItem *m_selectedPacket() const;
     void m_setFirstRowCheckState(Qt::CheckState state);
-    // The width the filter controls take in one row, the filter field at its narrowest.
-    int m_oneRowWidth() const;
-    // The check boxes beside the filter field where the dock is wide enough for all the
-    // controls, else in a row of their own below it, or each in a row of its own.
-    void m_arrangeFilters();
 
     TreeModel *m_treeModel = nullptr;
     TreeProxyModel *m_proxy = nullptr;  // owned
@@ -81,8 +70,4 @@ private:
     QCheckBox *m_hideBox;
     QCheckBox *m_rejectBox;
     QPushButton *m_clearButton;
-    QWidget *m_filterRow;
-    // The clear button and the filter field (with the boxes where they fit), then the rows the
-    // boxes take when they do not.
-    QHBoxLayout *m_filterRows[3];
 };

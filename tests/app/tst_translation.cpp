@@ -23,7 +23,6 @@
 #include "transport/udp_packetsender.h"
 
 #include <QAction>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -149,7 +148,6 @@ private slots:
     void receivedMessageCountedInHistory();
     void historyButtonsShowTheirWholeTexts();
     void treeFilterFieldKeepsRoomForText();
-    void treeFilterControlsAllShown();
     void historyHeadersShowTheirWholeTexts();
     void windowFitsASmallScreen();
     void parameterGroupAllInRussian();
@@ -309,31 +307,6 @@ void TestTranslation::treeFilterFieldKeepsRoomForText()
     // The long Russian check-box texts beside it leave it room for ten characters at least.
     QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
              qPrintable(QString::number(filter->width())));
-}
-
-// At the first arrangement every control of the Tree's filter row is in sight and whole: none
-// is left to a "»" menu.
-void TestTranslation::treeFilterControlsAllShown()
-{
-    MainWindow *w = m_start->mainWindow();
-    QVERIFY(QTest::qWaitForWindowExposed(w));
-    CmdTreeDockWidget *tree = w->treeDock();
-    QStringList texts;
-    for (QCheckBox *box : tree->findChildren<QCheckBox *>())
-        texts << box->text();
-    texts.sort();
-    QCOMPARE(texts, (QStringList{"Отсеивать неизвестные", "Скрыть телеметрию"}));
-    auto hidden = [tree] {
-        QStringList out;
-        for (QCheckBox *box : tree->findChildren<QCheckBox *>()) {
-            const QRect r(box->mapTo(tree, QPoint(0, 0)), box->size());
-            if (!box->isVisible() || !tree->rect().contains(r)
-                || r.width() < box->sizeHint().width())
-                out << box->text();
-        }
-        return out;
-    };
-    QTRY_VERIFY2(hidden().isEmpty(), qPrintable(hidden().join(QStringLiteral(", "))));
 }
 
 // The History's column headers show their whole Russian texts at the first arrangement.
