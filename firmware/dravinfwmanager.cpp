@@ -10,6 +10,7 @@
 #include "model/dravinmemorydesc.h"
 #include "model/dravinpacketrecord.h"
 #include "model/dravintablerecord.h"
+#include "model/quotedtext.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
@@ -203,16 +204,38 @@ void DravinFWManager::slotHandleFileDialog()
                                      tr("Binary (*.bin);;All files (*.*)"));
     if (name.isEmpty())
         return;
+    if (m_showSizeAndCrc(name))
+        m_pFileEdit->setText(name);
+}
+
+bool DravinFWManager::m_showSizeAndCrc(const QString &name)
+{
     QFile file(name);
     if (!file.open(QIODevice::ReadOnly)) {
         qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name));
-        return;
+        return false;
     }
     m_pFwSizeEdit->setText(QString::number(file.size()));
     const QByteArray data = file.readAll();
     file.close();
     m_pFwCrcEdit->setText(QString::asprintf("0x%08x", FwTransferEngine::calcCrc32(data)));
-    m_pFileEdit->setText(name);
+    return true;
+}
+
+void DravinFWManager::m_fileEdited()
+{
+    // Only a path the operator typed: the focus leaving an unchanged edit keeps whatever the
+    // size and checksum edits hold (values typed there too).
+    if (!m_pFileEdit->isModified())
+        return;
+    m_pFileEdit->setModified(false);
+    const QString name = m_pFileEdit->text();
+    if (name.isEmpty())
+        return;
+    if (!m_showSizeAndCrc(name)) {
+        m_pFwSizeEdit->clear();
+        m_pFwCrcEdit->clear();
+    }
 }
 
 // ---- Validation -------------------------------------------------------------------------------
@@ -324,8 +347,21 @@ bool DravinFWManager::updateFromEditsFWUpdate()
 
 // ---- Action buttons ---------------------------------------------------------------------------
 
+bool DravinFWManager::m_unitChosen()
+{
+    if (selectedDevice())
+        return true;
+    const QString text = tr("No unit chosen: choose the device in the Device list; nothing was "
+                            "sent.");
+    qCritical().noquote() << text;
+    m_pStatusLabel->setText(text);
+    return false;
+}
+
 void DravinFWManager::slotBootLdrEnter()
 {
+    if (!m_unitChosen())
+        return;
     if (!updateFromEditsWrite()) {
         qCritical().noquote() << tr("write operation aborted");
         return;
@@ -335,6 +371,8 @@ void DravinFWManager::slotBootLdrEnter()
 
 void DravinFWManager::slotFWErasePressed()
 {
+    if (!m_unitChosen())
+        return;
     if (!updateFromEditsWrite()) {
         qCritical().noquote() << tr("firmware update operation aborted");
         return;
@@ -344,6 +382,8 @@ void DravinFWManager::slotFWErasePressed()
 
 void DravinFWManager::slotSendDirectPressed()
 {
+    if (!m_unitChosen())
+        return;
     if (!updateFromEditsWrite()) {
         qCritical().noquote() << tr("write operation aborted");
         return;
@@ -359,6 +399,10 @@ void DravinFWManager::slotSendDirectPressed()
 
 void DravinFWManager::slotFWUpdatePressed()
 {
+    if (!m_unitChosen())
+        return;
+    // A path typed without leaving the edit counts as confirmed.
+    m_fileEdited();
     if (!updateFromEditsFWUpdate()) {
         qCritical().noquote() << tr("firmware update operation aborted");
         return;

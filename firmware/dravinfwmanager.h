@@ -118,6 +118,16 @@ public slots:
     void slotIncomingMsgHandle(const QSharedPointer<DravinTableRecord> &rec_ptr);
 
 private:
+    // True when a unit is chosen; otherwise says so (as a critical message and on the status
+    // line) and the action sends nothing.
+    bool m_unitChosen();
+    // Shows the size and CRC-32 of the file `name` in the firmware size and checksum edits;
+    // false (with a critical message, the edits unchanged) when it cannot be read.
+    bool m_showSizeAndCrc(const QString &name);
+    // A path typed into the file edit, confirmed (Return, the focus leaving it) or taken by
+    // Burn: its file's size and CRC-32 are shown as the file choice shows them. A file that
+    // cannot be read leaves both edits empty, so no other file's values go out.
+    void m_fileEdited();
     // The number of the field of `command` that `list`'s current entry names; -1 when there
     // is no command, no current entry or no such field.
     static int m_fieldAt(const DravinPacketRecord *command, const QComboBox *list);

@@ -27,9 +27,12 @@ void setColumnWidths(QGridLayout *grid)
     grid->setColumnMinimumWidth(2, 160);
 }
 
+// A button of the dialog. None is a default button: Return in an edit only confirms what was
+// typed there, it never chooses a file or starts an action.
 QPushButton *button(const QString &text, const QString &toolTip, QWidget *parent)
 {
     auto *result = new QPushButton(text, parent);
+    result->setAutoDefault(false);
     if (!toolTip.isEmpty())
         result->setToolTip(toolTip);
     return result;
@@ -132,7 +135,7 @@ void DravinFWManager::assembleLayout()
     // Status line and Abort.
     auto *bottom = new QHBoxLayout;
     m_pStatusLabel = new QLabel(dlg);
-    m_pAbortButton = new QPushButton(tr("Abort"), dlg);
+    m_pAbortButton = button(tr("Abort"), QString(), dlg);
     m_pAbortButton->setFixedWidth(60);
     bottom->addWidget(m_pStatusLabel);
     bottom->addStretch();
@@ -142,6 +145,7 @@ void DravinFWManager::assembleLayout()
     connect(m_pDeviceList, QOverload<int>::of(&QComboBox::activated), this,
             &DravinFWManager::slotDeviceSelected);
     connect(m_pSelectButton, &QPushButton::released, this, &DravinFWManager::slotHandleFileDialog);
+    connect(m_pFileEdit, &QLineEdit::editingFinished, this, &DravinFWManager::m_fileEdited);
     connect(m_pWriteCmdList, QOverload<int>::of(&QComboBox::activated), this,
             &DravinFWManager::slotWriteCmdSelected);
     connect(m_pMemoryList, QOverload<int>::of(&QComboBox::activated), this,

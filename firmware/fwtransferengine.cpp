@@ -184,9 +184,13 @@ void FwTransferEngine::sendEnterBootldr()
         return;
     m_sendInterval = kCommandIntervalMs;
     sendNext();
-    // The entry goes out once: the unit restarts and does not answer it.
+    // The entry goes out once: the unit restarts and does not answer it. Nothing is left to
+    // send or to wait for, and the status line says so.
     m_sendTimer->stop();
     m_pending.clear();
+    m_setStatus(QCoreApplication::translate("DravinFWManager",
+                                            "Boot mode command sent; no answer is awaited"));
+    emit finished();
 }
 
 void FwTransferEngine::sendFlashErase()

@@ -63,6 +63,8 @@ public:
 
     // The four actions. Each abandons what was pending (the erase and the blocks only once
     // the file has opened) and sends its first record.
+    // The boot-loader entry goes out once and is not answered: the action ends (finished)
+    // as soon as it is sent.
     void sendEnterBootldr();
     void sendFlashErase();
     void sendFileDirectly();  // blocks in the chosen write command

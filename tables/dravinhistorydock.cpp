@@ -191,6 +191,15 @@ void DravinHistoryDockWidget::setModel(QSharedPointer<DravinTableModel> model)
 
     for (int column = 0; column < int(sizeof kColumnWidths / sizeof kColumnWidths[0]); ++column)
         m_pTableView->setColumnWidth(column, kColumnWidths[column]);
+    // Every column shown starts at least as wide as its header's text (translated headers are
+    // longer); one the operator narrows later elides its header at the end.
+    QHeaderView *header = m_pTableView->horizontalHeader();
+    header->setTextElideMode(Qt::ElideRight);
+    for (int column = 0; column < header->count(); ++column) {
+        if (!header->isSectionHidden(column))
+            header->resizeSection(column,
+                                  qMax(header->sectionSize(column), header->sectionSizeHint(column)));
+    }
 
     if (m_delayedRepaint) {
         const QSignalBlocker blocker(m_pRepaintVisibleBox);

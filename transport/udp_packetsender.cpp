@@ -241,7 +241,7 @@ void UDP_PacketSender::m_readPending(bool whilePaused)
 
 void UDP_PacketSender::m_handOn(const QByteArray &datagram)
 {
-    qInfo("Received IPv4 datagram: \"%ls\"", qUtf16Printable(quotedText(datagram)));
+    qInfo().noquote() << tr("Received IPv4 datagram: \"%1\"").arg(quotedText(datagram));
     emit PacketArrived(datagram);
 }
 

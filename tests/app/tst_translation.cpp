@@ -32,7 +32,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QHeaderView>
 #include <QStyleOptionButton>
+#include <QStyleOptionHeader>
+#include <QTableView>
 #include <QTableWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -145,6 +148,7 @@ private slots:
     void receivedMessageCountedInHistory();
     void historyButtonsShowTheirWholeTexts();
     void treeFilterFieldKeepsRoomForText();
+    void historyHeadersShowTheirWholeTexts();
     void windowFitsASmallScreen();
     void parameterGroupAllInRussian();
     void numberedDockNamedAndClosedInRussian();
@@ -303,6 +307,32 @@ void TestTranslation::treeFilterFieldKeepsRoomForText()
     // The long Russian check-box texts beside it leave it room for ten characters at least.
     QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
              qPrintable(QString::number(filter->width())));
+}
+
+// The History's column headers show their whole Russian texts at the first arrangement.
+void TestTranslation::historyHeadersShowTheirWholeTexts()
+{
+    DravinHistoryDockWidget *history = m_start->mainWindow()->historyDock();
+    auto *view = history->findChild<QTableView *>();
+    QVERIFY(view);
+    QHeaderView *header = view->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    QStringList shown;
+    QStringList clipped;
+    for (int column = 0; column < header->count(); ++column) {
+        if (header->isSectionHidden(column))
+            continue;
+        const QString text = view->model()->headerData(column, Qt::Horizontal).toString();
+        shown << text;
+        if (header->sectionSize(column)
+            < header->fontMetrics().horizontalAdvance(text) + 2 * margin)
+            clipped << QStringLiteral("%1 (%2 px)").arg(text).arg(header->sectionSize(column));
+    }
+    QCOMPARE(shown, (QStringList{"Создано", "Получ.", "Отпр.", "Сообщ.", "Пакет",
+                                 "Абс. время отправки"}));
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral(", "))));
 }
 
 // The long Russian texts do not hold the window wider than a screen 1024 pixels wide, where

@@ -39,6 +39,8 @@ private slots:
     void aCommandWithTwoFieldsLeavesNoDataField();
     void choosingAFileShowsSizeAndCrc_data();
     void choosingAFileShowsSizeAndCrc();
+    void aTypedPathShowsSizeAndCrc_data();
+    void aTypedPathShowsSizeAndCrc();
     void writeSettingsAreValidated_data();
     void writeSettingsAreValidated();
     void firmwareSettingsAreValidated_data();
@@ -199,6 +201,52 @@ void TestDravinFWManager::choosingAFileShowsSizeAndCrc()
     QCOMPARE(m->m_pFwSizeEdit->text(), size);
     QCOMPARE(m->m_pFwCrcEdit->text(), crc);
     QCOMPARE(m->m_pFileEdit->text(), QDir::current().absoluteFilePath("fw.bin"));
+}
+
+void TestDravinFWManager::aTypedPathShowsSizeAndCrc_data()
+{
+    QTest::addColumn<bool>("typed");    // typed and confirmed with Return, or set by the program
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("size");  // the edits afterwards; both held "5" and "0x5" before
+    QTest::addColumn<QString>("crc");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("a file") << true << "fw.bin" << "9" << "0xcbf43926" << "";
+    QTest::newRow("no such file") << true << "missing.bin" << "" << "" << "Can't open file missing.bin";
+    QTest::newRow("not typed") << false << "fw.bin" << "5" << "0x5" << "";
+}
+
+void TestDravinFWManager::aTypedPathShowsSizeAndCrc()
+{
+    QFETCH(bool, typed);
+    QFETCH(QString, path);
+    QFETCH(QString, size);
+    QFETCH(QString, crc);
+    QFETCH(QString, error);
+    QVERIFY(testsupport::writeFile(QStringLiteral("fw.bin"), QByteArray("123456789")));
+    DravinFWManager *m = s->manager;
+    m->m_pFwSizeEdit->setText("5");
+    m->m_pFwCrcEdit->setText("0x5");
+    if (!error.isEmpty())
+        QTest::ignoreMessage(QtCriticalMsg, qPrintable(error));
+    testsupport::FileAnswers answers{QStringList()};
+    if (typed) {
+        QTest::keyClicks(m->m_pFileEdit, path);
+        QTest::keyClick(m->m_pFileEdit, Qt::Key_Return);
+        // Return only confirms the path: no button of the dialog is pressed by it.
+        QVERIFY(answers.questions.isEmpty());
+        QCOMPARE(s->history->rowCount(), 0);
+    } else {
+        m->m_pFileEdit->setText(path);
+        emit m->m_pFileEdit->editingFinished();
+    }
+    QCOMPARE(m->m_pFwSizeEdit->text(), size);
+    QCOMPARE(m->m_pFwCrcEdit->text(), crc);
+    QCOMPARE(m->m_pFileEdit->text(), path);
+
+    // Confirming it again (the focus leaving the edit) reads nothing more.
+    m->m_pFwSizeEdit->setText("7");
+    emit m->m_pFileEdit->editingFinished();
+    QCOMPARE(m->m_pFwSizeEdit->text(), QStringLiteral("7"));
 }
 
 void TestDravinFWManager::writeSettingsAreValidated_data()

@@ -5,6 +5,7 @@
 // closing the dialog cancels.
 #include "fwfixtures.h"
 
+#include "common/qtmessages.h"
 #include "common/simulatedunit.h"
 #include "common/widgettestmain.h"
 
@@ -29,6 +30,10 @@ private slots:
     void aTransmitThatCannotRunReturnsToIdle_data();
     void aTransmitThatCannotRunReturnsToIdle();
     void aMissingFixedBlockCommandReturnsToIdle();
+    void actionsWithoutAUnitSendNothing_data();
+    void actionsWithoutAUnitSendNothing();
+    void aTypedPathIsBurntWithItsSizeAndCrc();
+    void bootModeEndsARunningTransfer();
     void abortCancelsTheTransfer();
     void pauseAndResumeListenOnce();
     void abortWhilePausedListensAgain();
@@ -97,7 +102,7 @@ void TestFwManagerTransfer::buttonsStartTheirActions_data()
         << QStringList{base, "1200"} << 2000u << idle << done;
     QTest::newRow("boot mode")
         << "boot" << 100 << "512" << int(FwTransferEngine::kEnterBootloaderId) << 1
-        << QStringList() << 5000u << idle << "Sending packets, 1 remains";
+        << QStringList() << 5000u << idle << "Boot mode command sent; no answer is awaited";
     QTest::newRow("burn")
         << "burn" << 1200 << "512" << int(kAdcsUpdate) << 1
         << QStringList{QString::number(0x4000), "1200", QString::number(0xCBF43926u)} << 5000u
@@ -195,6 +200,75 @@ void TestFwManagerTransfer::aMissingFixedBlockCommandReturnsToIdle()
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
     QCOMPARE(m->engine()->pendingCount(), 0);
     QCOMPARE(s->history->rowCount(), 0);
+}
+
+void TestFwManagerTransfer::actionsWithoutAUnitSendNothing_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::newRow("boot mode") << "boot";
+    QTest::newRow("erase flash") << "erase";
+    QTest::newRow("transmit") << "transmit";
+    QTest::newRow("burn") << "burn";
+}
+
+void TestFwManagerTransfer::actionsWithoutAUnitSendNothing()
+{
+    QFETCH(QString, button);
+    // Everything but the unit is filled in.
+    QVERIFY(testsupport::writeFile("app.bin", counting(100)));
+    DravinFWManager *m = s->manager;
+    m->m_pFileEdit->setText("app.bin");
+    m->m_pFwAddrEdit->setText("0x4000");
+    m->m_pFwSizeEdit->setText("100");
+    m->m_pFwCrcEdit->setText("0x1");
+    const QMap<QString, QPushButton *> buttons{{"transmit", m->m_pTransmitButton},
+                                               {"erase", m->m_pEraseButton},
+                                               {"boot", m->m_pBootButton},
+                                               {"burn", m->m_pBurnButton}};
+    QtMessages log;
+    s->press(buttons.value(button));
+    const QString text =
+        QStringLiteral("No unit chosen: choose the device in the Device list; nothing was sent.");
+    QCOMPARE(log.texts(), QStringList{text});
+    QCOMPARE(m->statusText(), text);
+    QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
+    QVERIFY(!m->engine()->sendTimer()->isActive());
+    QVERIFY(unit->received.isEmpty());
+    QCOMPARE(s->history->rowCount(), 0);
+}
+
+void TestFwManagerTransfer::aTypedPathIsBurntWithItsSizeAndCrc()
+{
+    QVERIFY(testsupport::writeFile("fw.bin", QByteArray("123456789")));
+    DravinFWManager *m = s->manager;
+    s->chooseDevice(kAdcs);
+    m->m_pFwAddrEdit->setText("0x4000");
+    // Typed, and Burn pressed without leaving the edit first.
+    QTest::keyClicks(m->m_pFileEdit, "fw.bin");
+    s->press(m->m_pBurnButton);
+    QTRY_COMPARE(m->statusText(), QStringLiteral("Transfer complete"));
+    const QList<Record> sent = unit->receivedWithId(kAdcsUpdate);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first()->fieldValues.value(0).toUInt(), 0x4000u);
+    QCOMPARE(sent.first()->fieldValues.value(1).toUInt(), 9u);
+    QCOMPARE(sent.first()->fieldValues.value(2).toUInt(), 0xCBF43926u);
+}
+
+void TestFwManagerTransfer::bootModeEndsARunningTransfer()
+{
+    // Boot mode abandons the blocks on the air; with nothing left to send or to wait for, the
+    // Transmit button is idle again.
+    prepare(1200, "512");
+    DravinFWManager *m = s->manager;
+    unit->delayMs = 60000;
+    s->press(m->m_pTransmitButton);
+    QCOMPARE(m->engine()->pendingCount(), 3);
+    s->press(m->m_pBootButton);
+    QCOMPARE(m->statusText(), QStringLiteral("Boot mode command sent; no answer is awaited"));
+    QCOMPARE(m->engine()->pendingCount(), 0);
+    QVERIFY(!m->engine()->sendTimer()->isActive());
+    QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
+    QCOMPARE(unit->receivedWithId(FwTransferEngine::kEnterBootloaderId).size(), 1);
 }
 
 void TestFwManagerTransfer::abortCancelsTheTransfer()

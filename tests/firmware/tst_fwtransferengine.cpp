@@ -347,7 +347,9 @@ void TestFwTransferEngine::bootLoaderEntryGoesOutOnce()
     QCOMPARE(rec->message.destination, kAdcs);
     QCOMPARE(engine->pendingCount(), 0);
     QVERIFY(!engine->sendTimer()->isActive());
-    QCOMPARE(engine->status(), QStringLiteral("Sending packets, 1 remains"));
+    // Nothing remains and nothing is awaited: the line says so and the action is over.
+    QCOMPARE(engine->status(), QStringLiteral("Boot mode command sent; no answer is awaited"));
+    QCOMPARE(finished->count(), 1);
 }
 
 void TestFwTransferEngine::eraseIsResentUntilAcknowledged()

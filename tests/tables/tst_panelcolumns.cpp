@@ -9,7 +9,9 @@
 #include "tables/editabletablemodel.h"
 #include "common/widgettestmain.h"
 
+#include <QHeaderView>
 #include <QMainWindow>
+#include <QStyleOptionHeader>
 #include <QtTest>
 
 #include <memory>
@@ -67,7 +69,22 @@ void TestPanelColumns::widths()
         dock = new CmdRepeatDockWidget(QStringLiteral("Repeat command"), model, &window);
     }
     QVERIFY(!dock->m_pTableView->isColumnHidden(column));
-    QCOMPARE(dock->m_pTableView->columnWidth(column), width);
+    if (panel != QLatin1String("History")) {
+        QCOMPARE(dock->m_pTableView->columnWidth(column), width);
+        return;
+    }
+    // The History's columns are wider where their headers' texts need it (a translation, a
+    // larger font), so that no header is clipped.
+    QHeaderView *header = dock->m_pTableView->horizontalHeader();
+    QStyleOptionHeader option;
+    option.initFrom(header);
+    const int margin = header->style()->pixelMetric(QStyle::PM_HeaderMargin, &option, header);
+    const QString text = header->model()->headerData(column, Qt::Horizontal).toString();
+    const int needed = header->fontMetrics().horizontalAdvance(text) + 2 * margin;
+    if (width >= needed + 2 * margin)
+        QCOMPARE(dock->m_pTableView->columnWidth(column), width);
+    else
+        QVERIFY2(dock->m_pTableView->columnWidth(column) >= needed, qPrintable(text));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestPanelColumns)

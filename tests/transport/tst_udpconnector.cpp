@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtEndian>
 #include <QUdpSocket>
 #include <QtTest>
@@ -79,6 +80,21 @@ QList<AbstractConnector::HWState> states(const QSignalSpy &spy)
     return out;
 }
 
+// A translation of one text of the link, into the Russian the program would show.
+class ReceiveLineTranslator : public QTranslator
+{
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char *context, const char *source, const char * = nullptr,
+                      int = -1) const override
+    {
+        if (qstrcmp(context, "UDP_PacketSender") == 0
+            && qstrcmp(source, "Received IPv4 datagram: \"%1\"") == 0)
+            return QString::fromUtf8("Получена датаграмма IPv4: \"%1\"");
+        return QString();
+    }
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Msg>)
@@ -98,6 +114,8 @@ private slots:
     void datagramsPendingTogether();
     void receiveLogLine_data();
     void receiveLogLine();
+    void receiveLogLineTranslated_data();
+    void receiveLogLineTranslated();
     void closeAndReopen();
     void secondOpenWhileBound();
     void portTakenFallsBackToSendOnly();
@@ -259,6 +277,38 @@ void TestUdpConnector::receiveLogLine()
 
     QCOMPARE(log.count(QtInfoMsg, line), 1);
     QCOMPARE(log.countStartingWith(QStringLiteral("Received IPv4 datagram: ")), 1);
+}
+
+void TestUdpConnector::receiveLogLineTranslated_data()
+{
+    QTest::addColumn<QByteArray>("datagram");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("text") << QByteArray("hello")
+                          << QString::fromUtf8("Получена датаграмма IPv4: \"hello\"");
+    // The translated line quotes the datagram as the English one does; a placeholder in it
+    // stays text.
+    QTest::newRow("forged line")
+        << QByteArray("%2\"\nCritical: Link lost")
+        << QString::fromUtf8("Получена датаграмма IPv4: \"%2\"\\x0ACritical: Link lost\"");
+}
+
+void TestUdpConnector::receiveLogLineTranslated()
+{
+    QFETCH(QByteArray, datagram);
+    QFETCH(QString, line);
+
+    ReceiveLineTranslator russian;
+    QVERIFY(QCoreApplication::installTranslator(&russian));
+    QtMessages log(QtMessages::PassOn);
+    const quint16 port = freeUdpPort();
+    UDP_Connector connector(kLocal, port);
+    QSignalSpy arrived(connector.sender(), &UDP_PacketSender::PacketArrived);
+    QUdpSocket peer;
+    peer.writeDatagram(datagram, QHostAddress(kLocal), port);
+    const bool received = QTest::qWaitFor([&] { return !arrived.isEmpty(); }, 3000);
+    QCoreApplication::removeTranslator(&russian);
+    QVERIFY(received);
+    QVERIFY2(log.count(QtInfoMsg, line) == 1, qPrintable(log.texts().join('\n')));
 }
 
 void TestUdpConnector::closeAndReopen()
