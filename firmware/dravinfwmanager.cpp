@@ -14,7 +14,6 @@
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
-#include "model/quotedtext.h"
 
 #include <QCheckBox>
 #include <QComboBox>

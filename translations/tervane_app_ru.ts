@@ -431,13 +431,13 @@
         <translation>Двоичные (*.bin);;Все файлы (*.*)</translation>
     </message>
     <message>
-        <location line="+5"/>
+        <location line="+11"/>
         <location filename="../firmware/fwtransferengine.cpp" line="+137"/>
         <source>Can&apos;t open file %1</source>
         <translation>Не удаётся открыть файл %1</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+50"/>
         <source>Write memory command not found.</source>
         <translation>Команда записи памяти не найдена.</translation>
     </message>
@@ -523,25 +523,30 @@
         <translation>поле контрольной суммы не найдено</translation>
     </message>
     <message>
-        <location line="+9"/>
-        <location line="+18"/>
+        <location line="+10"/>
+        <source>No unit chosen: choose the device in the Device list; nothing was sent.</source>
+        <translation>Блок не выбран: выберите устройство в списке «Устройство»; ничего не отправлено.</translation>
+    </message>
+    <message>
+        <location line="+12"/>
+        <location line="+22"/>
         <source>write operation aborted</source>
         <translation>запись прервана</translation>
     </message>
     <message>
-        <location line="-9"/>
-        <location line="+24"/>
+        <location line="-11"/>
+        <location line="+30"/>
         <source>firmware update operation aborted</source>
         <translation>обновление прошивки прервано</translation>
     </message>
     <message>
-        <location line="-11"/>
+        <location line="-15"/>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+70"/>
         <source>Pause</source>
         <translation>Пауза</translation>
     </message>
     <message>
-        <location filename="../firmware/dravinfwmanager_dialog.cpp" line="+57"/>
+        <location filename="../firmware/dravinfwmanager_dialog.cpp" line="+60"/>
         <source>Dravin firmware manager</source>
         <translation>Менеджер прошивки Dravin</translation>
     </message>
@@ -627,13 +632,13 @@
     </message>
     <message>
         <location line="+2"/>
-        <location line="+48"/>
+        <location line="+49"/>
         <location filename="../firmware/dravinfwmanager_transfer.cpp" line="+6"/>
         <source>Transmit file</source>
         <translation>Передать файл</translation>
     </message>
     <message>
-        <location line="-47"/>
+        <location line="-48"/>
         <source>Generate packets and start transmition to unit</source>
         <translation>Сформировать пакеты и начать передачу блоку</translation>
     </message>
@@ -708,7 +713,12 @@
         <translation>Передача с пакета %1: в файле всего %2 пакетов</translation>
     </message>
     <message>
-        <location line="+75"/>
+        <location line="+24"/>
+        <source>Boot mode command sent; no answer is awaited</source>
+        <translation>Команда перехода в загрузчик отправлена; ответ не ожидается</translation>
+    </message>
+    <message>
+        <location line="+55"/>
         <source>Can&apos;t create file %1</source>
         <translation>Не удаётся создать файл %1</translation>
     </message>
@@ -825,12 +835,12 @@
     <name>DravinHistoryDockWidget</name>
     <message>
         <location filename="../tables/dravinhistorydock.cpp" line="+73"/>
-        <location line="+287"/>
+        <location line="+296"/>
         <source>Off</source>
         <translation>Выкл</translation>
     </message>
     <message>
-        <location line="-286"/>
+        <location line="-295"/>
         <source>Show</source>
         <translation>Вид</translation>
     </message>
@@ -866,30 +876,30 @@
     </message>
     <message>
         <location line="+1"/>
-        <location line="+146"/>
+        <location line="+155"/>
         <source>In: %1</source>
         <translation>Вх: %1</translation>
     </message>
     <message>
-        <location line="-145"/>
-        <location line="+144"/>
+        <location line="-154"/>
+        <location line="+153"/>
         <source>Out: %1</source>
         <translation>Исх: %1</translation>
     </message>
     <message>
-        <location line="-143"/>
-        <location line="+137"/>
+        <location line="-152"/>
+        <location line="+146"/>
         <source>Free: %1</source>
         <translation>Свободно: %1</translation>
     </message>
     <message>
-        <location line="-99"/>
+        <location line="-108"/>
         <source>Depth:</source>
         <translation>Глубина:</translation>
     </message>
     <message>
         <location line="-55"/>
-        <location line="+283"/>
+        <location line="+292"/>
         <source>On</source>
         <translation>Вкл</translation>
     </message>
@@ -3225,6 +3235,11 @@ Do you want to save changes?
         <location line="+42"/>
         <source>Socket error %1</source>
         <translation>Ошибка сокета %1</translation>
+    </message>
+    <message>
+        <location line="+75"/>
+        <source>Received IPv4 datagram: &quot;%1&quot;</source>
+        <translation>Получена датаграмма IPv4: «%1»</translation>
     </message>
 </context>
 <context>

@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 QStringList lines(const QString &path)
@@ -336,15 +338,20 @@ void TestStartup::interruptedProfileLoadIsDealtWithFirst()
     QByteArray newMap = oldMap;
     newMap.replace("<KorvelName>SampleSat-1<", "<KorvelName>SampleSat-2<");
     QVERIFY(newMap != oldMap);
-    QVERIFY(testsupport::writeFile(QStringLiteral("resources/maps/.profile-k-0"), newMap));
-    QVERIFY(testsupport::writeFile(QStringLiteral("resources/maps/.profile-old-k-0"), ""));
-    QVERIFY(testsupport::writeFile(QStringLiteral(".profile-k/0"), newMap));
+    QVERIFY(testsupport::writeFile(QStringLiteral("resources/maps/.profile-tok12345-0"), newMap));
+    QVERIFY(testsupport::writeFile(QStringLiteral(".profile-tok12345/0"), newMap));
+    // The journal names the maps folder by its identity on the file system.
+    struct stat st;
+    QCOMPARE(::stat("resources/maps", &st), 0);
     QVERIFY(testsupport::writeFile(
         QStringLiteral(".profile-load.journal"),
-        QStringLiteral("{\"phase\":\"%1\",\"scratch\":\".profile-k\",\"folders\":[],"
-                       "\"files\":[[\"resources/maps/map.xml\",\"resources/maps/"
-                       ".profile-k-0\",\"resources/maps/.profile-old-k-0\"]]}")
+        QStringLiteral("{\"version\":2,\"phase\":\"%1\",\"token\":\"tok12345\","
+                       "\"folders\":[{\"path\":\"resources/maps\",\"device\":\"%2\","
+                       "\"inode\":\"%3\"}],"
+                       "\"files\":[{\"folder\":0,\"name\":\"map.xml\",\"old\":true}]}")
             .arg(phase)
+            .arg(quint64(st.st_dev))
+            .arg(quint64(st.st_ino))
             .toUtf8()));
 
     Args args({"DisableGUI", "1", "ErrorLogFile", "err.log", "HistoryLog", "logs/h"});

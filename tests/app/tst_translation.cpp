@@ -505,9 +505,8 @@ void TestTranslation::diagnosticTextsTranslated_data()
         << "Открытие журнала: из %3 прочитано";
     QTest::newRow("no reception log")
         << QByteArray("MainWindow")
-        << QByteArray("Open log: %1 is no reception log (.kss or .satnogs.csv); nothing was "
-                      "read.")
-        << "Открытие журнала: %1 — не журнал приёма";
+        << QByteArray("%1: %2 is no reception log (.kss or .satnogs.csv); nothing was read.")
+        << "%1: %2 — не журнал приёма";
     QTest::newRow("Qt's texts missing")
         << QByteArray("MainWindow")
         << QByteArray("Qt's own Russian texts were not found (%1): file dialogs and the buttons "
