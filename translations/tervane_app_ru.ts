@@ -2705,7 +2705,7 @@ Do you want to save changes?
         <translation>%1 не удаётся создать (%2)</translation>
     </message>
     <message>
-        <location filename="../app/layout/dockstatecheck.cpp" line="+35"/>
+        <location filename="../app/layout/dockstatecheck.cpp" line="+37"/>
         <source>the state ends within its header</source>
         <translation>данные обрываются в заголовке</translation>
     </message>
@@ -2715,7 +2715,7 @@ Do you want to save changes?
         <translation>это не раскладка этой программы</translation>
     </message>
     <message>
-        <location line="+21"/>
+        <location line="+25"/>
         <source>unknown block %1</source>
         <translation>неизвестный блок %1</translation>
     </message>
@@ -2725,7 +2725,12 @@ Do you want to save changes?
         <translation>данные обрываются внутри блока</translation>
     </message>
     <message>
-        <location line="+76"/>
+        <location line="+34"/>
+        <source>a floating dock of %1 x %2 at %3, %4</source>
+        <translation>плавающее окно %1 x %2 в точке %3, %4</translation>
+    </message>
+    <message>
+        <location line="+59"/>
         <source>a dock block names area %1</source>
         <translation>блок окон указывает область %1</translation>
     </message>
@@ -2740,7 +2745,7 @@ Do you want to save changes?
         <translation>неизвестный маркер области окон %1</translation>
     </message>
     <message>
-        <location line="+27"/>
+        <location line="+30"/>
         <source>unknown dock item marker %1</source>
         <translation>неизвестный маркер элемента окон %1</translation>
     </message>

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QRect>
 #include <QSize>
+#include <QWidget>
 
 namespace {
 
@@ -17,6 +18,7 @@ constexpr quint8 kSequence = 0xfc;
 constexpr quint8 kTabs = 0xfa;
 constexpr quint8 kWidget = 0xfb;
 constexpr qint32 kDockAreas = 4;
+constexpr quint8 kFloating = 0x02;  // of a dock widget's flags
 
 class Checker
 {
@@ -48,10 +50,14 @@ public:
                 read = dockAreas();
                 break;
             case kFloatingTabs: {
-                // The group window's place and size, which Qt holds within the screen.
+                // The group window's place and size.
                 QRect geometry;
                 m_stream >> geometry;
-                read = ok() && area(1);
+                read = ok()
+                       && floatingFits(geometry.left(), geometry.top(),
+                                       qint64(geometry.right()) - geometry.left() + 1,
+                                       qint64(geometry.bottom()) - geometry.top() + 1)
+                       && area(1);
                 break;
             }
             default:
@@ -81,6 +87,23 @@ private:
     {
         m_stream >> *n;
         return ok() && *n >= 0 && *n <= m_stream.device()->bytesAvailable();
+    }
+
+    // A floating window of the state: no larger than kMaxFloatingSize either way, its place
+    // within reach of a screen. Qt makes the window of a dock floated into a shown main window
+    // as large as it is told before it bounds it by the screen: its backing store, memory and
+    // all (a dock of 144 x 16 777 215 asks for 9 GB).
+    bool floatingFits(qint64 x, qint64 y, qint64 width, qint64 height)
+    {
+        using dockstate::kMaxFloatingSize;
+        if (width < 0 || height < 0 || width > kMaxFloatingSize || height > kMaxFloatingSize
+            || qAbs(x) > QWIDGETSIZE_MAX || qAbs(y) > QWIDGETSIZE_MAX)
+            return fail(QObject::tr("a floating dock of %1 x %2 at %3, %4")
+                            .arg(width)
+                            .arg(height)
+                            .arg(x)
+                            .arg(y));
+        return true;
     }
 
     bool skipInts(int n)
@@ -168,13 +191,16 @@ private:
                 return false;
             if (item == kWidget) {
                 // The name, the flags, then four numbers: a floating dock's place and size,
-                // which Qt holds within the screen, or a docked one's place and size within
-                // its area and two that are not used.
+                // or a docked one's place and size within its area and two that are not used.
                 quint8 flags = 0;
                 if (!name())
                     return false;
                 m_stream >> flags;
-                if (!skipInts(4))
+                qint32 x = 0, y = 0, width = 0, height = 0;
+                m_stream >> x >> y >> width >> height;
+                if (!ok())
+                    return false;
+                if ((flags & kFloating) && !floatingFits(x, y, width, height))
                     return false;
             } else if (item == kSequence) {
                 if (!skipInts(4) || !area(depth + 1))

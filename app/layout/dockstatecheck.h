@@ -14,10 +14,12 @@
 //   crashes on any other;
 // - sequences nest at most kMaxNesting deep: Qt reads nested sequences recursively and runs out
 //   of stack on a deep enough nesting;
+// - a floating dock's and a floating tab group's window at most kMaxFloatingSize either way:
+//   restored into a main window that is shown, Qt makes the window as large as the state says
+//   (its backing store with it: gigabytes) before it holds it within the screen;
 // - counts no larger than the bytes left and nothing unknown or left over, so that the checker
 //   itself reads no further than the state holds.
-// Qt checks the rest itself: it refuses a state whose tool-bar line names no tool-bar area, and
-// holds a floating dock's window and a floating tab group within the screen.
+// Qt checks the rest itself: it refuses a state whose tool-bar line names no tool-bar area.
 
 #include <QByteArray>
 #include <QString>
@@ -28,9 +30,14 @@ namespace dockstate {
 // window arranged by hand stays far below this.
 constexpr int kMaxNesting = 32;
 
+// The largest floating dock window a state may hold, either way: more than several screens side
+// by side.
+constexpr int kMaxFloatingSize = 16384;
+
 // Whether `state` is a state of the given version that Qt can read safely: the version
 // header, then tool-bar and dock blocks whose markers, counts and lengths all fit, dock areas
-// named by their numbers 0 to 3, nesting within kMaxNesting, nothing after the last block.
+// named by their numbers 0 to 3, nesting within kMaxNesting, floating windows of a size a
+// screen can show, nothing after the last block.
 // When not, `why` (when given) says what does not fit.
 bool wellFormed(const QByteArray &state, int version, QString *why = nullptr);
 

@@ -143,7 +143,7 @@ private slots:
     void startAndQuitWriteBackTheLayout_data();
     void startAndQuitWriteBackTheLayout();
     void floatingDocksComeUpOnTop();
-    void hugeFloatingDockComesBackOnTheScreen();
+    void hugeFloatingDockIsRefused();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
     void missingFileOnlyWarns();
@@ -488,9 +488,10 @@ void TestLayoutFiles::floatingDocksComeUpOnTop()
     QVERIFY(w.hexDock()->actionShow->isChecked());
 }
 
-// A floating dock saved as large as a widget can be: the layout is restored, and the dock comes
-// back no larger than the screen and on it.
-void TestLayoutFiles::hugeFloatingDockComesBackOnTheScreen()
+// A floating dock saved as large as a widget can be, loaded into the shown window (as File >
+// Load layout does): the arrangement is refused before Qt makes a window of that size, and the
+// fallback arrangement stands.
+void TestLayoutFiles::hugeFloatingDockIsRefused()
 {
     QByteArray file;
     {
@@ -514,26 +515,20 @@ void TestLayoutFiles::hugeFloatingDockComesBackOnTheScreen()
     };
     const QByteArray saved = ints({300, 200, 250, 180});
     QCOMPARE(file.count(saved), 1);
-    file.replace(saved, ints({0, 0, 16777215, 16777215}));
+    file.replace(saved, ints({0, 0, 144, 16777215}));
     QVERIFY(testsupport::writeFile(QStringLiteral("huge-floating.dat"), file));
 
     WindowFixture f;
     MainWindow &w = *f.window;
-    QVERIFY(w.loadLayoutFromFile(QStringLiteral("huge-floating.dat")));
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(w.hexDock()->isFloating());
-    QTRY_VERIFY(w.hexDock()->isVisible());
-    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
-    // Qt bounds the dock's size by the area and moves its frame's corner onto it.
-    QVERIFY2(area.contains(w.hexDock()->frameGeometry().topLeft())
-                 && w.hexDock()->width() <= area.width()
-                 && w.hexDock()->height() <= area.height(),
-             qPrintable(QStringLiteral("dock %1,%2 %3x%4")
-                            .arg(w.hexDock()->x())
-                            .arg(w.hexDock()->y())
-                            .arg(w.hexDock()->width())
-                            .arg(w.hexDock()->height())));
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Layout file \"huge-floating.dat\" was not restored: its dock "
+                         "arrangement is damaged (a floating dock of 144 x 16777215 at 0, 0). The "
+                         "Hex View and Output docks are hidden.");
+    QVERIFY(!w.loadLayoutFromFile(QStringLiteral("huge-floating.dat")));
+    QVERIFY(!w.hexDock()->isVisible());
+    QVERIFY(w.treeDock()->isVisible());
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback_data()

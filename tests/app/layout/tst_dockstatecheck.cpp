@@ -102,12 +102,24 @@ void TestDockStateCheck::wellFormed_data()
                                         << "the state ends within a block";
     QTest::newRow("unknown block") << dockState(1, 0) + QByteArray(1, '\x10')
                                    << "unknown block 16";
-    // Qt itself holds floating docks and floating tab groups within the screen, and refuses a
-    // tool-bar line in none of its tool-bar areas: those pass the check.
-    QTest::newRow("floating dock of the widget size limit") << dockState(1, 0, 1, 1, widgetLimit)
-                                                            << QString();
+    // A floating window is made as large as the state says before Qt holds it within the
+    // screen: beyond the bound either way it is refused, up to it it passes.
+    const int bound = dockstate::kMaxFloatingSize;
+    QTest::newRow("floating dock of the widget size limit")
+        << dockState(1, 0, 1, 1, widgetLimit)
+        << "a floating dock of 16777215 x 16777215 at 0, 0";
+    QTest::newRow("floating dock narrow and too tall")
+        << dockState(1, 0, 1, 1, QSize(144, bound + 1))
+        << QStringLiteral("a floating dock of 144 x %1 at 0, 0").arg(bound + 1);
+    QTest::newRow("floating dock at the bound") << dockState(1, 0, 1, 1, QSize(bound, bound))
+                                                << QString();
     QTest::newRow("floating tab group of the widget size limit")
-        << floatingTabs(QRect(QPoint(0, 0), widgetLimit)) << QString();
+        << floatingTabs(QRect(QPoint(0, 0), widgetLimit))
+        << "a floating dock of 16777215 x 16777215 at 0, 0";
+    QTest::newRow("floating tab group too wide")
+        << floatingTabs(QRect(QPoint(5, 6), QSize(bound + 1, 100)))
+        << QStringLiteral("a floating dock of %1 x 100 at 5, 6").arg(bound + 1);
+    // Qt itself refuses a tool-bar line in none of its tool-bar areas: those pass the check.
     QTest::newRow("tool-bar line in area 99") << toolBarState(99) << QString();
     QTest::newRow("tool-bar line in area -5") << toolBarState(-5) << QString();
 }
