@@ -45,11 +45,12 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
 
     // The boxes' texts are long in Russian: where the dock is narrower than the whole row,
     // the boxes go on below the field, taking their height from the tree view, so that the
-    // row holds neither the dock wider nor the window taller than one row would.
+    // row never holds the window taller than one row would, nor the dock wider than its
+    // widest box.
     auto *filterRow = new QWidget;
     auto *rowLayout = new WrappingRowLayout(filterRow);
-    // The gaps of the tool bar the row used to be: the window shares its first width out
-    // among the docks by their preferred widths.
+    // Tool-bar gaps: the window shares its first width out among the docks by their
+    // preferred widths, which these keep at the tool bar's.
     rowLayout->setSpacing(4);
     rowLayout->setRowSpacing(2);
     rowLayout->addWidget(m_clearButton);
