@@ -3,6 +3,7 @@
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
+#include "app/frame/wrappingrow.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
-#include <QToolBar>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -39,14 +39,24 @@ CmdTreeDockWidget::CmdTreeDockWidget(const QString &name, QWidget *parent, Qt::W
     m_clearButton->setFixedWidth(32);
     m_treeView = new QTreeView;
     m_treeView->setToolTip(tr("Select packet"));
+    // The filter row's further rows take their height from the tree, which scrolls: in a dock
+    // at its least height the tree keeps two lines' room.
+    m_treeView->setMinimumHeight(2 * m_treeView->fontMetrics().height());
 
-    // A row that gives what does not fit to its "»" menu: the check boxes' texts (long in
-    // Russian) do not hold the dock, and with it the window, wider than a small screen.
-    auto *filterRow = new QToolBar;
-    filterRow->addWidget(m_clearButton);
-    filterRow->addWidget(m_filterField);
-    filterRow->addWidget(m_hideBox);
-    filterRow->addWidget(m_rejectBox);
+    // The boxes' texts are long in Russian: where the dock is narrower than the whole row,
+    // the boxes go on below the field, taking their height from the tree view, so that the
+    // row never holds the window taller than one row would, nor the dock wider than its
+    // widest box.
+    auto *filterRow = new QWidget;
+    auto *rowLayout = new WrappingRowLayout(filterRow);
+    // Tool-bar gaps: the window shares its first width out among the docks by their
+    // preferred widths, which these keep at the tool bar's.
+    rowLayout->setSpacing(4);
+    rowLayout->setRowSpacing(2);
+    rowLayout->addWidget(m_clearButton);
+    rowLayout->addWidget(m_filterField, true);
+    rowLayout->addWidget(m_hideBox);
+    rowLayout->addWidget(m_rejectBox);
     auto *column = new QVBoxLayout;
     column->addWidget(filterRow);
     column->addWidget(m_treeView);

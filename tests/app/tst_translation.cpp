@@ -23,6 +23,7 @@
 #include "transport/udp_packetsender.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -37,6 +38,7 @@
 #include <QStyleOptionHeader>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -148,6 +150,7 @@ private slots:
     void receivedMessageCountedInHistory();
     void historyButtonsShowTheirWholeTexts();
     void treeFilterFieldKeepsRoomForText();
+    void treeBoxesShowTheirWholeTexts();
     void historyHeadersShowTheirWholeTexts();
     void windowFitsASmallScreen();
     void parameterGroupAllInRussian();
@@ -307,6 +310,40 @@ void TestTranslation::treeFilterFieldKeepsRoomForText()
     // The long Russian check-box texts beside it leave it room for ten characters at least.
     QVERIFY2(filter->width() >= 10 * filter->fontMetrics().horizontalAdvance(QLatin1Char('x')),
              qPrintable(QString::number(filter->width())));
+}
+
+// The long Russian texts of the Tree's check boxes stay in sight at the first arrangement:
+// each box is shown whole inside the dock, beside or below the filter field, clear of the tree.
+void TestTranslation::treeBoxesShowTheirWholeTexts()
+{
+    MainWindow *w = m_start->mainWindow();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    CmdTreeDockWidget *tree = w->treeDock();
+    auto *view = tree->findChild<QTreeView *>();
+    QVERIFY(view);
+    const QRect dock = tree->widget()->rect();
+    const QRect viewRect(view->mapTo(tree->widget(), QPoint()), view->size());
+    QStringList texts;
+    QStringList faults;
+    for (QCheckBox *box : tree->findChildren<QCheckBox *>()) {
+        texts << box->text();
+        const QRect rect(box->mapTo(tree->widget(), QPoint()), box->size());
+        if (!box->isVisible())
+            faults << box->text() + QStringLiteral(" hidden");
+        else if (box->width() < box->sizeHint().width())
+            faults << QStringLiteral("%1 %2 px wide, needs %3")
+                          .arg(box->text())
+                          .arg(box->width())
+                          .arg(box->sizeHint().width());
+        else if (!dock.contains(rect) || rect.intersects(viewRect))
+            faults << QStringLiteral("%1 at %2,%3 outside the dock or over the tree")
+                          .arg(box->text())
+                          .arg(rect.x())
+                          .arg(rect.y());
+    }
+    texts.sort();
+    QCOMPARE(texts, (QStringList{"Отсеивать неизвестные", "Скрыть телеметрию"}));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
 }
 
 // The History's column headers show their whole Russian texts at the first arrangement.
