@@ -6,11 +6,15 @@
 #include <QFileInfo>
 #include <QFileDevice>
 #include <QObject>
+#include <QSaveFile>
 #include <QString>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 bool writeAll(QFileDevice &file, const char *data, qint64 size, qint64 *written)
 {
@@ -59,10 +63,65 @@ bool present(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-bool renameReplacing(const QString &from, const QString &to, QString *error)
+bool commitSaveFile(QSaveFile &file, QString *error)
 {
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+    if (!flushAll(file)) {
+        if (error)
+            *error = writeFailureReason(file);
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = writeFailureReason(file);
+        return false;
+    }
+    // QSaveFile writes through a link to the file it names: the folder to sync is the one the
+    // file was renamed into.
+    const QFileInfo info(file.fileName());
+    const QString target = info.canonicalFilePath();
+    return syncFolder(QFileInfo(target.isEmpty() ? info.absoluteFilePath() : target).absolutePath(),
+                      error);
+}
+
+bool syncDescriptor(int fd, QString *error)
+{
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    if (r == 0)
         return true;
-    *error = QString::fromLocal8Bit(std::strerror(errno));
+    if (error)
+        *error = qt_error_string(errno);
     return false;
+}
+
+bool syncFolderDescriptor(int fd, QString *error)
+{
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    // Some file systems take no sync of a folder (EINVAL): nothing more can be done there.
+    if (r == 0 || errno == EINVAL)
+        return true;
+    if (error)
+        *error = qt_error_string(errno);
+    return false;
+}
+
+bool syncFolder(const QString &path, QString *error)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = qt_error_string(errno);
+        return false;
+    }
+    const bool synced = syncFolderDescriptor(fd, error);
+    ::close(fd);
+    return synced;
 }

@@ -9,6 +9,7 @@
 
 class QByteArray;
 class QFileDevice;
+class QSaveFile;
 class QString;
 
 // Writes the `size` bytes at `data` to `file`, taking a write that stopped part-way up again
@@ -28,6 +29,18 @@ QString writeFailureReason(const QFileDevice &file);
 // Whether a file or a link (even one to nothing) stands at `path`.
 bool present(const QString &path);
 
-// Renames `from` to `to`, replacing what stands at `to` (a link itself, not what it points
-// to); the system's reason in `error` on failure.
-bool renameReplacing(const QString &from, const QString &to, QString *error);
+// Finishes a save: every byte flushed (checked: commit() alone does not report a flush that
+// failed), the file committed in place of the one before (Qt syncs its content first), and the
+// folder it went into synced, so that after a power cut the folder holds the new file and not
+// the old one. On failure the save is cancelled, the file from before stays, and `error` (when
+// given) gets the reason.
+bool commitSaveFile(QSaveFile &file, QString *error = nullptr);
+
+// Puts the content of the open descriptor on the disk.
+bool syncDescriptor(int fd, QString *error = nullptr);
+
+// Puts the folder at `path` on the disk: a file created in it, renamed into or out of it or
+// removed from it is so after a power cut. A file system that cannot sync a folder counts as
+// done.
+bool syncFolder(const QString &path, QString *error = nullptr);
+bool syncFolderDescriptor(int fd, QString *error = nullptr);

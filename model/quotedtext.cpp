@@ -3,11 +3,13 @@
 namespace {
 
 // Whether the character is written as an escape: a control character, a line or paragraph
-// separator, or a mark that reverses the direction of what follows.
+// separator, or a mark that changes the direction of the text around it (embeddings,
+// overrides, isolates and the three directional marks).
 bool escaped(char16_t c)
 {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029
-        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0x200E
+        || c == 0x200F || c == 0x061C;
 }
 
 // Characters the quote writes for the character; without escaping, just the character.

@@ -49,6 +49,12 @@ void TestQuotedText::quotedString_data()
                                                    << 200 << "a\\u2028\\u2029";
     QTest::newRow("direction override") << QString("txt") + QChar(0x202E) + "fdp.exe" << 200
                                         << "txt\\u202Efdp.exe";
+    QTest::newRow("isolates") << QString("a") + QChar(0x2066) + QChar(0x2067) + QChar(0x2068)
+                                     + QChar(0x2069) + "b"
+                              << 200 << "a\\u2066\\u2067\\u2068\\u2069b";
+    QTest::newRow("directional marks") << QString("a") + QChar(0x200E) + QChar(0x200F)
+                                              + QChar(0x061C) + "b"
+                                       << 200 << "a\\u200E\\u200F\\u061Cb";
     QTest::newRow("backslash") << "C:\\x0A" << 200 << "C:\\\\x0A";
     // The limit counts what is written: an escape is kept whole or not at all.
     QTest::newRow("no cut inside an escape") << QString(198, 'a') + "\n" << 200
