@@ -200,13 +200,15 @@ void TestDravinQueue::nextEntryArmedWhenTheHeadLeaves()
         m_unit->noAnswer(kSetMode);
     }
     addRow(kSetMode, nextShift, false, "next");
+    // When the head left the queue: taken before the sender sees the acknowledgement (this
+    // receiver is connected first), so that a loaded machine's delay between the two cannot
+    // make the next send look early.
+    qint64 leftAt = 0;
+    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, m_history.get(), [&leftAt] {
+        if (leftAt == 0)
+            leftAt = QDateTime::currentMSecsSinceEpoch();
+    });
     const std::unique_ptr<DravinQueue> sender = makeSender();
-    qint64 leftAt = 0;  // when the head left the queue
-    connect(m_history.get(), &DravinTableModel::signalIncomingMsg, sender.get(),
-            [&leftAt] {
-                if (leftAt == 0)
-                    leftAt = QDateTime::currentMSecsSinceEpoch();
-            });
     QVERIFY(runToEnd(*sender));
 
     QCOMPARE(m_unit->sentNotes.filter("next").size(), 1);
