@@ -992,7 +992,12 @@
         <translation>DravinLog: %1 — не обычный файл; основной журнал пишется в %2</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+1"/>
+        <source>DravinLog: %1 exists already; the regular log goes to %2</source>
+        <translation>DravinLog: %1 уже существует; основной журнал пишется в %2</translation>
+    </message>
+    <message>
+        <location line="+66"/>
         <source>DravinLog: the regular log %1 was removed or moved away; it is started anew</source>
         <translation>DravinLog: обычный журнал %1 удалён или перемещён; он начат заново</translation>
     </message>
