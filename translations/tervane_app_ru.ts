@@ -2234,6 +2234,11 @@ Do you want to save changes?
     </message>
     <message>
         <location filename="../app/startup.cpp" line="+4"/>
+        <source>The error log %1 cannot be opened (%2): the program runs without one.</source>
+        <translation>Журнал ошибок %1 не открывается (%2): программа работает без него.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Qt&apos;s own Russian texts were not found (%1): file dialogs and the buttons of message boxes stay in English. The system package qttranslations5-l10n installs them.</source>
         <translation>Русские тексты самой Qt не найдены (%1): диалоги файлов и кнопки окон сообщений останутся на английском. Их устанавливает системный пакет qttranslations5-l10n.</translation>
     </message>
