@@ -5,8 +5,14 @@
 
 #include <QApplication>
 
+#include <csignal>
+
 int main(int argc, char *argv[])
 {
+    // A file that reaches the file-size limit (RLIMIT_FSIZE) takes no more: the write fails as
+    // on a full disk, and the logs cut back what did not fit, instead of the signal ending the
+    // program in the middle of a line.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     // The icons are embedded in a static library: register them before anything uses them.
     Q_INIT_RESOURCE(icons);

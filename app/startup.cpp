@@ -138,7 +138,13 @@ void Startup::m_openDiagnostics()
     m_messageBox = new ScrollMessageDlg(
         nullptr, QCoreApplication::translate("MainWindow", "Messages"), QString());
     installMessageOutput(m_headless ? nullptr : m_messageBox);
-    openErrorLog(m_errLogName);
+    QString reason;
+    if (!openErrorLog(m_errLogName, &reason) && !m_errLogName.isEmpty())
+        qWarning().noquote() << QCoreApplication::translate(
+                                    "MainWindow",
+                                    "The error log %1 cannot be opened (%2): the program runs "
+                                    "without one.")
+                                    .arg(quotedText(m_errLogName), reason);
     if (m_qtTranslationMissing)
         qInfo().noquote() << QCoreApplication::translate(
                                  "MainWindow",

@@ -286,8 +286,7 @@ bool DravinLog::m_openRegularLog(quint64 lines)
         convertedLines = 0;
         qWarning().noquote()
             << (notRegular ? tr("DravinLog: %1 is not a regular file; the regular log goes to %2")
-                           : QStringLiteral("DravinLog: %1 exists already; the regular log "
-                                            "goes to %2"))
+                           : tr("DravinLog: %1 exists already; the regular log goes to %2"))
                    .arg(quotedText(taken), quotedText(regularLogPath));
         emit current_regular_history_log_file_changed(regularLogPath);
     }

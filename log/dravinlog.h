@@ -10,7 +10,7 @@
 // Changing the regular log's file, converting and destroying the log send out the lines that
 // wait first.
 
-#include "log/logfileplace.h"
+#include "model/logfileplace.h"
 #include "model/logfileopen.h"
 #include "model/dravinmessage.h"
 #include "model/dravintablerecord.h"

@@ -5,15 +5,15 @@
 // at a time (the lines of a pass together, see model/logappend.h for how they are cut). Whether
 // the file is still in place is looked at once a batch: a removed file is noticed at once, a
 // file moved away while open gets the lines of at most kPathCheckMs more (nothing is lost: they
-// stand in the moved file) before a new file is started at the path (log/logfileplace.h). Failures (the directory
-// cannot be created, the file cannot be opened, a write fails on a full disk) are reported once
-// per failure episode; the first batch written after an episode reports how many lines the
-// episode lost.
+// stand in the moved file) before a new file is started at the path (model/logfileplace.h).
+// Failures (the directory cannot be created, the file cannot be opened, a write fails on a full
+// disk) are reported once per failure episode; the first batch written after an episode reports
+// how many lines the episode lost.
 //
 // Not thread-safe: one thread at a time uses an object (the GUI thread for the sequential
 // writer, the owning worker's run for the parallel one).
 
-#include "log/logfileplace.h"
+#include "model/logfileplace.h"
 #include "model/failureepisode.h"
 #include "model/logappend.h"
 

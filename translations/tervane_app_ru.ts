@@ -992,7 +992,12 @@
         <translation>DravinLog: %1 — не обычный файл; основной журнал пишется в %2</translation>
     </message>
     <message>
-        <location line="+68"/>
+        <location line="+1"/>
+        <source>DravinLog: %1 exists already; the regular log goes to %2</source>
+        <translation>DravinLog: %1 уже существует; основной журнал пишется в %2</translation>
+    </message>
+    <message>
+        <location line="+66"/>
         <source>DravinLog: the regular log %1 was removed or moved away; it is started anew</source>
         <translation>DravinLog: обычный журнал %1 удалён или перемещён; он начат заново</translation>
     </message>
@@ -2229,6 +2234,11 @@ Do you want to save changes?
     </message>
     <message>
         <location filename="../app/startup.cpp" line="+4"/>
+        <source>The error log %1 cannot be opened (%2): the program runs without one.</source>
+        <translation>Журнал ошибок %1 не открывается (%2): программа работает без него.</translation>
+    </message>
+    <message>
+        <location line="+6"/>
         <source>Qt&apos;s own Russian texts were not found (%1): file dialogs and the buttons of message boxes stay in English. The system package qttranslations5-l10n installs them.</source>
         <translation>Русские тексты самой Qt не найдены (%1): диалоги файлов и кнопки окон сообщений останутся на английском. Их устанавливает системный пакет qttranslations5-l10n.</translation>
     </message>

@@ -3,15 +3,19 @@
 #include "app/frame/scrollmessagedlg.h"
 #include "model/logappend.h"
 #include "model/logfileopen.h"
+#include "model/logfileplace.h"
 #include "model/passlinewriter.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
 
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,10 +34,14 @@ struct MessageOutputState {
     // The handler messageOutput replaced; it receives every message after us.
     QtMessageHandler previousHandler = nullptr;
     ScrollMessageDlg *messageOutputBox = nullptr;
+    // The error log's absolute path.
+    QString errLogName;
     // Unbuffered; the lines of a pass go to it together (errLog), whole.
     std::unique_ptr<QFile> errLogFile;
     // Where its lines go, and a line end owed to a line a killed run left cut.
     LogTail errLogTail;
+    // Whether the open file is still the one at errLogName.
+    LogFilePlace errLogPlace;
     std::unique_ptr<PassLineWriter> errLog;
     // Standard error, as Qt's default handler writes it, when that is the handler we replaced:
     // its lines go out with the pass too.
@@ -67,6 +75,36 @@ void closeErrorLog(MessageOutputState &s)
 {
     s.errLog.reset();
     s.errLogFile.reset();
+}
+
+// Opens the error log at s.errLogName for appending and makes it the file the lines go to. On
+// failure the file open (if any) stays.
+bool openErrorLogFile(MessageOutputState &s, QString *error)
+{
+    // Only a regular file becomes the error log: a pipe nobody reads would hold the start here
+    // for good, a device would take the lines and keep none.
+    auto file = std::make_unique<QFile>();
+    if (openLogFile(*file, s.errLogName, LogOpenMode::Append, error) != LogFileOpen::Opened)
+        return false;
+    qint64 size = 0;
+    if (!s.errLogPlace.take(*file, s.errLogName, &size)) {
+        if (error)
+            *error = qt_error_string(errno);
+        return false;
+    }
+    s.errLogFile = std::move(file);
+    // A run killed while it wrote its last line left that line cut: the lines start below it.
+    s.errLogTail.opened(*s.errLogFile, size);
+    return true;
+}
+
+// The error log removed, or moved away by a rotation: the lines go to a new file at its path.
+void keepErrorLogInPlace(MessageOutputState &s)
+{
+    if (s.errLogPlace.stillInPlace(*s.errLogFile))
+        return;
+    QDir().mkpath(QFileInfo(s.errLogName).absolutePath());
+    openErrorLogFile(s, nullptr);
 }
 
 void closeStandardError(MessageOutputState &s)
@@ -270,25 +308,22 @@ void installMessageOutput(ScrollMessageDlg *box)
     }
 }
 
-bool openErrorLog(const QString &fileName)
+bool openErrorLog(const QString &fileName, QString *error)
 {
     MessageOutputState &s = state();
     QMutexLocker lock(&s.mutex);
     closeErrorLog(s);
-    // Only a regular file becomes the error log: a pipe nobody reads would hold the start here
-    // for good, a device would take the lines and keep none.
-    auto file = std::make_unique<QFile>();
-    if (openLogFile(*file, fileName, LogOpenMode::Append) != LogFileOpen::Opened)
+    // The path as it is now: a later look at it must find the same file.
+    s.errLogName = fileName.isEmpty() ? QString() : QFileInfo(fileName).absoluteFilePath();
+    if (!openErrorLogFile(s, error))
         return false;
-    s.errLogFile = std::move(file);
-    // A run killed while it wrote its last line left that line cut: this run starts below it.
-    s.errLogTail.opened(*s.errLogFile, s.errLogFile->size());
     const QByteArray start = (QStringLiteral("Application started at ")
                               + QDateTime::currentDateTimeUtc().toString(Qt::TextDate)
                               + QLatin1Char('\n'))
                                  .toLocal8Bit();
     s.errLogTail.append(*s.errLogFile, start);
     s.errLog = std::make_unique<PassLineWriter>([&s](const QByteArray &bytes, int) {
+        keepErrorLogInPlace(s);
         s.errLogTail.append(*s.errLogFile, bytes);
     });
     return true;

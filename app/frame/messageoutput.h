@@ -28,8 +28,14 @@ void installMessageOutput(ScrollMessageDlg *box);
 
 // Start-up: opens `fileName` for appending in text mode and writes the line
 // "Application started at " followed by the UTC date and time. Returns false, and leaves no
-// error log open, when the file cannot be opened (an empty name included).
-bool openErrorLog(const QString &fileName);
+// error log open, when the file cannot be opened (an empty name included); `error` (when given)
+// then gets the reason. Only a regular file becomes the error log (model/logfileopen.h).
+//
+// An error log removed, or moved away by a rotation, while open is written again at its path
+// (its folder made again when it is gone, a file there appended to), as the regular log is
+// (model/logfileplace.h); the lines before stay in the moved file. While nothing can be opened
+// at the path the lines go on into the file open.
+bool openErrorLog(const QString &fileName, QString *error = nullptr);
 
 // Shutdown: reinstalls the handler that messageOutput replaced, forgets the message window
 // and closes the error log. Call it before the window is released.

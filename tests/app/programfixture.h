@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 namespace {
 
 // The sockets of this network namespace, as the system lists them: true when one is in
@@ -75,6 +79,28 @@ inline QString housekeepingLog(const QString &historyDir)
     return historyDir + QStringLiteral("/PCU-3_0x10/History_log_msgID_0x181.ssv");
 }
 
+// The program's process, started as a shell starts it: SIGXFSZ at its default action whatever
+// the test process set (a file-size limit then ends a program that does not deal with it), and
+// the file-size limit (RLIMIT_FSIZE) given, if any.
+class ProgramProcess : public QProcess
+{
+public:
+    // Negative: the limit of the test process.
+    qint64 fileSizeLimit = -1;
+
+protected:
+    // In the child, between fork and exec: async-signal-safe calls only.
+    void setupChildProcess() override
+    {
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit;
+        if (fileSizeLimit >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+            limit.rlim_cur = rlim_t(fileSizeLimit);
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+    }
+};
+
 class ProgramRun
 {
 public:
@@ -91,6 +117,9 @@ public:
     // Runs another build of the program instead (e.g. to compare what two builds write).
     void setProgram(const QString &path) { m_program = path; }
 
+    // The program's files may grow to at most `bytes` (RLIMIT_FSIZE); for the next start.
+    void setFileSizeLimit(qint64 bytes) { m_process.fileSizeLimit = bytes; }
+
     // Starts the program with the NAME VALUE pairs.
     bool start(const QStringList &pairs)
     {
@@ -106,6 +135,10 @@ public:
     }
 
     bool running() const { return m_process.state() == QProcess::Running; }
+
+    // How the program ended: its exit code, or the number of the signal that ended it.
+    bool crashed() const { return m_process.exitStatus() == QProcess::CrashExit; }
+    int exitCode() const { return m_process.exitCode(); }
 
     // Ends the program (it has no other way to be told from outside) and waits for it.
     void stop()
@@ -147,7 +180,7 @@ private:
     QTemporaryDir m_dir;
     QString m_program = program();
     bool m_ready = false;
-    QProcess m_process;
+    ProgramProcess m_process;
     QString m_output;
 };
 

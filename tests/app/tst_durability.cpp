@@ -5,10 +5,15 @@
 // log file in the history directory (the regular log, which records sent commands, when there
 // is one). Runs in a network
 // namespace of its own when one can be made.
+//
+// The program started with its error log just short of the file-size limit (RLIMIT_FSIZE) and
+// SIGXFSZ at its default action: a line that does not fit neither ends the program nor stays
+// torn in the log.
 #include "common/privatenetwork.h"
 #include "model/logappend.h"
 #include "programfixture.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -57,6 +62,8 @@ class TestDurability : public QObject
     Q_OBJECT
 private slots:
     void killedMidStreamLeavesWholeLines();
+    void aFileSizeLimitEndsNoRun_data();
+    void aFileSizeLimitEndsNoRun();
 };
 
 void TestDurability::killedMidStreamLeavesWholeLines()
@@ -139,6 +146,73 @@ void TestDurability::killedMidStreamLeavesWholeLines()
         }
     }
     QVERIFY(checkedLines > 2000); // the kill came after 2 500 lines, head lines included
+}
+
+void TestDurability::aFileSizeLimitEndsNoRun_data()
+{
+    QTest::addColumn<bool>("startLineFits");
+    QTest::newRow("9 bytes short") << false;
+    QTest::newRow("room for the start line and 9 bytes") << true;
+}
+
+void TestDurability::aFileSizeLimitEndsNoRun()
+{
+    QFETCH(bool, startLineFits);
+    constexpr qint64 kLimit = 100000;
+    // The start line of a run today (the date's text has the same length all day).
+    const QByteArray startLine = "Application started at "
+                                 + QDateTime::currentDateTimeUtc().toString(Qt::TextDate).toUtf8()
+                                 + '\n';
+    const qint64 room = 9 + (startLineFits ? startLine.size() : 0);
+
+    // Whole lines of earlier runs, up to `room` bytes short of the limit.
+    QByteArray before;
+    const QByteArray earlier = "00:00:00: an earlier run's line\n";
+    while (before.size() + 2 * earlier.size() <= kLimit - room)
+        before += earlier;
+    before += QByteArray(int(kLimit - room - before.size() - 1), 'x') + '\n';
+    QCOMPARE(before.size(), kLimit - room);
+
+    const quint16 port = testsupport::freeUdpPort();
+    ProgramRun run;
+    QVERIFY(testsupport::writeFile(run.path(QStringLiteral("err.log")), before));
+    run.setFileSizeLimit(kLimit);
+    QVERIFY(run.start({"DisableGUI", "1", "ErrorLogFile", "err.log", "Interface", "UDP",
+                       "UdpHostName", "127.0.0.1", "UdpPortName", QString::number(port),
+                       "EnableStructuredLog", "1", "HistoryLog", kHistoryDir}));
+    const auto ended = [&] {
+        return QStringLiteral("ended (%1 %2): %3")
+            .arg(run.crashed() ? QStringLiteral("signal") : QStringLiteral("exit code"))
+            .arg(run.exitCode())
+            .arg(run.output());
+    };
+
+    // The start gets as far as the link, and what the link receives is logged where there is
+    // room (a new structured log); its lines for the error log do not fit either.
+    QVERIFY(QTest::qWaitFor([&] { return !run.running() || udpPortBound(port); }, 20000));
+    QVERIFY2(run.running(), qPrintable(ended()));
+    QUdpSocket peer;
+    const QString ssv = housekeepingLog(kHistoryDir);
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            peer.writeDatagram(housekeepingWire(1234), QHostAddress::LocalHost, port);
+            return !run.running() || run.read(ssv).contains(housekeepingLineEnd(1234));
+        },
+        20000));
+    QVERIFY2(run.running(), qPrintable(ended()));
+
+    // The error log: the earlier lines and, where it fit, the start line; nothing torn.
+    const QByteArray after = testsupport::readFile(run.path(QStringLiteral("err.log")));
+    QVERIFY2(after.startsWith(before), after.right(100).constData());
+    const QByteArray added = after.mid(before.size());
+    if (startLineFits) {
+        QVERIFY2(added.startsWith("Application started at "), added.constData());
+        QCOMPARE(added.size(), startLine.size());
+        QVERIFY(added.endsWith('\n'));
+    } else {
+        QCOMPARE(added, QByteArray());
+    }
+    run.stop();
 }
 
 int main(int argc, char **argv)

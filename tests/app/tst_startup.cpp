@@ -8,8 +8,10 @@
 #include "app/frame/outputdock.h"
 #include "app/frame/scrollmessagedlg.h"
 #include "startupfixture.h"
+#include "common/namedpipe.h"
 #include "common/stdoutcapture.h"
 #include "common/testsupport.h"
+#include "model/quotedtext.h"
 #include "model/treemodel.h"
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
@@ -23,6 +25,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -61,6 +64,8 @@ private slots:
     void windowShownUnlessHeadless_data();
     void windowShownUnlessHeadless();
     void emptyWorkingDirectory();
+    void anErrorLogThatCannotBeOpenedIsSaid_data();
+    void anErrorLogThatCannotBeOpenedIsSaid();
     void firstStartFitsTheScreen();
     void translation_data();
     void translation();
@@ -173,6 +178,49 @@ void TestStartup::emptyWorkingDirectory()
     QVERIFY(s->mainWindow());
     QCOMPARE(s->mainWindow()->windowTitle(), QStringLiteral("VELMORA Telemetry Viewer v217.rc1"));
     QCOMPARE(runAndQuit(*s), 0);
+}
+
+void TestStartup::anErrorLogThatCannotBeOpenedIsSaid_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::newRow("a pipe nobody reads") << "pipe";
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a link to /dev/null") << "null";
+    QTest::newRow("no such folder") << "no folder";
+}
+
+// What stands at the error log's path cannot be the error log: the start goes on without one
+// and says so in the message window, quoting the path.
+void TestStartup::anErrorLogThatCannotBeOpenedIsSaid()
+{
+    QFETCH(QString, what);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    QString path = QStringLiteral("err.log");
+    std::unique_ptr<NamedPipe> pipe;
+    if (what == QLatin1String("pipe")) {
+        pipe.reset(new NamedPipe(path, false));
+        QVERIFY(pipe->made());
+    } else if (what == QLatin1String("folder")) {
+        QVERIFY(QDir().mkdir(path));
+    } else if (what == QLatin1String("null")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+    } else {
+        path = QStringLiteral("gone/err.log");
+    }
+    Args args({"DisableGUI", "0", "ErrorLogFile", path});
+    std::unique_ptr<Startup> s = start(args);
+    QWidget *window = s->mainWindow()->outputDock()->widget();
+    QVERIFY(window);
+    const QString said = QStringLiteral("WARNING: The error log %1 cannot be opened (")
+                             .arg(quotedText(path));
+    QTRY_VERIFY2(window->findChild<QTextEdit *>()->toPlainText().contains(said),
+                 qPrintable(window->findChild<QTextEdit *>()->toPlainText()));
+    QVERIFY(s->dataModel()->packets.size() > 20);
+    QCOMPARE(runAndQuit(*s), 0);
+    s.reset();
+    if (pipe)
+        QVERIFY(!pipe->released());
 }
 
 // Without a layout, the window opens within the available area of its screen, which here is

@@ -520,8 +520,11 @@ void TestRegularLog::whatStandsAtThePathKeepsItsContent()
 void TestRegularLog::freeNamesComeFromTheNameFirstChosen_data()
 {
     QTest::addColumn<bool>("chosen"); // the operator chose the file, or the name is generated
-    QTest::newRow("generated name") << false;
-    QTest::newRow("chosen file") << true;
+    QTest::addColumn<int>("takenUpTo"); // other files hold the free names "_2" to this one
+    QTest::newRow("generated name") << false << 1;
+    QTest::newRow("chosen file") << true << 1;
+    // The third round takes "_1000", the last free name there is.
+    QTest::newRow("generated name, only the last three names free") << false << 997;
 }
 
 // Each time the log's file is taken away and a file with lines comes to stand at its path, the
@@ -531,6 +534,7 @@ void TestRegularLog::freeNamesComeFromTheNameFirstChosen_data()
 void TestRegularLog::freeNamesComeFromTheNameFirstChosen()
 {
     QFETCH(bool, chosen);
+    QFETCH(int, takenUpTo);
     QDir(QStringLiteral("chosen")).removeRecursively();
     QVERIFY(QDir().mkdir(QStringLiteral("chosen")));
     DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
@@ -542,6 +546,9 @@ void TestRegularLog::freeNamesComeFromTheNameFirstChosen()
     const QString first = log.regularLogPath;
     log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
     endPass();
+    const QString base = first.left(first.size() - 4);
+    for (int n = 2; n <= takenUpTo; ++n)
+        QVERIFY(testsupport::writeFile(base + QStringLiteral("_%1.csv").arg(n), "x\n"));
 
     QtMessages capture;
     for (int round = 2; round <= 4; ++round) {
@@ -552,7 +559,7 @@ void TestRegularLog::freeNamesComeFromTheNameFirstChosen()
         log.slotAddDravinToRegularLog(sentRecord(m_craft.tree.get(), 0x1A, 0x2B));
         endPass();
         QString expected = first;
-        expected.replace(QStringLiteral(".csv"), QStringLiteral("_%1.csv").arg(round));
+        expected.replace(QStringLiteral(".csv"), QStringLiteral("_%1.csv").arg(round + takenUpTo - 1));
         QCOMPARE(log.regularLogPath, expected);
         QCOMPARE(testsupport::readFile(taken), theirs);
         const QList<QByteArray> lines = linesOf(testsupport::readFile(expected));

@@ -127,6 +127,8 @@ private slots:
     void aCutLineIsEndedOnceThereIsRoom();
     void onlyARegularFileBecomesTheErrorLog_data();
     void onlyARegularFileBecomesTheErrorLog();
+    void anErrorLogTakenAwayIsWrittenAgain_data();
+    void anErrorLogTakenAwayIsWrittenAgain();
 };
 
 void TestMessageOutput::initTestCase()
@@ -278,6 +280,77 @@ void TestMessageOutput::onlyARegularFileBecomesTheErrorLog()
         QCOMPARE(pipe->received(), QByteArray());
     }
     QVERIFY(QFile::remove(kLogName));
+}
+
+void TestMessageOutput::anErrorLogTakenAwayIsWrittenAgain_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("moved away by a rotation") << "move";
+    QTest::newRow("moved away, then removed") << "move remove";
+    QTest::newRow("removed with its folder") << "remove folder";
+}
+
+// The error log is taken away while the program runs: the lines from then on come back at its
+// path (a removed file is noticed at once, a moved one within a moment; until then its lines
+// stand in the moved file), whole and in order.
+void TestMessageOutput::anErrorLogTakenAwayIsWrittenAgain()
+{
+    QFETCH(QString, how);
+    const QString dir = QStringLiteral("rotated");
+    QDir(dir).removeRecursively();
+    QVERIFY(QDir().mkdir(dir));
+    const QString path = dir + QStringLiteral("/errors.log");
+    const QString moved = path + QStringLiteral(".1");
+
+    SilencedOutput output;
+    QVERIFY(openErrorLog(path));
+    int n = 0;
+    for (; n < 20; ++n)
+        qWarning("warning %d", n);
+    if (how.startsWith(QLatin1String("move")))
+        QVERIFY(QFile::rename(path, moved));
+    if (how == QLatin1String("move remove"))
+        QVERIFY(QFile::remove(moved));
+    if (how == QLatin1String("remove"))
+        QVERIFY(QFile::remove(path));
+    if (how == QLatin1String("remove folder"))
+        QVERIFY(QDir(dir).removeRecursively());
+    const int takenAt = n;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            qWarning("warning %d", n++);
+            return QFile::exists(path);
+        },
+        5000));
+    const int end = n + 20;
+    for (; n < end; ++n)
+        qWarning("warning %d", n);
+    output.restore();
+
+    // The lines at the path: the last ones, from where the file came back.
+    const QStringList again =
+        QString::fromUtf8(testsupport::readFile(path)).split(QLatin1Char('\n'));
+    QCOMPARE(again.last(), QString());
+    const QRegularExpression warning(QStringLiteral(R"(^\d\d:\d\d:\d\d: WARNING: warning (\d+)$)"));
+    const int first = end - (again.size() - 1);
+    for (int i = 0; i + 1 < again.size(); ++i) {
+        const QRegularExpressionMatch m = warning.match(again.at(i));
+        QVERIFY2(m.hasMatch(), qPrintable(again.at(i)));
+        QCOMPARE(m.captured(1).toInt(), first + i);
+    }
+    if (how == QLatin1String("move")) {
+        // The lines before stand in the moved file: none is lost.
+        const QStringList kept = QString::fromUtf8(testsupport::readFile(moved))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(kept.first().startsWith(QLatin1String("Application started at ")));
+        QCOMPARE(kept.size() - 1, first);
+        QVERIFY2(kept.last().endsWith(QStringLiteral("warning %1").arg(first - 1)),
+                 qPrintable(kept.last()));
+    } else {
+        // A removed file is noticed at the next line.
+        QCOMPARE(first, takenAt);
+    }
 }
 
 void TestMessageOutput::noErrorLogWithoutName()

@@ -3,8 +3,8 @@
 // Whether an open log file is still the file its path leads to: not removed, not moved away,
 // not replaced by another file or a link. A removed file is noticed at once (the open file has
 // no name left); the path itself is looked up at most once in kPathCheckMs, so that a log
-// written many times a second does not look up its path every time. Shared by the regular and
-// the structured logs.
+// written many times a second does not look up its path every time. Shared by the regular,
+// the structured and the error logs.
 //
 // Not thread-safe: one thread at a time uses an object.
 

@@ -1,4 +1,4 @@
-#include "log/logfileplace.h"
+#include "model/logfileplace.h"
 
 #include <QFile>
 
