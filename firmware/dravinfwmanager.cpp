@@ -74,6 +74,9 @@ void DravinFWManager::slotDeviceSelected(int)
         return;
     }
     m_engine->settings().device = item;
+    // The refusal for want of a unit no longer holds.
+    if (statusText() == m_noUnitText())
+        m_pStatusLabel->clear();
 
     for (int row = 0; row < item->childCount(); ++row) {
         const QString text = item->child(row)->data(0).toString();
@@ -247,31 +250,34 @@ int DravinFWManager::m_fieldAt(const DravinPacketRecord *command, const QComboBo
     return command->fields.value(number, nullptr) ? int(number) : -1;
 }
 
-namespace {
-
-bool fail(const QString &text)
+bool DravinFWManager::m_fail(const QString &text)
 {
     qCritical().noquote() << text;
+    m_failure = text;
     return false;
 }
 
-} // namespace
+void DravinFWManager::m_refuse(const QString &aborted)
+{
+    qCritical().noquote() << aborted;
+    m_pStatusLabel->setText(QStringLiteral("%1 \u2014 %2").arg(aborted, m_failure));
+}
 
 bool DravinFWManager::updateFromEditsWrite()
 {
     FwTransferSettings &s = m_engine->settings();
     if (!s.writeCommand)
-        return fail(tr("Write memory command not found."));
+        return m_fail(tr("Write memory command not found."));
     if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
-        return fail(tr("Address field not found."));
+        return m_fail(tr("Address field not found."));
     if ((s.writeSizeField = m_fieldAt(s.writeCommand.get(), m_pSizeFieldList)) < 0)
-        return fail(tr("Size field not found."));
+        return m_fail(tr("Size field not found."));
     if ((s.writeDataField = m_fieldAt(s.writeCommand.get(), m_pDataFieldList)) < 0)
-        return fail(tr("Data field not found."));
+        return m_fail(tr("Data field not found."));
 
     s.filePath = m_pFileEdit->text();
     if (s.filePath.isEmpty())
-        return fail(tr("File not found."));
+        return m_fail(tr("File not found."));
 
     // A block is one message: its whole length must fit the 16-bit length of the head.
     bool ok = false;
@@ -280,13 +286,13 @@ bool DravinFWManager::updateFromEditsWrite()
                                      ? qint64(block) + 4
                                      : qint64(s.writeCommand->DataLen) + qint64(block);
     if (!ok || block <= 0 || messageLength > 0xFFFF)
-        return fail(tr("Wrong block size format."));
+        return m_fail(tr("Wrong block size format."));
     s.blockSize = block;
 
     // Timer periods are ints of milliseconds; 0 would resend on every pass of the event loop.
     const uint repeat = m_pRepeatTimeEdit->text().toUInt(&ok, 10);
     if (!ok || repeat == 0 || repeat > uint(INT_MAX))
-        return fail(tr("Wrong write cmd period input."));
+        return m_fail(tr("Wrong write cmd period input."));
     if (repeat < kMinRepeatMs) {
         qWarning().noquote() << tr("Repeat time %1 ms is too short, %2 ms is used.")
                                     .arg(repeat)
@@ -298,17 +304,17 @@ bool DravinFWManager::updateFromEditsWrite()
 
     const uint erase = m_pEraseTimeEdit->text().toUInt(&ok, 10);
     if (!ok || erase == 0 || erase > uint(INT_MAX / 1000))
-        return fail(tr("Wrong erase timer input."));
+        return m_fail(tr("Wrong erase timer input."));
     s.erasePeriod = erase * 1000;
 
     const uint start = m_pStartPacketEdit->text().toUInt(&ok, 10);
     if (!ok || start > 0xFFFF)
-        return fail(tr("Wrong block number input."));
+        return m_fail(tr("Wrong block number input."));
     s.startPacket = quint16(start);
 
     const int base = m_pBaseAddrEdit->text().toInt(&ok, 0);
     if (!ok)
-        return fail(tr("Wrong address format."));
+        return m_fail(tr("Wrong address format."));
     s.baseAddress = base;
 
     s.deleteTempFiles = m_pDeleteBox->isChecked();
@@ -321,37 +327,41 @@ bool DravinFWManager::updateFromEditsFWUpdate()
     bool ok = false;
     const uint address = m_pFwAddrEdit->text().toUInt(&ok, 0);
     if (!ok)
-        return fail(tr("wrong firmware address format"));
+        return m_fail(tr("wrong firmware address format"));
     s.fwAddress = address;
     const uint size = m_pFwSizeEdit->text().toUInt(&ok, 0);
     if (!ok)
-        return fail(tr("wrong firmware size format"));
+        return m_fail(tr("wrong firmware size format"));
     s.fwSize = size;
     const uint crc = m_pFwCrcEdit->text().toUInt(&ok, 0);
     if (!ok)
-        return fail(tr("wrong crc32 format"));
+        return m_fail(tr("wrong crc32 format"));
     s.fwCrc = crc;
 
     if ((s.fwAddrField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwAddrFieldList)) < 0)
-        return fail(tr("firmware address field not found"));
+        return m_fail(tr("firmware address field not found"));
     // The acknowledgement of the update is read through the write command's address field.
     if ((s.writeAddrField = m_fieldAt(s.writeCommand.get(), m_pAddrFieldList)) < 0)
-        return fail(tr("Address field not found."));
+        return m_fail(tr("Address field not found."));
     if ((s.fwSizeField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwSizeFieldList)) < 0)
-        return fail(tr("firmware size field not found"));
+        return m_fail(tr("firmware size field not found"));
     if ((s.fwCrcField = m_fieldAt(s.fwUpdateCommand.get(), m_pFwCrcFieldList)) < 0)
-        return fail(tr("checksum address field not found"));
+        return m_fail(tr("checksum address field not found"));
     return true;
 }
 
 // ---- Action buttons ---------------------------------------------------------------------------
 
+QString DravinFWManager::m_noUnitText() const
+{
+    return tr("No unit chosen: choose the device in the Device list; nothing was sent.");
+}
+
 bool DravinFWManager::m_unitChosen()
 {
     if (selectedDevice())
         return true;
-    const QString text = tr("No unit chosen: choose the device in the Device list; nothing was "
-                            "sent.");
+    const QString text = m_noUnitText();
     qCritical().noquote() << text;
     m_pStatusLabel->setText(text);
     return false;
@@ -362,7 +372,7 @@ void DravinFWManager::slotBootLdrEnter()
     if (!m_unitChosen())
         return;
     if (!updateFromEditsWrite()) {
-        qCritical().noquote() << tr("write operation aborted");
+        m_refuse(tr("write operation aborted"));
         return;
     }
     m_engine->sendEnterBootldr();
@@ -373,7 +383,7 @@ void DravinFWManager::slotFWErasePressed()
     if (!m_unitChosen())
         return;
     if (!updateFromEditsWrite()) {
-        qCritical().noquote() << tr("firmware update operation aborted");
+        m_refuse(tr("firmware update operation aborted"));
         return;
     }
     m_engine->sendFlashErase();
@@ -384,7 +394,7 @@ void DravinFWManager::slotSendDirectPressed()
     if (!m_unitChosen())
         return;
     if (!updateFromEditsWrite()) {
-        qCritical().noquote() << tr("write operation aborted");
+        m_refuse(tr("write operation aborted"));
         return;
     }
     // Running first: an action that fails or has nothing to send returns the button to idle.
@@ -403,7 +413,7 @@ void DravinFWManager::slotFWUpdatePressed()
     // A path typed without leaving the edit counts as confirmed.
     m_fileEdited();
     if (!updateFromEditsFWUpdate()) {
-        qCritical().noquote() << tr("firmware update operation aborted");
+        m_refuse(tr("firmware update operation aborted"));
         return;
     }
     m_engine->sendFWUpdate();

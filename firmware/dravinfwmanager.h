@@ -121,6 +121,12 @@ private:
     // True when a unit is chosen; otherwise says so (as a critical message and on the status
     // line) and the action sends nothing.
     bool m_unitChosen();
+    QString m_noUnitText() const;
+    // A failed check of the entries: `text` as a critical message, kept for m_refuse; false.
+    bool m_fail(const QString &text);
+    // An action refused for its entries: `aborted` as a critical message, and on the status
+    // line with the failed check's text, which says why.
+    void m_refuse(const QString &aborted);
     // Shows the size and CRC-32 of the file `name` in the firmware size and checksum edits;
     // false (with a critical message, the edits unchanged) when it cannot be read.
     bool m_showSizeAndCrc(const QString &name);
@@ -155,6 +161,8 @@ private:
     FwTransferEngine *m_engine;               // child of the manager
     std::unique_ptr<QDialog> m_dialog;
     TreeProxyModel *m_deviceProxy = nullptr;  // child of the manager
+
+    QString m_failure;  // the text of the last failed check of the entries
 
     QMetaObject::Connection m_transmitConnection;
     QMetaObject::Connection m_ackConnection;

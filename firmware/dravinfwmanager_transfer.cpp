@@ -10,6 +10,7 @@
 #include "tables/historyroute.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QPushButton>
 
 void DravinFWManager::m_recordToHistory(const QSharedPointer<DravinTableRecord> &rec)
@@ -62,11 +63,13 @@ void DravinFWManager::slotSendDirectPause()
 void DravinFWManager::slotSendDirectResume()
 {
     if (!updateFromEditsWrite()) {
-        qCritical().noquote() << tr("You are trying to start FW update with incorrect parameters!");
+        m_refuse(tr("You are trying to start FW update with incorrect parameters!"));
         return;
     }
     m_listenForAcks(true);
     m_engine->resume();
+    // The transfer's own status again, in place of a refusal; it goes on from there.
+    m_pStatusLabel->setText(m_engine->status());
     m_setTransmitTarget(&DravinFWManager::slotSendDirectPause, tr("Pause"));
 }
 

@@ -8,6 +8,11 @@ include of our own headers names its folder from the project root ("model/treemo
 Folders of one rank (app/frame/, app/layout/; log/, tables/, transport/; racks/, firmware/) do
 not include each other.
 
+Both forms of include are read. Every library exports the project root, so <log/dravinlog.h>
+finds our header as "log/dravinlog.h" does: an include in angle brackets that names one of our
+folders is checked like one in quotes. Other angle-bracket includes (Qt's, the system's) are
+not ours and are left alone.
+
 Usage: check-order.py [ROOT]. Prints each offending include and exits 1 if there is any."""
 import os
 import re
@@ -16,7 +21,7 @@ import sys
 RANK = {"model": 0, "app/frame": 1, "app/layout": 1, "log": 2, "tables": 2, "transport": 2,
         "racks": 3, "firmware": 3, "app": 4}
 SOURCE_SUFFIXES = (".h", ".hpp", ".c", ".cpp")
-INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 
 
 def folder_of(path):
@@ -46,10 +51,15 @@ def check(root):
                 with open(path, errors="replace") as source:
                     for number, line in enumerate(source, 1):
                         match = INCLUDE.match(line)
-                        if not match or generated(match.group(1)):
+                        if not match:
                             continue
-                        header = match.group(1)
+                        quoted, angled = match.groups()
+                        header = quoted if quoted is not None else angled
+                        if generated(header):
+                            continue
                         there = folder_of(header)
+                        if angled is not None and there is None:
+                            continue  # not one of ours
                         where = "%s:%d: %s" % (rel, number, header)
                         if there is None:
                             problems.append(where + " does not name its folder")

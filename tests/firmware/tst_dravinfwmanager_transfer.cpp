@@ -32,6 +32,9 @@ private slots:
     void aMissingFixedBlockCommandReturnsToIdle();
     void actionsWithoutAUnitSendNothing_data();
     void actionsWithoutAUnitSendNothing();
+    void aRefusedActionSaysWhy_data();
+    void aRefusedActionSaysWhy();
+    void choosingTheUnitEndsItsRefusal();
     void aTypedPathIsBurntWithItsSizeAndCrc();
     void bootModeEndsARunningTransfer();
     void abortCancelsTheTransfer();
@@ -237,6 +240,78 @@ void TestFwManagerTransfer::actionsWithoutAUnitSendNothing()
     QCOMPARE(s->history->rowCount(), 0);
 }
 
+void TestFwManagerTransfer::aRefusedActionSaysWhy_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("edit");  // emptied before the press
+    QTest::addColumn<QString>("why");   // the failed check
+    QTest::addColumn<QString>("aborted");
+    const QString write = QStringLiteral("write operation aborted");
+    const QString update = QStringLiteral("firmware update operation aborted");
+    QTest::newRow("boot mode") << "boot" << "file" << "File not found." << write;
+    QTest::newRow("erase flash") << "erase" << "file" << "File not found." << update;
+    QTest::newRow("transmit") << "transmit" << "repeat" << "Wrong write cmd period input." << write;
+    QTest::newRow("burn") << "burn" << "crc" << "wrong crc32 format" << update;
+}
+
+// After a command went out, an action refused for its entries says on the status line why,
+// besides the Output, and sends nothing.
+void TestFwManagerTransfer::aRefusedActionSaysWhy()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, edit);
+    QFETCH(QString, why);
+    QFETCH(QString, aborted);
+    prepare(100, "512");
+    DravinFWManager *m = s->manager;
+    m->m_pFwAddrEdit->setText("0x4000");
+    m->m_pFwSizeEdit->setText("100");
+    m->m_pFwCrcEdit->setText("0x1");
+    s->press(m->m_pBootButton);
+    QCOMPARE(m->statusText(), QStringLiteral("Boot mode command sent; no answer is awaited"));
+    QCOMPARE(unit->received.size(), 1);
+
+    const QMap<QString, QLineEdit *> edits{{"file", m->m_pFileEdit},
+                                           {"repeat", m->m_pRepeatTimeEdit},
+                                           {"crc", m->m_pFwCrcEdit}};
+    edits.value(edit)->clear();
+    const QMap<QString, QPushButton *> buttons{{"transmit", m->m_pTransmitButton},
+                                               {"erase", m->m_pEraseButton},
+                                               {"boot", m->m_pBootButton},
+                                               {"burn", m->m_pBurnButton}};
+    QtMessages log;
+    s->press(buttons.value(button));
+    QCOMPARE(log.texts(QtCriticalMsg), (QStringList{why, aborted}));
+    QCOMPARE(m->statusText(), aborted + QStringLiteral(" \u2014 ") + why);
+    QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
+    QVERIFY(!m->engine()->sendTimer()->isActive());
+    QCOMPARE(unit->received.size(), 1);
+}
+
+// "No unit chosen" holds until a unit is chosen; the action then started says what it did.
+void TestFwManagerTransfer::choosingTheUnitEndsItsRefusal()
+{
+    QVERIFY(testsupport::writeFile("app.bin", counting(100)));
+    DravinFWManager *m = s->manager;
+    m->m_pFileEdit->setText("app.bin");
+    const QString noUnit =
+        QStringLiteral("No unit chosen: choose the device in the Device list; nothing was sent.");
+    QTest::ignoreMessage(QtCriticalMsg, qPrintable(noUnit));
+    s->press(m->m_pBootButton);
+    QCOMPARE(m->statusText(), noUnit);
+
+    // A row that is no unit leaves it standing.
+    s->chooseRow(s->indexOf(s->deviceItem(kAdcs)->parentItem()));
+    QVERIFY(!m->selectedDevice());
+    QCOMPARE(m->statusText(), noUnit);
+
+    s->chooseDevice(kAdcs);
+    QVERIFY(m->statusText().isEmpty());
+    s->press(m->m_pBootButton);
+    QCOMPARE(m->statusText(), QStringLiteral("Boot mode command sent; no answer is awaited"));
+    QCOMPARE(unit->received.size(), 1);
+}
+
 void TestFwManagerTransfer::aTypedPathIsBurntWithItsSizeAndCrc()
 {
     QVERIFY(testsupport::writeFile("fw.bin", QByteArray("123456789")));
@@ -332,6 +407,14 @@ void TestFwManagerTransfer::pauseAndResumeListenOnce()
     s->press(m->m_pTransmitButton);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Resume"));
     QVERIFY(!m->engine()->sendTimer()->isActive());
+    QCOMPARE(m->statusText(),
+             QStringLiteral("You are trying to start FW update with incorrect parameters! \u2014 "
+                            "Wrong write cmd period input."));
+    // Resumed, the transfer's status replaces the refusal.
+    m->m_pRepeatTimeEdit->setText("1000");
+    s->press(m->m_pTransmitButton);
+    QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Pause"));
+    QCOMPARE(m->statusText(), QStringLiteral("Sending packets, 2 remains"));
 }
 
 void TestFwManagerTransfer::abortWhilePausedListensAgain()

@@ -10,6 +10,7 @@
 #include "tables/dravinqueue.h"
 #include "tables/dravintableview.h"
 #include "tables/editabletablemodel.h"
+#include "tables/panelscrollarea.h"
 #include "tables/readonlytablemodel.h"
 #include "common/modaldialogs.h"
 #include "common/testsupport.h"
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QTemporaryDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -27,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace dockfixtures;
@@ -44,6 +47,8 @@ public:
     using DravinQueDockWidget::DravinQueDockWidget;
     using DravinQueDockWidget::m_pButtonsLayout;
     using DravinQueDockWidget::m_pOpenMenu;
+    using DravinQueDockWidget::m_pSideScroll;
+    using DravinQueDockWidget::m_pSpinShift;
     using DravinQueDockWidget::m_pTableView;
 
     QPushButton *button(const QString &text) const { return testsupport::findButton(this, text); }
@@ -72,6 +77,7 @@ private slots:
     void deletionEndsTheRun();
     void closeStopsTheRun();
     void lowDockScrollsItsPanel();
+    void wheelPastTheShiftScrollsThePanel();
     void selectedRowsAfterARunCanBeSent();
 
 private:
@@ -381,6 +387,44 @@ void TestQueueDock::lowDockScrollsItsPanel()
     QVERIFY(area->widget()->width() >= area->widget()->minimumSizeHint().width());
     area->ensureWidgetVisible(setTime);
     QTRY_VERIFY(inView(setTime));
+}
+
+// Rolling the wheel over the side panel of a low dock scrolls the panel, also where the
+// pointer passes the shift of Set time: an unfocused spin box keeps its value. Once the
+// operator has put the focus there, the wheel steps it.
+void TestQueueDock::wheelPastTheShiftScrollsThePanel()
+{
+    QDoubleSpinBox *shift = m_dock->m_pSpinShift;
+    QScrollBar *bar = m_dock->m_pSideScroll->verticalScrollBar();
+    m_dock->resize(m_dock->sizeHint().width(), m_dock->minimumSizeHint().height());
+    m_dock->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dock));
+    QTRY_VERIFY(bar->maximum() > 0);
+    QVERIFY(!shift->hasFocus());
+
+    const auto roll = [shift](int steps) {
+        const QPointF at(shift->rect().center());
+        QWheelEvent wheel(at, QPointF(shift->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, 120 * steps),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(shift, &wheel);
+    };
+    roll(-1);  // down
+    QCOMPARE(shift->value(), 0.0);
+    QVERIFY(bar->value() > 0);
+    bar->setValue(bar->maximum());
+    roll(1);  // up
+    QCOMPARE(shift->value(), 0.0);
+    QVERIFY(bar->value() < bar->maximum());
+
+    QApplication::setActiveWindow(m_dock);
+    shift->setFocus();
+    QTRY_VERIFY(shift->hasFocus());
+    const int scrolled = bar->value();
+    roll(6);
+    QCOMPARE(shift->value(), 6.0);
+    QCOMPARE(bar->value(), scrolled);
+    // Nor does the wheel give it the focus.
+    QCOMPARE(shift->focusPolicy(), Qt::StrongFocus);
 }
 
 // A run that emptied the queue leaves its panel disabled until a row is chosen. Rows opened from
