@@ -9,6 +9,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDateTimeEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QDateTime>
 #include <QImage>
 #include <QLabel>
@@ -553,6 +557,40 @@ private slots:
         QCOMPARE(int(rec->message.msgId), 0x10);
         QCOMPARE(int(rec->message.source), 0x1A);
         QCOMPARE(int(rec->message.destination), 5);
+    }
+
+    // Rolling the wheel over the field list scrolls it: a date-time field the pointer passes
+    // keeps the time the next command goes out with, unless the operator is in it.
+    void wheelPastATimeFieldScrollsTheList()
+    {
+        FieldsDock f;
+        QVERIFY(f.open());
+        f.dock->resize(600, 160);
+        RecordPtr rec(new DravinTableRecord(f.sc.packet(0x40)));
+        rec->composeDravinMessage();
+        f.dock->slotUpdateFromTableRecord(rec, true, nullptr);
+        QDateTimeEdit *time = f.layout()->parentWidget()->findChild<QDateTimeEdit *>();
+        QVERIFY(time);
+        auto *area = qobject_cast<QScrollArea *>(f.layout()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(area);
+        QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+        QScrollBar *bar = area->verticalScrollBar();
+        const QDateTime before = time->dateTime();
+        const auto roll = [time](int steps) {
+            const QPointF at(time->rect().center());
+            QWheelEvent wheel(at, QPointF(time->mapToGlobal(at.toPoint())), QPoint(),
+                              QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(time, &wheel);
+        };
+        roll(-1);
+        QCOMPARE(time->dateTime(), before);
+        QVERIFY(bar->value() > 0);
+        QVERIFY(!time->hasFocus());
+        roll(1);
+        QCOMPARE(time->dateTime(), before);
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(time->focusPolicy(), Qt::StrongFocus);
     }
 
     void sameRecordIsNotRebuilt()
