@@ -248,11 +248,6 @@ private:
     QPointer<DravinHistoryDockWidget> m_historyDock;
     QPointer<DravinFieldsTADockWidget> m_fieldsDock;
     QPointer<OutputDockWidget> m_outputDock;
-    // The main queue and schedule docks and one more dock; nothing creates them.
-    QDockWidget *m_mainQueueDock = nullptr;
-    QDockWidget *m_mainScheduleDock = nullptr;
-    QDockWidget *m_thirdDock = nullptr;
-
     // The numbered queue and schedule docks and, parallel to each list, their Window-menu
     // entries (entry i belongs to dock i).
     struct NumberedDocks {

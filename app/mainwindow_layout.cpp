@@ -124,8 +124,7 @@ bool MainWindow::layoutRestorePending() const
 
 void MainWindow::setDefaultLayout()
 {
-    QDockWidget *const docks[] = {m_hexDock, m_mainQueueDock, m_mainScheduleDock, m_outputDock,
-                                  m_thirdDock};
+    QDockWidget *const docks[] = {m_hexDock, m_outputDock};
     for (QDockWidget *dock : docks) {
         if (!dock)
             continue;

@@ -66,13 +66,12 @@ i_EditableTable *MainWindow::m_addNumberedDock(NumberedDocks &list, bool schedul
     if (plan && m_config)
         plan->applyParameters(*m_config);
 
-    // A dock joins the main dock of its kind as a tab; with none, the first listed dock of its
-    // kind; the first of its kind gets a place of its own in the right column.
-    QDockWidget *mainDock = schedule ? m_mainScheduleDock : m_mainQueueDock;
-    if (!mainDock && !list.docks.isEmpty())
-        mainDock = list.docks.first();
-    if (mainDock && dockWidgetArea(mainDock) != Qt::NoDockWidgetArea && !mainDock->isFloating())
-        tabifyDockWidget(mainDock, dock);
+    // A dock joins the first listed dock of its kind as a tab; the first of its kind gets a
+    // place of its own in the right column.
+    QDockWidget *firstOfKind = list.docks.isEmpty() ? nullptr : list.docks.first();
+    if (firstOfKind && dockWidgetArea(firstOfKind) != Qt::NoDockWidgetArea
+        && !firstOfKind->isFloating())
+        tabifyDockWidget(firstOfKind, dock);
     else
         addDockWidget(Qt::RightDockWidgetArea, dock);
     QAction *entry = m_windowMenu->addMenu(dock->contextMenu);

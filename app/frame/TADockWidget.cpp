@@ -1,6 +1,7 @@
 #include "app/frame/TADockWidget.h"
 
 #include "app/frame/areaactions.h"
+#include "app/frame/dockfocusguard.h"
 #include "app/frame/tadock.h"
 
 #include <QAction>
@@ -36,6 +37,8 @@ TADockWidget::TADockWidget(const QString &name, QWidget *parent, Qt::WindowFlags
     innerDock = new TADock(name, this);
     innerDock->setFrameStyle(QFrame::Box | QFrame::Sunken);
     setWidget(innerDock);
+    // Behind another dock's tab or closed, the dock's controls take no focus.
+    new DockFocusGuard(this);
 
     actionShow = checkableAction(name, this);
     actionShow->setChecked(true);

@@ -9,8 +9,11 @@
 
 #include "app/createdockwidgetdialog.h"
 #include "app/frame/toolbar.h"
+#include "tables/cmdtreedock.h"
 #include "tables/dravinhistorydock.h"
+#include "tables/i_editableTable.h"
 #include "common/fileanswers.h"
+#include "common/guitestsupport.h"
 #include "common/modaldialogs.h"
 #include "common/qtmessages.h"
 #include "common/testsupport.h"
@@ -19,6 +22,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -72,6 +76,8 @@ private slots:
     void oneRackNameInTwoFiles();
     void panelNameInUseIsRefused();
     void rackSavedAtQuitComesBackOnce();
+    void tabReachesOnlyDocksInSight_data();
+    void tabReachesOnlyDocksInSight();
 };
 
 void TestRacks::initTestCase()
@@ -428,6 +434,70 @@ void TestRacks::rackSavedAtQuitComesBackOnce()
     QCOMPARE(rack->plotList.size(), 2);
     QCOMPARE(messages.countContaining(QtWarningMsg, QStringLiteral("Rack file")), 0);
     QCOMPARE(runAndQuit(*s), 0);
+}
+
+// The rack tabbed with the History, either in front, and two queue docks tabbed together: Tab
+// from the Tree's filter visits controls of the docks in sight only, and every control of the
+// one in front.
+void TestRacks::tabReachesOnlyDocksInSight_data()
+{
+    QTest::addColumn<QString>("arrangement");
+
+    QTest::newRow("rack in front as built") << "rack";
+    QTest::newRow("History in front") << "History";
+    QTest::newRow("rack back in front") << "History, rack";
+    QTest::newRow("two queues, the second in front") << "queues";
+}
+
+void TestRacks::tabReachesOnlyDocksInSight()
+{
+    QFETCH(QString, arrangement);
+
+    WindowFixture f;
+    f.window->setDefaultRackPath(QStringLiteral("resources/racks/"));
+    f.window->createAllDocksFromDir();
+    f.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.window.get()));
+    InstrumentRackDockWidget *rack = f.window->racks().first();
+    DravinHistoryDockWidget *history = f.window->historyDock();
+    QList<QDockWidget *> inSight;
+    QList<QDockWidget *> outOfSight;
+    if (arrangement == "queues") {
+        f.window->slotOnAddNewDravinQueDock();
+        f.window->slotOnAddNewDravinQueDock();
+        const QList<i_EditableTable *> queues = f.window->findChildren<i_EditableTable *>();
+        QCOMPARE(queues.size(), 2);
+        QVERIFY(f.window->tabifiedDockWidgets(queues.at(0)).contains(queues.at(1)));
+        inSight << queues.at(1);
+        outOfSight << queues.at(0);
+    } else {
+        for (const QString &front : arrangement.split(QStringLiteral(", "))) {
+            QDockWidget *raised = front == "rack" ? static_cast<QDockWidget *>(rack) : history;
+            raised->raise();
+            QTRY_VERIFY(!testsupport::inDockOutOfSight(raised->widget()));
+        }
+        const bool rackInFront = arrangement.endsWith("rack");
+        inSight << (rackInFront ? static_cast<QDockWidget *>(rack) : history);
+        outOfSight << (rackInFront ? static_cast<QDockWidget *>(history) : rack);
+    }
+    for (QDockWidget *dock : outOfSight)
+        QTRY_VERIFY(testsupport::inDockOutOfSight(dock->widget()));
+
+    QLineEdit *filter = f.window->treeDock()->findChild<QLineEdit *>();
+    QVERIFY(filter);
+    const QList<QWidget *> stops = testsupport::tabStops(f.window.get(), filter);
+    const QString seen = testsupport::describeStops(stops);
+    for (QWidget *w : stops)
+        QVERIFY2(w && !testsupport::inDockOutOfSight(w), qPrintable(seen));
+    // The table of each dock in sight is among the stops.
+    for (QDockWidget *dock : inSight) {
+        bool reached = false;
+        for (QWidget *w : stops)
+            reached = reached || (dock->isAncestorOf(w) && qobject_cast<QAbstractItemView *>(w));
+        QVERIFY2(reached || dock == rack, qPrintable(seen));
+    }
+    if (inSight.contains(rack))
+        QVERIFY2(stops.contains(rack->buttonList.first()), qPrintable(seen));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestRacks)

@@ -3,12 +3,15 @@
 // Support for test programs that create a QGuiApplication or QApplication.
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QFont>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QList>
 #include <QPushButton>
 #include <QScreen>
+#include <QStringList>
+#include <QTest>
 #include <QWidget>
 
 namespace testsupport {
@@ -56,6 +59,60 @@ inline QPushButton *findButton(const QWidget *parent, const QString &text)
             return b;
     }
     return nullptr;
+}
+
+// Whether `w` lies in a dock that is out of sight: closed, or moved off its window as the main
+// window does with a dock behind another dock's tab.
+inline bool inDockOutOfSight(const QWidget *w)
+{
+    for (const QWidget *p = w; p; p = p->parentWidget()) {
+        const auto *dock = qobject_cast<const QDockWidget *>(p);
+        if (!dock)
+            continue;
+        const QWidget *window = dock->window();
+        if (!dock->isVisible()
+            || !QRect(dock->mapTo(window, QPoint(0, 0)), dock->size()).intersects(window->rect()))
+            return true;
+    }
+    return false;
+}
+
+// The widgets the Tab key visits in `window`, starting from `start`, until it comes back;
+// a null entry where the focus got lost.
+inline QList<QWidget *> tabStops(QWidget *window, QWidget *start)
+{
+    start->setFocus(Qt::TabFocusReason);
+    QList<QWidget *> stops{window->focusWidget()};
+    for (int i = 0; i < 500; ++i) {
+        QWidget *from = window->focusWidget();
+        if (!from)
+            break;
+        QTest::keyClick(from, Qt::Key_Tab);
+        if (window->focusWidget() == stops.first())
+            break;
+        stops << window->focusWidget();
+    }
+    return stops;
+}
+
+// "QPushButton in A, QLineEdit in the window, nothing" for a list of focus stops, each named by
+// its class and the outermost dock it lies in.
+inline QString describeStops(const QList<QWidget *> &widgets)
+{
+    QStringList out;
+    for (const QWidget *w : widgets) {
+        if (!w) {
+            out << QStringLiteral("nothing");
+            continue;
+        }
+        QString place = QStringLiteral("the window");
+        for (const QWidget *p = w; p; p = p->parentWidget()) {
+            if (qobject_cast<const QDockWidget *>(p))
+                place = p->objectName();
+        }
+        out << QString::fromLatin1(w->metaObject()->className()) + " in " + place;
+    }
+    return out.join(QStringLiteral(", "));
 }
 
 } // namespace testsupport

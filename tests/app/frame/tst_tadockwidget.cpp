@@ -4,12 +4,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtTest>
 
 namespace {
@@ -62,6 +64,48 @@ struct TwoDocks {
     }
 };
 
+
+// A main window with a field in the middle, docks "A" and "B" tabbed together on the right and
+// dock "C" on the left. Each dock's content holds a button and a field; A also holds a button
+// that its owner disabled.
+struct TabbedDocks {
+    QMainWindow window;
+    QLineEdit *middle;
+    TADockWidget *a;
+    TADockWidget *b;
+    TADockWidget *c;
+    QPushButton *ownerDisabled;
+
+    TabbedDocks()
+    {
+        middle = new QLineEdit;
+        window.setCentralWidget(middle);
+        a = dock("A");
+        b = dock("B");
+        c = dock("C");
+        ownerDisabled = new QPushButton("A off");
+        ownerDisabled->setEnabled(false);
+        a->widget()->layout()->addWidget(ownerDisabled);
+        window.addDockWidget(Qt::RightDockWidgetArea, a);
+        window.addDockWidget(Qt::RightDockWidgetArea, b);
+        window.addDockWidget(Qt::LeftDockWidgetArea, c);
+        window.tabifyDockWidget(a, b);
+        window.resize(800, 600);
+        window.show();
+    }
+
+    TADockWidget *dock(const QString &name)
+    {
+        auto *d = new TADockWidget(name, &window);
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->addWidget(new QPushButton(name + " button"));
+        layout->addWidget(new QLineEdit);
+        d->setWidget(content);
+        return d;
+    }
+};
+
 } // namespace
 
 class TestTADockWidget : public QObject
@@ -79,6 +123,10 @@ private slots:
     void sizeHintDialog_data();
     void sizeHintDialog();
     void menuWithoutAMainWindow();
+    void dockOutOfSightTakesNoFocus_data();
+    void dockOutOfSightTakesNoFocus();
+    void focusLeavesADockGoingOutOfSight_data();
+    void focusLeavesADockGoingOutOfSight();
 };
 
 void TestTADockWidget::initTestCase()
@@ -330,6 +378,112 @@ void TestTADockWidget::menuWithoutAMainWindow()
     QCOMPARE(dock->parentWidget(), &host);
     openMenu(dock);
     QVERIFY(!menuAction(dock, "Place on Left")->isChecked());
+}
+
+void TestTADockWidget::dockOutOfSightTakesNoFocus_data()
+{
+    QTest::addColumn<QString>("front");
+    QTest::addColumn<bool>("otherFirst");
+    QTest::addColumn<bool>("closeC");
+    QTest::addColumn<bool>("replaceBehind");
+
+    QTest::newRow("A in front") << "A" << false << false << false;
+    QTest::newRow("B in front") << "B" << false << false << false;
+    QTest::newRow("A back in front after B") << "A" << true << false << false;
+    QTest::newRow("B in front, C closed") << "B" << false << true << false;
+    QTest::newRow("B in front, A given a new content") << "B" << false << false << true;
+}
+
+void TestTADockWidget::dockOutOfSightTakesNoFocus()
+{
+    QFETCH(QString, front);
+    QFETCH(bool, otherFirst);
+    QFETCH(bool, closeC);
+    QFETCH(bool, replaceBehind);
+
+    TabbedDocks f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    TADockWidget *inFront = front == "A" ? f.a : f.b;
+    TADockWidget *behind = front == "A" ? f.b : f.a;
+    QMap<QWidget *, Qt::FocusPolicy> policies;
+    for (QWidget *w : f.window.findChildren<QWidget *>())
+        policies.insert(w, w->focusPolicy());
+    if (otherFirst) {
+        behind->raise();
+        QTRY_VERIFY(!testsupport::inDockOutOfSight(behind->widget()));
+    }
+    inFront->raise();
+    if (closeC)
+        f.c->close();
+    QTRY_VERIFY(testsupport::inDockOutOfSight(behind->widget()));
+    QVERIFY(!testsupport::inDockOutOfSight(inFront->widget()));
+    QWidget *replaced = nullptr;
+    if (replaceBehind) {
+        replaced = behind->widget();
+        behind->setWidget(new QLineEdit);
+        QCoreApplication::processEvents();
+    }
+
+    const QList<QWidget *> stops = testsupport::tabStops(&f.window, f.middle);
+    for (QWidget *w : stops)
+        QVERIFY2(w && !testsupport::inDockOutOfSight(w), qPrintable(testsupport::describeStops(stops)));
+    // Every control of the docks in sight is a stop.
+    QList<QWidget *> expected;
+    QList<TADockWidget *> inSight{inFront};
+    if (!closeC)
+        inSight << f.c;
+    for (TADockWidget *d : inSight) {
+        for (QWidget *w : d->widget()->findChildren<QWidget *>()) {
+            if (w != f.ownerDisabled)
+                expected << w;
+        }
+    }
+    for (QWidget *w : expected)
+        QVERIFY2(stops.contains(w), qPrintable(testsupport::describeStops(stops)));
+
+    // Nor does a control out of sight take the focus otherwise.
+    QLineEdit *hiddenField = replaced ? qobject_cast<QLineEdit *>(behind->widget())
+                                      : behind->widget()->findChild<QLineEdit *>();
+    hiddenField->setFocus(Qt::OtherFocusReason);
+    QVERIFY(f.window.focusWidget() != hiddenField);
+
+    // Each control keeps what it had of its own.
+    QVERIFY(!f.ownerDisabled->isEnabled());
+    if (replaced)
+        QVERIFY(replaced->isEnabled());
+    for (QWidget *w : inFront->widget()->findChildren<QWidget *>())
+        QCOMPARE(w->isEnabled(), w != f.ownerDisabled);
+    for (auto it = policies.cbegin(); it != policies.cend(); ++it)
+        QCOMPARE(it.key()->focusPolicy(), it.value());
+}
+
+void TestTADockWidget::focusLeavesADockGoingOutOfSight_data()
+{
+    QTest::addColumn<bool>("close");
+
+    QTest::newRow("behind the other tab") << false;
+    QTest::newRow("closed") << true;
+}
+
+void TestTADockWidget::focusLeavesADockGoingOutOfSight()
+{
+    QFETCH(bool, close);
+
+    TabbedDocks f;
+    QVERIFY(QTest::qWaitForWindowExposed(&f.window));
+    f.a->raise();
+    QTRY_VERIFY(!testsupport::inDockOutOfSight(f.a->widget()));
+    QLineEdit *field = f.a->widget()->findChild<QLineEdit *>();
+    field->setFocus(Qt::OtherFocusReason);
+    QCOMPARE(f.window.focusWidget(), field);
+
+    if (close)
+        f.a->close();
+    else
+        f.b->raise();
+    QTRY_VERIFY(testsupport::inDockOutOfSight(field));
+    QTRY_VERIFY(f.window.focusWidget() && f.window.focusWidget() != field);
+    QVERIFY(!testsupport::inDockOutOfSight(f.window.focusWidget()));
 }
 
 QTEST_MAIN(TestTADockWidget)
