@@ -12,7 +12,7 @@
 #include "tables/readonlytablemodel.h"
 #include "app/frame/toolbar.h"
 #include "app/layout/layoutrestore.h"
-#include "app/normalarrangement.h"
+#include "app/layout/normalarrangement.h"
 
 #include <QAction>
 #include <QActionGroup>

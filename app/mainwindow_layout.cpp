@@ -12,10 +12,11 @@
 #include "app/layout/windowfit.h"
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/regularfile.h"
 
 #include <QDebug>
 #include <QDockWidget>
-#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 void MainWindow::saveLayoutToFile(const QString &fileName)
@@ -29,11 +30,18 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
                                const QByteArray &state)
 {
     // Written through a temporary file that replaces the old one only when complete, so a
-    // failed or interrupted save keeps the previous layout.
+    // failed or interrupted save keeps the previous layout. The temporary file goes beside what
+    // a link at the name leads to and takes its place: a name that stands for something other
+    // than a regular file (a named pipe, a link to a device) is left as it is.
+    const QFileInfo target(fileName);
+    const bool notRegular = target.exists() && !target.isFile();
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (notRegular || !file.open(QIODevice::WriteOnly)) {
+        const QString reason = notRegular
+                                   ? regularOpenReason(RegularOpen::NotRegular, 0, QString())
+                                   : file.errorString();
         showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Failed to open %1\n%2").arg(quotedText(fileName), file.errorString()),
+                      tr("Failed to open %1\n%2").arg(quotedText(fileName), reason),
                       m_headless);
         return;
     }
@@ -52,14 +60,18 @@ void MainWindow::m_writeLayout(const QString &fileName, const QByteArray &geomet
         return;
     }
 
-    // The file buffers the bytes: a failed write (a full disk) shows only when the buffer is
-    // flushed, which commit() alone does not report.
-    if (!writeAll(file, bytes) || !flushAll(file) || !file.commit()) {
-        showNoticeBox(this, QMessageBox::Warning, tr("Error"),
-                      tr("Error writing to %1\n%2")
-                          .arg(quotedText(fileName), writeFailureReason(file)),
-                      m_headless);
+    // The file buffers the bytes: a failed write (a full disk) may show only when the buffer
+    // is flushed, which the commit checks.
+    QString error;
+    if (!writeAll(file, bytes)) {
+        error = writeFailureReason(file);
+        file.cancelWriting();
+        file.commit();
+    } else if (commitSaveFile(file, &error)) {
+        return;
     }
+    showNoticeBox(this, QMessageBox::Warning, tr("Error"),
+                  tr("Error writing to %1\n%2").arg(quotedText(fileName), error), m_headless);
 }
 
 namespace {
@@ -69,13 +81,16 @@ namespace {
 // `openError`.
 QString restoreLayoutFile(LayoutRestore *restore, const QString &fileName, QString *openError)
 {
-    QFile file(fileName);
-    if (fileName.isEmpty() || !file.open(QIODevice::ReadOnly)) {
-        *openError = fileName.isEmpty() ? MainWindow::tr("No file name specified")
-                                        : file.errorString();
+    // Opened without waiting for a named pipe's writer and read only when a regular file of a
+    // layout's size.
+    QByteArray bytes;
+    if (fileName.isEmpty()
+        || readRegularFile(fileName, layoutfile::MaxFileSize, &bytes, openError)
+               != RegularOpen::Opened) {
+        if (fileName.isEmpty())
+            *openError = MainWindow::tr("No file name specified");
         return *openError;
     }
-    const QByteArray bytes = file.readAll();
     QByteArray geometry;
     QByteArray state;
     QString why;
@@ -146,12 +161,14 @@ void MainWindow::loadLayout()
         return;
     if (openError.isEmpty())
         setDefaultLayout();
-    showNoticeBox(this, QMessageBox::Warning, tr("Load layout"),
-                  openError.isEmpty()
-                      ? failure
-                      : tr("Layout file \"%1\" could not be read: %2")
-                            .arg(quotedText(fileName), openError),
-                  m_headless);
+    const QString notice = openError.isEmpty()
+                               ? failure
+                               : tr("Layout file \"%1\" could not be read: %2")
+                                     .arg(quotedText(fileName), openError);
+    // The error log keeps it too; headless, the box itself becomes that line.
+    if (!m_headless)
+        qWarning().noquote() << notice;
+    showNoticeBox(this, QMessageBox::Warning, tr("Load layout"), notice, m_headless);
 }
 
 void MainWindow::saveLayout()

@@ -82,6 +82,18 @@ def layout(geometry, state=LAYOUT_STATE):
     return bytes([len(geometry)]) + geometry + state
 
 
+# LAYOUT_STATE with the "Views" tool bar floating at (x, y, width, height): the last two numbers
+# of its entry hold the window packed as Qt packs it (15 bits of width above 16 bits of x and
+# the floating bit; 16 bits of height above 16 bits of y; the places offset by 0x7fff).
+def floating_views(x, y, width, height):
+    name = struct.pack('>I', 10) + 'Views'.encode('utf-16-be')
+    at = LAYOUT_STATE.index(name) + len(name) + 1 + 8
+    assert LAYOUT_STATE[at:at + 8] == bytes(8)
+    first = ((width & 0x7fff) << 17) | (((x + 0x7fff) & 0xffff) << 1) | 1
+    second = ((height & 0xffff) << 16) | ((y + 0x7fff) & 0xffff)
+    return LAYOUT_STATE[:at] + struct.pack('>II', first, second) + LAYOUT_STATE[at + 8:]
+
+
 def kiss_escape(data):
     return data.replace(b'\xdb', b'\xdb\xdd').replace(b'\xc0', b'\xdb\xdc')
 
@@ -253,6 +265,17 @@ def main():
                               (9, 20, 1014, 998))))
     put('layoutfile', 'maximized-no-normal.dat',
         layout(geometry_block((0, 0, 1599, 999), (0, 0, -1, -1), True, 1600, (1, 20, 1598, 998))))
+    # The "Views" tool bar floating: of an ordinary size, at the largest size held, one past it,
+    # far larger, and as large as its entry can say.
+    normal_block = geometry_block((79, 30, 1104, 822), normal, False, 1600, normal)
+    for name, window in (('floating-toolbar.dat', (100, 50, 200, 40)),
+                         ('floating-toolbar-at-bound.dat', (-32767, 32768, 16384, 16384)),
+                         ('floating-toolbar-beyond-bound.dat', (0, 0, 16385, 40)),
+                         ('floating-toolbar-20000.dat', (10, 10, 20000, 20000)),
+                         ('floating-toolbar-largest.dat', (0, 0, 32767, 65535))):
+        put('layoutfile', name, layout(normal_block, floating_views(*window)))
+    # A layout cut short within its dock arrangement.
+    put('layoutfile', 'cut-290.dat', layout(normal_block)[:290])
 
 
 if __name__ == '__main__':

@@ -2735,12 +2735,17 @@ Do you want to save changes?
         <translation>данные обрываются внутри блока</translation>
     </message>
     <message>
-        <location line="+34"/>
+        <location line="+36"/>
         <source>a floating dock of %1 x %2 at %3, %4</source>
         <translation>плавающее окно %1 x %2 в точке %3, %4</translation>
     </message>
     <message>
-        <location line="+59"/>
+        <location line="+24"/>
+        <source>a floating tool bar of %1 x %2 at %3, %4</source>
+        <translation>плавающая панель инструментов %1 x %2 в точке %3, %4</translation>
+    </message>
+    <message>
+        <location line="+70"/>
         <source>a dock block names area %1</source>
         <translation>блок окон указывает область %1</translation>
     </message>

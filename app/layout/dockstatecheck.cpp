@@ -89,16 +89,42 @@ private:
         return ok() && *n >= 0 && *n <= m_stream.device()->bytesAvailable();
     }
 
-    // A floating window of the state: no larger than kMaxFloatingSize either way, its place
-    // within reach of a screen. Qt makes the window of a dock floated into a shown main window
-    // as large as it is told before it bounds it by the screen: its backing store, memory and
-    // all (a dock of 144 x 16 777 215 asks for 9 GB).
+    // A floating dock or tab group of the state: no larger than kMaxFloatingSize either way.
+    // Qt makes the window of a dock floated into a shown main window as large as it is told
+    // before it bounds it by the screen: its backing store, memory and all (a dock of
+    // 144 x 16 777 215 asks for 9 GB). Its place may be anywhere a widget can be: Qt moves the
+    // window onto its screen itself, and within that range its arithmetic on the corners
+    // stays within an int.
     bool floatingFits(qint64 x, qint64 y, qint64 width, qint64 height)
     {
         using dockstate::kMaxFloatingSize;
         if (width < 0 || height < 0 || width > kMaxFloatingSize || height > kMaxFloatingSize
             || qAbs(x) > QWIDGETSIZE_MAX || qAbs(y) > QWIDGETSIZE_MAX)
             return fail(QObject::tr("a floating dock of %1 x %2 at %3, %4")
+                            .arg(width)
+                            .arg(height)
+                            .arg(x)
+                            .arg(y));
+        return true;
+    }
+
+    // A tool bar's last two numbers of an extended tool-bar block: whether it floats and, if
+    // so, its window packed into them (the lowest bit of the first says floating; the first
+    // holds 15 bits of width above 16 bits of x, the second 16 bits of height above 16 bits of
+    // y, both places offset by 0x7fff). Qt gives a floating tool bar that window as it is, up
+    // to 32 767 x 65 535, and does not bound it by the screen: held to kMaxFloatingSize as a
+    // floating dock is. The place cannot be more than 32 768 off.
+    bool floatingToolBarFits(quint32 first, quint32 second)
+    {
+        if (!(first & 1))
+            return true;
+        const qint64 x = qint64((first >> 1) & 0xffff) - 0x7fff;
+        const qint64 y = qint64(second & 0xffff) - 0x7fff;
+        const qint64 width = (first >> 17) & 0xffff;
+        const qint64 height = (second >> 16) & 0xffff;
+        using dockstate::kMaxFloatingSize;
+        if (width > kMaxFloatingSize || height > kMaxFloatingSize)
+            return fail(QObject::tr("a floating tool bar of %1 x %2 at %3, %4")
                             .arg(width)
                             .arg(height)
                             .arg(x)
@@ -138,7 +164,18 @@ private:
                 if (!name())
                     return false;
                 m_stream >> shown;
-                if (!skipInts(extended ? 4 : 3))
+                // Its place in the line and its size there, then one number (floating or not
+                // is not kept) or, extended, the two that hold a floating window.
+                if (!skipInts(2))
+                    return false;
+                quint32 first = 0;
+                quint32 second = 0;
+                m_stream >> first;
+                if (extended)
+                    m_stream >> second;
+                if (!ok())
+                    return false;
+                if (extended && !floatingToolBarFits(first, second))
                     return false;
             }
         }

@@ -17,6 +17,9 @@
 // - a floating dock's and a floating tab group's window at most kMaxFloatingSize either way:
 //   restored into a main window that is shown, Qt makes the window as large as the state says
 //   (its backing store with it: gigabytes) before it holds it within the screen;
+// - a floating tool bar's window (packed into the last two numbers of its entry in an extended
+//   tool-bar block) at most kMaxFloatingSize either way: Qt gives the tool bar that size
+//   whatever the screen, up to 32 767 x 65 535;
 // - counts no larger than the bytes left and nothing unknown or left over, so that the checker
 //   itself reads no further than the state holds.
 // Qt checks the rest itself: it refuses a state whose tool-bar line names no tool-bar area.
@@ -30,8 +33,8 @@ namespace dockstate {
 // window arranged by hand stays far below this.
 constexpr int kMaxNesting = 32;
 
-// The largest floating dock window a state may hold, either way: more than several screens side
-// by side.
+// The largest floating window (of a dock, a tab group or a tool bar) a state may hold, either
+// way: more than several screens side by side.
 constexpr int kMaxFloatingSize = 16384;
 
 // Whether `state` is a state of the given version that Qt can read safely: the version

@@ -13,6 +13,10 @@ namespace layoutfile {
 // The largest geometry block the one-byte length can describe.
 constexpr int MaxGeometrySize = 255;
 
+// The largest layout file read: the geometry block and the state of many docks and tool bars
+// take a few KB; anything larger is no layout this program wrote.
+constexpr qint64 MaxFileSize = 1024 * 1024;
+
 // The bytes of a layout file. Returns false, leaving `out` alone, when the geometry block is
 // longer than its length byte can say: such a file would be read back wrongly.
 bool compose(const QByteArray &geometry, const QByteArray &state, QByteArray *out);

@@ -17,35 +17,49 @@ LayoutRestore::LayoutRestore(QMainWindow *window) : QObject(window), m_window(wi
 
 bool LayoutRestore::restore(const QByteArray &geometry, const QByteArray &state, QString *why)
 {
+    // A layout that is refused changes nothing of the window: the state is checked, and read by
+    // Qt, before the geometry is applied. Qt's reader trusts parts of what it reads, so the
+    // check comes first.
+    QString damage;
+    if (state.isEmpty() || !dockstate::wellFormed(state, 0, &damage)) {
+        if (why) {
+            *why = state.isEmpty() ? tr("it holds no dock arrangement")
+                                   : tr("its dock arrangement is damaged (%1)").arg(damage);
+        }
+        m_pendingState.clear();
+        return false;
+    }
+
+    // Then Qt's own reading of the state, before anything of the window changes: a window
+    // resized or maximized on screen settles only later, so a geometry applied first could not
+    // be taken back once Qt refused the state after all.
+    const QSize sizeBefore = m_window->size();
+    if (!m_window->restoreState(state, 0)) {
+        if (why)
+            *why = tr("its dock arrangement was refused");
+        m_pendingState.clear();
+        return false;
+    }
+
     // Qt is given the geometry only when every rectangle it would take from it lies on a
     // screen: it makes a window as large and as far off as the block says. Any other block,
-    // and one Qt refuses (saved on a screen of quite another width), is placed here instead,
-    // and the docks are restored all the same.
+    // and one Qt refuses (saved on a screen of quite another width), is placed here instead.
     const layoutfile::SavedWindow saved = layoutfile::readGeometry(geometry);
     if (!layoutfile::fitsScreens(saved, windowfit::availableAreas())
         || !m_window->restoreGeometry(geometry))
         placeOnScreen(saved);
+    // The docks were fitted into the window at its old size: a shown window now of another
+    // size gets them at their saved sizes once more. (A hidden one does once it is shown.)
+    if (m_window->isVisible() && m_window->size() != sizeBefore)
+        m_window->restoreState(state, 0);
     m_frameMargins = saved.frameMargins;
-
-    // The state is checked first: Qt's reader trusts parts of what it reads.
-    QString damage;
-    const bool wellFormed = !state.isEmpty() && dockstate::wellFormed(state, 0, &damage);
-    const bool restored = wellFormed && m_window->restoreState(state, 0);
-    if (!restored && why) {
-        if (state.isEmpty())
-            *why = tr("it holds no dock arrangement");
-        else if (!wellFormed)
-            *why = tr("its dock arrangement is damaged (%1)").arg(damage);
-        else
-            *why = tr("its dock arrangement was refused");
-    }
-    m_pendingState = restored && !m_window->isVisible() ? state : QByteArray();
+    m_pendingState = m_window->isVisible() ? QByteArray() : state;
     m_pendingMaximized = m_window->isMaximized() || m_window->isFullScreen();
     // The docks may have made the window larger than the block said; once on screen, they may
     // once more.
     keepOnScreen();
     m_keepOnScreenPending = true;
-    return restored;
+    return true;
 }
 
 void LayoutRestore::keepOnScreen()

@@ -32,8 +32,9 @@ public:
 
     // Restores the window geometry from `geometry` (placing the window on a screen whatever the
     // block holds) and the dock state from `state`. True when the state was restored; false
-    // leaves the docks as they were and says in `why` (when given) what was wrong with the
-    // state, as the end of a sentence about the layout file.
+    // leaves the window (its geometry and maximized or full-screen state) and its docks as they
+    // were and says in `why` (when given) what was wrong with the state, as the end of a
+    // sentence about the layout file.
     bool restore(const QByteArray &geometry, const QByteArray &state, QString *why = nullptr);
 
     // Whether a state is waiting for the window to be exposed at its final size.

@@ -17,14 +17,19 @@
 #include <QDataStream>
 #include <QDockWidget>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QToolBar>
 #include <QWindow>
 #include <QtTest>
 
 #include <cerrno>
 #include <climits>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -110,6 +115,18 @@ QByteArray dockState(qint32 area, int nesting, qint32 items)
     return out;
 }
 
+// A dock state of one tool-bar line in the tool-bar area numbered `area`, holding the "Views"
+// tool bar.
+QByteArray toolBarLineState(qint32 area)
+{
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_5_0);
+    stream << qint32(0xff) << qint32(0) << quint8(0xfe) << qint32(1) << area << qint32(1)
+           << QStringLiteral("Views") << quint8(1) << qint32(0) << qint32(-1) << qint32(0);
+    return out;
+}
+
 // Counts the raises of a window after a given moment.
 class RaiseCounter : public QObject
 {
@@ -143,12 +160,17 @@ private slots:
     void startAndQuitWriteBackTheLayout_data();
     void startAndQuitWriteBackTheLayout();
     void floatingDocksComeUpOnTop();
-    void hugeFloatingDockIsRefused();
+    void hugeFloatingWindowIsRefused_data();
+    void hugeFloatingWindowIsRefused();
     void damagedFilesGiveTheFallback_data();
     void damagedFilesGiveTheFallback();
     void missingFileOnlyWarns();
     void loadLayoutSaysWhatIsWrong_data();
     void loadLayoutSaysWhatIsWrong();
+    void refusedLoadLeavesTheWindow_data();
+    void refusedLoadLeavesTheWindow();
+    void startLayoutThatIsNoFile_data();
+    void startLayoutThatIsNoFile();
     void failedSaveKeepsTheOldFile();
     void quitWritesTheStartLayout();
     void emptyNameWritesNothing();
@@ -488,11 +510,28 @@ void TestLayoutFiles::floatingDocksComeUpOnTop()
     QVERIFY(w.hexDock()->actionShow->isChecked());
 }
 
-// A floating dock saved as large as a widget can be, loaded into the shown window (as File >
-// Load layout does): the arrangement is refused before Qt makes a window of that size, and the
-// fallback arrangement stands.
-void TestLayoutFiles::hugeFloatingDockIsRefused()
+// A floating window saved larger than any screen, loaded into the shown window (as File >
+// Load layout does): a dock as large as a widget can be, the "Views" tool bar floating at
+// 20 000 x 20 000 or at the largest size its entry can hold. The arrangement is refused before
+// Qt makes a window of that size, and the fallback arrangement stands.
+void TestLayoutFiles::hugeFloatingWindowIsRefused_data()
 {
+    QTest::addColumn<bool>("toolBar");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("dock") << false << QSize(144, 16777215)
+                          << "a floating dock of 144 x 16777215 at 0, 0";
+    QTest::newRow("tool bar of 20 000 x 20 000")
+        << true << QSize(20000, 20000) << "a floating tool bar of 20000 x 20000 at 0, 0";
+    QTest::newRow("tool bar of 32 767 x 65 535")
+        << true << QSize(32767, 65535) << "a floating tool bar of 32767 x 65535 at 0, 0";
+}
+
+void TestLayoutFiles::hugeFloatingWindowIsRefused()
+{
+    QFETCH(bool, toolBar);
+    QFETCH(QSize, size);
+    QFETCH(QString, why);
     QByteArray file;
     {
         WindowFixture f;
@@ -505,17 +544,34 @@ void TestLayoutFiles::hugeFloatingDockIsRefused()
         QTRY_COMPARE(w.hexDock()->geometry(), QRect(300, 200, 250, 180));
         file = layoutOf(w.saveGeometry(), w);
     }
-    // The floating dock's place and size as the state holds them, made the widget size limit.
-    const auto ints = [](const QVector<qint32> &values) {
+    const auto ints = [](const QVector<quint32> &values) {
         QByteArray out;
         QDataStream stream(&out, QIODevice::WriteOnly);
-        for (qint32 v : values)
+        for (quint32 v : values)
             stream << v;
         return out;
     };
-    const QByteArray saved = ints({300, 200, 250, 180});
-    QCOMPARE(file.count(saved), 1);
-    file.replace(saved, ints({0, 0, 144, 16777215}));
+    if (toolBar) {
+        // The tool bar's entry: its name, shown, its place and size in the line, then the two
+        // numbers that hold a floating window, 0 for a docked one. Floating at 0, 0: the
+        // width above x + 0x7fff and the floating bit, the height above y + 0x7fff.
+        QByteArray name;
+        {
+            QDataStream stream(&name, QIODevice::WriteOnly);
+            stream << QStringLiteral("Views");
+        }
+        QCOMPARE(file.count(name), 1);
+        const int numbers = file.indexOf(name) + name.size() + 1 + 8;
+        QCOMPARE(file.mid(numbers, 8), ints({0, 0}));
+        file.replace(numbers, 8,
+                     ints({(quint32(size.width()) << 17) | (0x7fffu << 1) | 1u,
+                           (quint32(size.height()) << 16) | 0x7fffu}));
+    } else {
+        // The floating dock's place and size as the state holds them.
+        const QByteArray saved = ints({300, 200, 250, 180});
+        QCOMPARE(file.count(saved), 1);
+        file.replace(saved, ints({0, 0, quint32(size.width()), quint32(size.height())}));
+    }
     QVERIFY(testsupport::writeFile(QStringLiteral("huge-floating.dat"), file));
 
     WindowFixture f;
@@ -523,12 +579,16 @@ void TestLayoutFiles::hugeFloatingDockIsRefused()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QTest::ignoreMessage(QtWarningMsg,
-                         "Layout file \"huge-floating.dat\" was not restored: its dock "
-                         "arrangement is damaged (a floating dock of 144 x 16777215 at 0, 0). The "
-                         "Hex View and Output docks are hidden.");
+                         qPrintable(QStringLiteral("Layout file \"huge-floating.dat\" was not "
+                                                   "restored: its dock arrangement is damaged "
+                                                   "(%1). The Hex View and Output docks are "
+                                                   "hidden.")
+                                        .arg(why)));
     QVERIFY(!w.loadLayoutFromFile(QStringLiteral("huge-floating.dat")));
     QVERIFY(!w.hexDock()->isVisible());
     QVERIFY(w.treeDock()->isVisible());
+    for (QToolBar *bar : w.findChildren<QToolBar *>())
+        QVERIFY2(!bar->isWindow(), qPrintable(bar->objectName()));
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback_data()
@@ -562,6 +622,9 @@ void TestLayoutFiles::damagedFilesGiveTheFallback_data()
                                             << damaged("dock areas nest more than 32 deep");
     QTest::newRow("more docks than bytes") << true << dockState(1, 0, 1000000)
                                            << damaged("the state ends within a block");
+    // A state the check passes and Qt refuses: a tool-bar line in none of its tool-bar areas.
+    QTest::newRow("tool-bar line in no tool-bar area")
+        << true << toolBarLineState(99) << "its dock arrangement was refused";
 }
 
 void TestLayoutFiles::damagedFilesGiveTheFallback()
@@ -573,6 +636,7 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
     MainWindow &w = *f.window;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const QRect geometryBefore = w.geometry();
     if (validGeometry) {
         QWidget other;
         other.setGeometry(50, 40, 700, 540);
@@ -604,8 +668,9 @@ void TestLayoutFiles::damagedFilesGiveTheFallback()
         QVERIFY(dock->isVisible());
         QVERIFY(dock->actionShow->isChecked());
     }
-    if (validGeometry)
-        QCOMPARE(w.geometry().size(), QSize(700, 540));
+    // A layout that is refused changes nothing of the window, whatever geometry it holds.
+    QCOMPARE(w.geometry(), geometryBefore);
+    QCOMPARE(w.windowState(), Qt::WindowNoState);
 }
 
 void TestLayoutFiles::missingFileOnlyWarns()
@@ -622,29 +687,40 @@ void TestLayoutFiles::missingFileOnlyWarns()
 }
 
 // File > Load layout... with a damaged file: the fallback arrangement, and the operator sees a
-// notice that names the file and says what is wrong with it (headless, in the diagnostics).
+// notice that names the file and says what is wrong with it; the diagnostics (the error log)
+// get it too, headless in place of the box.
 void TestLayoutFiles::loadLayoutSaysWhatIsWrong_data()
 {
     QTest::addColumn<bool>("headless");
-    QTest::newRow("window") << false;
-    QTest::newRow("headless") << true;
+    QTest::addColumn<bool>("pipe");  // a named pipe nobody writes to, else a damaged file
+    QTest::newRow("window") << false << false;
+    QTest::newRow("headless") << true << false;
+    QTest::newRow("window, named pipe") << false << true;
+    QTest::newRow("headless, named pipe") << true << true;
 }
 
 void TestLayoutFiles::loadLayoutSaysWhatIsWrong()
 {
     QFETCH(bool, headless);
+    QFETCH(bool, pipe);
     WindowFixture f;
     MainWindow &w = *f.window;
     w.setHeadless(headless);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QVERIFY(testsupport::writeFile(QStringLiteral("junk.dat"), QByteArray(1, char(90)) + "junk"));
-    const QString notice = QStringLiteral("Layout file \"junk.dat\" was not restored: the file "
-                                          "ends within its window geometry. The Hex View and "
-                                          "Output docks are hidden.");
-    testsupport::FileAnswers answers(QStringLiteral("junk.dat"));
-    if (headless)
-        QTest::ignoreMessage(QtWarningMsg, qPrintable("Load layout: " + notice));
+    const QString file = pipe ? QStringLiteral("pipe.dat") : QStringLiteral("junk.dat");
+    QFile::remove(file);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else
+        QVERIFY(testsupport::writeFile(file, QByteArray(1, char(90)) + "junk"));
+    // A file that does not open leaves the arrangement as it is.
+    const QString notice =
+        pipe ? QStringLiteral("Layout file \"pipe.dat\" could not be read: not a regular file")
+             : QStringLiteral("Layout file \"junk.dat\" was not restored: the file ends within "
+                              "its window geometry. The Hex View and Output docks are hidden.");
+    testsupport::FileAnswers answers(file);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(headless ? "Load layout: " + notice : notice));
     const testsupport::SeenBox seen = testsupport::closeMessageBoxes([&w] { w.loadLayout(); });
     QCOMPARE(seen.count, headless ? 0 : 1);
     if (!headless) {
@@ -652,8 +728,118 @@ void TestLayoutFiles::loadLayoutSaysWhatIsWrong()
         QCOMPARE(seen.title, QStringLiteral("Load layout"));
         QCOMPARE(seen.text, notice);
     }
+    QCOMPARE(w.hexDock()->isVisible(), pipe);
+    QCOMPARE(w.outputDock()->isVisible(), pipe);
+}
+
+// File > Load layout... with a layout saved at another size that is refused (cut short, so
+// that its dock arrangement ends early; or one the check passes and Qt refuses): the window
+// keeps its geometry and its maximized or normal state exactly, the box names the file and the
+// reason, and the error log gets the line too.
+void TestLayoutFiles::refusedLoadLeavesTheWindow_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::addColumn<bool>("cut");  // else a state Qt refuses
+    QTest::addColumn<QString>("why");
+    const QString cut = QStringLiteral("its dock arrangement is damaged (the state ends within "
+                                       "a block)");
+    const QString refused = QStringLiteral("its dock arrangement was refused");
+    QTest::newRow("maximized, cut after 290 bytes") << true << true << cut;
+    QTest::newRow("normal, cut after 290 bytes") << false << true << cut;
+    QTest::newRow("maximized, refused by Qt") << true << false << refused;
+    QTest::newRow("normal, refused by Qt") << false << false << refused;
+}
+
+void TestLayoutFiles::refusedLoadLeavesTheWindow()
+{
+    QFETCH(bool, maximized);
+    QFETCH(bool, cut);
+    QFETCH(QString, why);
+    QByteArray file;
+    {
+        WindowFixture f;
+        MainWindow &w = *f.window;
+        w.setGeometry(40, 30, 600, 450);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        file = cut ? layoutOf(w.saveGeometry(), w).left(290) : w.saveGeometry();
+        if (!cut)
+            file = char(quint8(file.size())) + file + toolBarLineState(99);
+    }
+    QVERIFY(testsupport::writeFile(QStringLiteral("other-size.dat"), file));
+
+    WindowFixture f;
+    MainWindow &w = *f.window;
+    w.setGeometry(120, 90, 700, 520);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    if (maximized) {
+        const QRect shown = w.geometry();
+        w.showMaximized();
+        QTRY_VERIFY(w.isMaximized() && w.geometry() != shown);
+    }
+    QTRY_VERIFY(!w.layoutRestorePending());
+    const QRect geometry = w.geometry();
+    const QRect normal = w.normalGeometry();
+    const Qt::WindowStates states = w.windowState();
+
+    const QString notice = QStringLiteral("Layout file \"other-size.dat\" was not restored: %1. "
+                                          "The Hex View and Output docks are hidden.")
+                               .arg(why);
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(notice));
+    testsupport::FileAnswers answers(QStringLiteral("other-size.dat"));
+    const testsupport::SeenBox seen = testsupport::closeMessageBoxes([&w] { w.loadLayout(); });
+    QCOMPARE(seen.count, 1);
+    QCOMPARE(seen.text, notice);
+    QCOMPARE(w.windowState(), states);
+    QCOMPARE(w.isMaximized(), maximized);
+    QCOMPARE(w.geometry(), geometry);
+    QCOMPARE(w.normalGeometry(), normal);
     QVERIFY(!w.hexDock()->isVisible());
     QVERIFY(!w.outputDock()->isVisible());
+}
+
+// A start layout that is no regular file (a named pipe nobody writes to, a link to a device
+// that never ends): the start goes on at once with the warning that names the file and why,
+// and the quit leaves what stands there as it was.
+void TestLayoutFiles::startLayoutThatIsNoFile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "pipe";
+    QTest::newRow("link to /dev/zero") << "zero";
+}
+
+void TestLayoutFiles::startLayoutThatIsNoFile()
+{
+    QFETCH(QString, kind);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    const QString file = QStringLiteral("resources/layout.dat");
+    QFile::remove(file);
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+    const QFileInfo before(file);
+
+    QElapsedTimer timer;
+    timer.start();
+    QTest::ignoreMessage(QtWarningMsg,
+                         QRegularExpression(QStringLiteral(
+                             "^Can't find default layout file resources/layout\\.dat\n"
+                             "\\(not a regular file\\)\n")));
+    // The quit does not write the layout over it either.
+    QTest::ignoreMessage(QtWarningMsg,
+                         "Error: Failed to open resources/layout.dat\nnot a regular file");
+    Args args({"DisableGUI", "1", "HistoryLog", "logs/h", "StartLayout", file});
+    std::unique_ptr<Startup> s = start(args);
+    QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(runAndQuit(*s), 0);
+    s.reset();
+    const QFileInfo after(file);
+    QCOMPARE(after.isSymLink(), before.isSymLink());
+    QVERIFY(!after.isFile());
+    QVERIFY(!QFileInfo(QStringLiteral("/dev/zero")).isFile());
 }
 
 void TestLayoutFiles::failedSaveKeepsTheOldFile()

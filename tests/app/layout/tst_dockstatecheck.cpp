@@ -52,6 +52,26 @@ QByteArray toolBarState(qint32 area)
     return out;
 }
 
+// One extended tool-bar line in the top area holding the tool bar "Views", floating (when
+// `floating`) at `window`, packed into its last two numbers as Qt packs it: 15 bits of width
+// above 16 bits of x and the floating bit, 16 bits of height above 16 bits of y, the places
+// offset by 0x7fff.
+QByteArray floatingToolBar(const QRect &window, bool floating = true)
+{
+    const quint32 first = floating ? (quint32(window.width() & 0x7fff) << 17)
+                                         | (quint32((window.x() + 0x7fff) & 0xffff) << 1) | 1u
+                                   : 0u;
+    const quint32 second = floating ? (quint32(window.height() & 0xffff) << 16)
+                                          | quint32((window.y() + 0x7fff) & 0xffff)
+                                    : 0u;
+    QByteArray out;
+    QDataStream stream(&out, QIODevice::WriteOnly);
+    header(stream, &out);
+    stream << quint8(0xfc) << qint32(1) << qint32(2) << qint32(1) << QStringLiteral("Views")
+           << quint8(1) << qint32(0) << qint32(-1) << first << second;
+    return out;
+}
+
 // A floating tab group at `geometry` of one dock.
 QByteArray floatingTabs(const QRect &geometry)
 {
@@ -73,6 +93,7 @@ private slots:
     void wellFormed_data();
     void wellFormed();
     void statesQtWritesPass();
+    void floatingToolBarAsQtReadsIt();
 };
 
 void TestDockStateCheck::wellFormed_data()
@@ -113,12 +134,35 @@ void TestDockStateCheck::wellFormed_data()
         << QStringLiteral("a floating dock of 144 x %1 at 0, 0").arg(bound + 1);
     QTest::newRow("floating dock at the bound") << dockState(1, 0, 1, 1, QSize(bound, bound))
                                                 << QString();
+    QTest::newRow("floating dock 16 385 wide") << dockState(1, 0, 1, 1, QSize(16385, 300))
+                                               << "a floating dock of 16385 x 300 at 0, 0";
     QTest::newRow("floating tab group of the widget size limit")
         << floatingTabs(QRect(QPoint(0, 0), widgetLimit))
         << "a floating dock of 16777215 x 16777215 at 0, 0";
     QTest::newRow("floating tab group too wide")
         << floatingTabs(QRect(QPoint(5, 6), QSize(bound + 1, 100)))
         << QStringLiteral("a floating dock of %1 x 100 at 5, 6").arg(bound + 1);
+    // A floating tool bar is given the window its entry holds, whatever the screen: held to
+    // the same bound.
+    QTest::newRow("floating tool bar") << floatingToolBar(QRect(100, 50, 200, 40)) << QString();
+    QTest::newRow("floating tool bar at the bound")
+        << floatingToolBar(QRect(-32767, 32768, 16384, 16384)) << QString();
+    QTest::newRow("floating tool bar 16 385 wide")
+        << floatingToolBar(QRect(0, 0, 16385, 40))
+        << "a floating tool bar of 16385 x 40 at 0, 0";
+    QTest::newRow("floating tool bar 16 385 tall")
+        << floatingToolBar(QRect(-20, 30, 40, 16385))
+        << "a floating tool bar of 40 x 16385 at -20, 30";
+    QTest::newRow("floating tool bar of 20 000 x 20 000")
+        << floatingToolBar(QRect(10, 10, 20000, 20000))
+        << "a floating tool bar of 20000 x 20000 at 10, 10";
+    QTest::newRow("floating tool bar of the largest packed size")
+        << floatingToolBar(QRect(0, 0, 32767, 65535))
+        << "a floating tool bar of 32767 x 65535 at 0, 0";
+    // Not floating: the numbers are not a window, whatever they hold.
+    QByteArray docked = floatingToolBar(QRect(0, 0, 32767, 65535));
+    docked[docked.size() - 5] = char(docked.at(docked.size() - 5) & ~1);
+    QTest::newRow("docked tool bar") << docked << QString();
     // Qt itself refuses a tool-bar line in none of its tool-bar areas: those pass the check.
     QTest::newRow("tool-bar line in area 99") << toolBarState(99) << QString();
     QTest::newRow("tool-bar line in area -5") << toolBarState(-5) << QString();
@@ -164,6 +208,25 @@ void TestDockStateCheck::statesQtWritesPass()
     QVERIFY2(dockstate::wellFormed(state, 0, &why), qPrintable(why));
     QVERIFY(!dockstate::wellFormed(state, 1));
     QVERIFY(window.restoreState(state, 0));
+}
+
+// The tool bar's window is read from the two numbers as Qt reads it: restored, the tool bar
+// floats at the place and of the size the check saw.
+void TestDockStateCheck::floatingToolBarAsQtReadsIt()
+{
+    QMainWindow window;
+    window.setCentralWidget(new QLabel(QStringLiteral("centre")));
+    auto *bar = window.addToolBar(QStringLiteral("Views"));
+    bar->setObjectName(bar->windowTitle());
+    bar->addAction(QStringLiteral("one"));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect floating(-120, 70, 230, 48);
+    const QByteArray state = floatingToolBar(floating);
+    QVERIFY(dockstate::wellFormed(state, 0));
+    QVERIFY(window.restoreState(state, 0));
+    QVERIFY(bar->isWindow());
+    QCOMPARE(bar->geometry(), floating);
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestDockStateCheck)

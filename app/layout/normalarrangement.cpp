@@ -1,4 +1,4 @@
-#include "app/normalarrangement.h"
+#include "app/layout/normalarrangement.h"
 
 #include <QDockWidget>
 #include <QEvent>
