@@ -206,6 +206,7 @@ struct FileReplace::Private {
     bool removeJournal();
     QString fileFault();
     bool openFolders(bool forRecovery, QString *error);
+    bool syncFile(int fd, const QString &shownPath, QString *error);
     bool syncFolders(QString *error);
 
     bool move(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to,
@@ -431,6 +432,14 @@ bool FileReplace::Private::removeJournal()
     }
     warn(QObject::tr("Failed to remove %1 (%2)").arg(quotedText(journalPath()), why));
     return false;
+}
+
+bool FileReplace::Private::syncFile(int fd, const QString &shownPath, QString *error)
+{
+    if (!syncDescriptor(fd, error))
+        return false;
+    note(QStringLiteral("sync %1").arg(shownPath));
+    return true;
 }
 
 bool FileReplace::Private::syncFolders(QString *error)
@@ -793,7 +802,7 @@ bool FileReplace::Private::stage()
         QFile file;
         bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
                        && copyInto(sources.at(i), file, &error)
-                       && syncDescriptor(fd, &error);
+                       && syncFile(fd, shownIn(e.folder, journal.freshName(i)), &error);
         if (file.isOpen())
             file.close();
         else
@@ -802,7 +811,6 @@ bool FileReplace::Private::stage()
             warn(writeFailure().arg(destination, error));
             return takeBack();
         }
-        note(QStringLiteral("sync %1").arg(shownIn(e.folder, journal.freshName(i))));
         if (e.old) {
             const int reserved = h.createFile(journal.oldName(i), 0644, &error);
             if (reserved < 0) {

@@ -384,6 +384,13 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
                       R"([{"path":"lnk","made":true},{"path":"lnk/empty","made":true}]})")
         << QStringList() << QStringList{QStringLiteral("lnk=")}
         << QStringLiteral("lnk is not a folder the load makes");
+    QTest::newRow("a link at the journal's name to a journal outside")
+        << QByteArray("{}")
+        << QStringList{QStringLiteral("../outside/journal.txt=")
+                           + QLatin1String(R"({"version":2,"phase":"reading","token":"tok12345"})"),
+                       kScratch + QStringLiteral("/0=new B")}
+        << QStringList{kJournal + QStringLiteral("=journal.txt")}
+        << QStringLiteral("it is a link");
 }
 
 // A journal that names anything a load cannot have made: nothing changes anywhere, the journal
