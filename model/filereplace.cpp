@@ -320,8 +320,15 @@ bool FileReplace::Private::takeLock(QString *why)
                 return false;
             }
         }
-        // Left behind: removed, but only the very file judged so, never one made since.
-        if (work.idOf(lockBytes()) != seen || !work.removeFile(lockBytes()))
+        // Left behind: removed, but only the very file judged so, looked at once more just
+        // before, never one made since (another process may be taking it over as well).
+        bool still = false;
+        QByteArray bytesNow;
+        FolderHandle::Id now;
+        qint64 ageNow = 0;
+        if (!lookAtLock(&still, &bytesNow, &now, &ageNow) || !still || now != seen
+            || bytesNow != bytes || work.idOf(lockBytes()) != seen
+            || !work.removeFile(lockBytes()))
             break;
     }
     *why = QObject::tr("another profile load is under way: the lock %1 is taken by another "

@@ -23,8 +23,14 @@
 // At the next start, `recover` finishes a replace whose new files were all written, and takes
 // back any other. A journal that names anything a replace cannot have made (a name outside the
 // allowed ones, a name holding a control character, a folder that is not the one the replace
-// worked in, a file of the replace's own naming that is not a plain file) is refused whole and
-// left as it is, with one line that says why.
+// worked in, a file of the replace's own naming that is not a plain file), or that is itself no
+// plain file (a link, a pipe, a device), is refused whole and left as it is, with one line that
+// says why and that it is for the operator to remove.
+//
+// A lock left by a process of this id, or one that names no holder and is older than a holder
+// takes to write its name, is taken over. Once the lock is held, what a process stopped inside
+// Qt's own steps left of the load's names goes: a journal's temporary, the guard of a lock's
+// removal.
 
 #include <QList>
 #include <QRegularExpression>
