@@ -1,8 +1,10 @@
 // Device-profile archives (tar), unpacked into a scratch folder; and the journal a load killed
-// half-way leaves (an input that starts with "{"), met by the recovery at start in a folder
-// holding a map, a device file and a load's new file and scratch copy.
+// half-way leaves (an input that starts with "{"): read as text alone (what is taken reads back
+// the same), and met by the recovery at start in a folder holding a map, a device file and a
+// load's new file and scratch copy.
 
 #include "fuzzsupport.h"
+#include "model/profilejournal.h"
 #include "model/tarserial.h"
 
 #include <QDir>
@@ -56,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             || !fuzz::writeFile(QStringLiteral("out/.profile-tok12345/0"), "new A")
             || !fuzz::writeFile(QStringLiteral("out/.profile-load.journal"), withIds(input)))
             std::abort();
+        for (const QByteArray &text : {input, withIds(input)}) {
+            ProfileJournal journal;
+            if (!journal.fromText(text, QString(), CTarSerializer::profileFiles()).isEmpty())
+                continue;
+            const QByteArray written = journal.toText();
+            ProfileJournal again;
+            if (!again.fromText(written, QString(), CTarSerializer::profileFiles()).isEmpty()
+                || again.toText() != written)
+                std::abort();
+        }
         CTarSerializer::recoverInterruptedLoad(QStringLiteral("out"));
         return 0;
     }

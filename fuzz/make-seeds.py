@@ -222,6 +222,11 @@ def main():
                         + '"files":[{"folder":0,"name":"A.xml"}],"files":[{"folder":0,"name":"B.xml"}]}',
         'operator-file': head + '"phase":"rolling back","folders":[{"path":"resources",'
                          'ID(resources)}],"files":[{"folder":0,"name":"config.xml"}]}',
+        'c1-control': head + '"phase":"staged",' + devices
+                      + '"files":[{"folder":0,"name":"A\\u0085.xml","old":true}]}',
+        'cyrillic-name': head + '"phase":"prepared",' + devices
+                         + '"files":[{"folder":0,"name":"\u041a\u0430\u043c.xml"},'
+                           '{"folder":0,"name":"\u041a\u0430\u043c/x.xml"}]}',
     }
     for name, text in journals.items():
         put('tar', 'journal-%s.json' % name, text)

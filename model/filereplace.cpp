@@ -2,58 +2,37 @@
 
 #include "model/filewrite.h"
 #include "model/folderhandle.h"
+#include "model/profilejournal.h"
 #include "model/quotedtext.h"
+#include "model/regularfile.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLockFile>
 #include <QRandomGenerator>
-#include <QSaveFile>
-#include <QSet>
 #include <QSysInfo>
 
 #include <algorithm>
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The prefix of every file and folder a replace makes for itself.
-const QString kOwnPrefix = QStringLiteral(".profile-");
+using Phase = ProfileJournal::Phase;
 
-// The journal form this program writes.
-constexpr int kJournalVersion = 2;
-// A journal larger than this is not one this program wrote.
-constexpr qint64 kMaxJournalBytes = 64 << 20;
 // A lock file larger than this is not one a lock holder wrote; it is not read.
 constexpr qint64 kMaxLockBytes = 4096;
-constexpr int kTokenLength = 8;
-
-enum Phase { Reading, Prepared, Staged, RollingBack };
-
-const char *phaseName(Phase phase)
-{
-    switch (phase) {
-    case Reading:
-        return "reading";
-    case Prepared:
-        return "prepared";
-    case Staged:
-        return "staged";
-    case RollingBack:
-        return "rolling back";
-    }
-    return "";
-}
+// A lock that names no holder (its maker was stopped between making it and writing it) and is
+// older than this is left over: a holder writes its name at once.
+constexpr qint64 kUnnamedLockStaleMs = 5000;
 
 void warn(const QString &text)
 {
@@ -79,33 +58,6 @@ QString joined(const QString &folder, const QString &name)
 QByteArray joined(const QByteArray &folder, const QByteArray &name)
 {
     return folder.isEmpty() ? name : folder + '/' + name;
-}
-
-// A relative path in its plain form: no empty, "." or ".." component.
-bool plainRelative(const QString &path)
-{
-    if (path.isEmpty() || QDir::isAbsolutePath(path))
-        return false;
-    const QStringList parts = path.split(QLatin1Char('/'));
-    return std::none_of(parts.cbegin(), parts.cend(), [](const QString &part) {
-        return part.isEmpty() || part == QLatin1String(".") || part == QLatin1String("..");
-    });
-}
-
-bool hasOwnComponent(const QString &path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'));
-    return std::any_of(parts.cbegin(), parts.cend(),
-                       [](const QString &part) { return part.startsWith(kOwnPrefix); });
-}
-
-// A control character (C0, DEL, C1) anywhere in the text.
-bool hasControl(const QString &text)
-{
-    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
-        const ushort u = c.unicode();
-        return u < 0x20 || (u >= 0x7F && u <= 0x9F);
-    });
 }
 
 // The nearest of `dir` and the folders above it that exists; the working directory for an
@@ -146,24 +98,12 @@ QString obstacle(const QString &destination)
     return QString();
 }
 
-// Letters and digits that tell the names one replace makes from those of another.
-QString randomToken()
-{
-    static const char kDigits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString token;
-    for (int i = 0; i < kTokenLength; ++i)
-        token += QLatin1Char(kDigits[QRandomGenerator::global()->bounded(36)]);
-    return token;
-}
-
-// Copies the file `from` into the open `to`.
+// Copies the regular file `from` into the open `to`.
 bool copyInto(const QString &from, QFile &to, QString *error)
 {
-    QFile source(from);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = source.errorString();
+    QFile source;
+    if (openRegularFile(source, from, kUnboundedFile, error) != RegularOpen::Opened)
         return false;
-    }
     char chunk[1 << 14];
     qint64 got;
     while ((got = source.read(chunk, sizeof chunk)) > 0) {
@@ -183,39 +123,43 @@ bool copyInto(const QString &from, QFile &to, QString *error)
     return true;
 }
 
+// The milliseconds since the time `st` was last changed (negative for a time to come).
+qint64 ageMs(const struct stat &st)
+{
+    const qint64 changed = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+    return QDateTime::currentMSecsSinceEpoch() - changed;
+}
+
+// The pid and host a lock file of QLockFile's names; false when it names none.
+bool lockHolder(const QByteArray &bytes, qint64 *pid, QString *host)
+{
+    const QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() < 3)
+        return false;
+    bool ok = false;
+    *pid = lines.at(0).toLongLong(&ok);
+    *host = QString::fromUtf8(lines.at(2));
+    return ok && *pid > 0;
+}
+
 } // namespace
 
 struct FileReplace::Private {
-    // A folder the replace works in: one a file goes to, one it makes, or the folder above one
-    // it makes. `path` is relative to the working folder ("" for the working folder itself).
-    struct Folder {
-        QByteArray path;
-        bool made = false;
-        bool idKnown = false;
-        FolderHandle::Id id;
-        FolderHandle handle;
-    };
-    struct Entry {
-        int folder = -1;
-        QByteArray folderPath;  // a live replace's, until the folders are in order
-        QByteArray name;   // the file's name in its folder
-        bool old = false;  // a file stood at its place before
-        QString source;    // the new content (a live replace only)
-    };
-
     QString prefix;      // the target folder as messages name its files
     QString workPath;    // absolute
     QString base;        // the target folder relative to the working folder; empty when one
     QList<QRegularExpression> allowed;
     FolderHandle work;
+    FolderHandle scratch;
     std::unique_ptr<QLockFile> lock;
-    QString token;
-    Phase phase = Reading;
-    std::vector<Folder> folders;  // outermost first
-    QList<Entry> entries;
+    ProfileJournal journal;
+    std::vector<FolderHandle> handles;   // one for each of the journal's folders
+    QList<QByteArray> entryFolders;      // a live replace's, until the folders are in order
+    QStringList sources;                 // the new contents (a live replace only)
     bool began = false;
     bool keep = false;
     Gate gate;
+    Trace trace;
 
     QString absolute(const QString &relative) const
     {
@@ -223,15 +167,8 @@ struct FileReplace::Private {
     }
     QString journalPath() const { return absolute(journalName()); }
     QString lockPath() const { return absolute(lockName()); }
-    QByteArray scratchName() const { return QFile::encodeName(kOwnPrefix + token); }
-    QByteArray freshName(int i) const
-    {
-        return QFile::encodeName(QStringLiteral("%1%2-%3").arg(kOwnPrefix, token).arg(i));
-    }
-    QByteArray oldName(int i) const
-    {
-        return QFile::encodeName(QStringLiteral("%1old-%2-%3").arg(kOwnPrefix, token).arg(i));
-    }
+    static QByteArray journalBytes() { return QFile::encodeName(journalName()); }
+    static QByteArray lockBytes() { return QFile::encodeName(lockName()); }
     // A path relative to the working folder as messages name it: below the target folder as
     // the caller named that, elsewhere in full.
     QString shown(const QByteArray &relative) const
@@ -245,27 +182,32 @@ struct FileReplace::Private {
     }
     QString shownIn(int folder, const QByteArray &name) const
     {
-        return shown(joined(folders.at(folder).path, name));
+        return shown(joined(journal.folders.at(size_t(folder)).path, name));
     }
-    int folderIndex(const QByteArray &path) const
+    const FolderHandle &handle(int folder) const { return handles.at(size_t(folder)); }
+    int parentOf(const QByteArray &path) const
     {
-        for (size_t i = 0; i < folders.size(); ++i) {
-            if (folders.at(i).path == path)
-                return int(i);
-        }
-        return -1;
+        return journal.folderIndex(QFile::encodeName(folderOf(QFile::decodeName(path))));
     }
-    const FolderHandle &handle(int folder) const { return folders.at(folder).handle; }
+    void note(const QString &step) const
+    {
+        if (trace)
+            trace(step);
+    }
 
     bool openWork(QString *why);
+    bool lookAtLock(bool *exists, QByteArray *bytes, FolderHandle::Id *id, qint64 *age);
     bool takeLock(QString *why);
+    void removeLeftovers();
     Outcome recoverLocked();
 
     bool writeJournal(Phase newPhase, QString *error);
     bool readJournal(QString *error);
-    QString nameFault() const;
+    bool removeJournal();
     QString fileFault();
     bool openFolders(bool forRecovery, QString *error);
+    bool syncFile(int fd, const QString &shownPath, QString *error);
+    bool syncFolders(QString *error);
 
     bool move(int fromFolder, const QByteArray &from, int toFolder, const QByteArray &to,
               bool logged, QString *error);
@@ -295,6 +237,32 @@ bool FileReplace::Private::openWork(QString *why)
     return true;
 }
 
+// What stands at the lock's name: nothing (`exists` false), or a plain file of at most the
+// size a holder writes, read into `bytes` with its identity and age. False for anything else:
+// a link, a folder, a pipe, a file far larger than a lock, one that cannot be read.
+bool FileReplace::Private::lookAtLock(bool *exists, QByteArray *bytes, FolderHandle::Id *id,
+                                      qint64 *age)
+{
+    *exists = false;
+    const FolderHandle::Kind kind = work.kind(lockBytes());
+    if (kind == FolderHandle::Nothing)
+        return true;
+    if (kind != FolderHandle::PlainFile)
+        return false;
+    QFile file;
+    const RegularOpen opened = openRegularFile(file, lockPath(), kMaxLockBytes);
+    if (opened == RegularOpen::Missing)
+        return true;
+    struct stat st;
+    if (opened != RegularOpen::Opened || ::fstat(file.handle(), &st) != 0)
+        return false;
+    *exists = true;
+    *id = FolderHandle::Id{quint64(st.st_dev), quint64(st.st_ino)};
+    *age = ageMs(st);
+    *bytes = file.read(kMaxLockBytes + 1);
+    return bytes->size() <= kMaxLockBytes && file.error() == QFileDevice::NoError;
+}
+
 bool FileReplace::Private::takeLock(QString *why)
 {
     const QString path = lockPath();
@@ -302,333 +270,195 @@ bool FileReplace::Private::takeLock(QString *why)
         QObject::tr("another profile load is under way: the lock %1 cannot be read; if no "
                     "profile load runs in this folder, remove that file")
             .arg(quotedText(path));
-    // Only a lock file of the size a holder writes is read, and only a plain file: reading a
-    // huge one would hold up the start, a pipe would never answer.
-    const QFileInfo info(path);
-    if (info.isSymLink() || (info.exists() && (!info.isFile() || info.size() > kMaxLockBytes))) {
-        *why = unreadable;
-        return false;
-    }
     lock = std::make_unique<QLockFile>(path);
     // Never stale by age alone: a load may take long, and a lock whose process is gone is
     // taken over anyway.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0))
-        return true;
-    if (lock->error() != QLockFile::LockFailedError) {
-        *why = QObject::tr("its lock %1 cannot be made").arg(quotedText(path));
-        return false;
-    }
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    if (!lock->getLockInfo(&pid, &host, &application)) {
-        *why = unreadable;
-        return false;
-    }
-    const bool thisHost = host.isEmpty() || host == QSysInfo::machineHostName();
-    if (thisHost && pid == QCoreApplication::applicationPid()) {
-        // No replace of this process is under way here: the lock was left by a process that
-        // had the same id before.
-        if (lock->removeStaleLockFile() && lock->tryLock(0))
+    // Twice at most: a lock left behind is removed once and the lock taken again.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        // The lock is looked at first, and only a plain file of the size a holder writes is
+        // read: reading a huge one would hold up the start, a pipe would never answer.
+        bool exists = false;
+        QByteArray bytes;
+        FolderHandle::Id seen;
+        qint64 age = 0;
+        if (!lookAtLock(&exists, &bytes, &seen, &age)) {
+            *why = unreadable;
+            return false;
+        }
+        if (lock->tryLock(0))
             return true;
+        if (lock->error() != QLockFile::LockFailedError) {
+            *why = QObject::tr("its lock %1 cannot be made").arg(quotedText(path));
+            return false;
+        }
+        if (!exists)
+            continue;  // made by another load since it was looked at
+        qint64 pid = 0;
+        QString host;
+        if (!lockHolder(bytes, &pid, &host)) {
+            // A holder writes its name as it makes the lock: one still without a name after a
+            // while was left by a process stopped in between.
+            if (qAbs(age) <= kUnnamedLockStaleMs) {
+                *why = QObject::tr("another profile load is under way: its lock %1 names no "
+                                   "process yet; if no profile load runs in this folder, "
+                                   "remove that file")
+                           .arg(quotedText(path));
+                return false;
+            }
+        } else {
+            const bool thisHost = host.isEmpty() || host == QSysInfo::machineHostName();
+            // No replace of this process is under way here: a lock that names it was left by a
+            // process that had the same id before.
+            if (!thisHost || pid != QCoreApplication::applicationPid()) {
+                *why = QObject::tr("another profile load is under way: process %1 on host %2 "
+                                   "holds the lock %3; if no profile load runs there, remove "
+                                   "that file")
+                           .arg(pid)
+                           .arg(quotedText(thisHost ? QSysInfo::machineHostName() : host),
+                                quotedText(path));
+                return false;
+            }
+        }
+        // Left behind: removed, but only the very file judged so, looked at once more just
+        // before, never one made since (another process may be taking it over as well).
+        bool still = false;
+        QByteArray bytesNow;
+        FolderHandle::Id now;
+        qint64 ageNow = 0;
+        if (!lookAtLock(&still, &bytesNow, &now, &ageNow) || !still || now != seen
+            || bytesNow != bytes || work.idOf(lockBytes()) != seen
+            || !work.removeFile(lockBytes()))
+            break;
     }
-    *why = QObject::tr("another profile load is under way: process %1 on host %2 holds the "
-                       "lock %3; if no profile load runs there, remove that file")
-               .arg(pid)
-               .arg(quotedText(host.isEmpty() ? QSysInfo::machineHostName() : host),
-                    quotedText(path));
+    *why = QObject::tr("another profile load is under way: the lock %1 is taken by another "
+                       "process as this one takes it over")
+               .arg(quotedText(path));
     return false;
+}
+
+// What a process stopped inside Qt's own steps with the load's files leaves: the temporary of
+// a journal written (the journal's name and six letters or digits) and the lock that guards a
+// lock's removal. Only plain files of exactly those names go, and only with the lock held.
+void FileReplace::Private::removeLeftovers()
+{
+    static const QRegularExpression journalTemporary(
+        QStringLiteral("\\A%1\\.[A-Za-z0-9]{6}\\z")
+            .arg(QRegularExpression::escape(journalName())));
+    const QByteArray removalLock = lockBytes() + ".rmlock";
+    for (const QByteArray &name : work.names()) {
+        if (work.kind(name) != FolderHandle::PlainFile)
+            continue;
+        if (journalTemporary.match(QFile::decodeName(name)).hasMatch()) {
+            work.removeFile(name);
+        } else if (name == removalLock) {
+            // One in use lives for a moment only.
+            struct stat st;
+            if (::fstatat(work.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+                && qAbs(ageMs(st)) > kUnnamedLockStaleMs)
+                work.removeFile(name);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
 // The journal
 
+// The journal is written beside its place under a name of its own and renamed over it, all
+// through the open working folder: a link standing at its name is replaced, never followed.
+// Its content is on the disk before the rename, and the rename before the next step.
 bool FileReplace::Private::writeJournal(Phase newPhase, QString *error)
 {
-    const QString fault = nameFault();
+    const QString fault = journal.fault(base, allowed);
     if (!fault.isEmpty()) {
         *error = fault;
         return false;
     }
-    phase = newPhase;
-    QJsonArray folderList;
-    for (const Folder &f : qAsConst(folders)) {
-        QJsonObject o;
-        o.insert(QStringLiteral("path"), QFile::decodeName(f.path));
-        o.insert(QStringLiteral("made"), f.made);
-        if (f.idKnown) {
-            o.insert(QStringLiteral("device"), QString::number(f.id.device));
-            o.insert(QStringLiteral("inode"), QString::number(f.id.inode));
-        }
-        folderList.append(o);
-    }
-    QJsonArray files;
-    for (const Entry &e : qAsConst(entries)) {
-        files.append(QJsonObject{{QStringLiteral("folder"), e.folder},
-                                 {QStringLiteral("name"), QFile::decodeName(e.name)},
-                                 {QStringLiteral("old"), e.old}});
-    }
-    QJsonObject root;
-    root.insert(QStringLiteral("version"), kJournalVersion);
-    root.insert(QStringLiteral("phase"), QString::fromLatin1(phaseName(phase)));
-    root.insert(QStringLiteral("token"), token);
-    root.insert(QStringLiteral("folders"), folderList);
-    root.insert(QStringLiteral("files"), files);
-    const QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
+    journal.phase = newPhase;
+    const QByteArray bytes = journal.toText();
 
-    QSaveFile file(journalPath());
-    if (!file.open(QIODevice::WriteOnly)) {
+    static const char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; fd < 0 && attempt < 8; ++attempt) {
+        temporary = journalBytes() + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += kLetters[QRandomGenerator::global()->bounded(62)];
+        fd = work.createFile(temporary, 0644, error);
+    }
+    if (fd < 0)
+        return false;
+    QFile file;
+    bool ok = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle);
+    if (!ok)
         *error = file.errorString();
-        return false;
-    }
-    if (!writeAll(file, bytes) || !flushAll(file)) {
+    if (ok && !(writeAll(file, bytes) && flushAll(file))) {
         *error = writeFailureReason(file);
-        file.cancelWriting();
+        ok = false;
+    }
+    ok = ok && syncDescriptor(fd, error);
+    if (file.isOpen())
+        file.close();
+    else
+        ::close(fd);
+    ok = ok && work.renameInto(temporary, work, journalBytes(), error);
+    if (!ok) {
+        work.removeFile(temporary);
         return false;
     }
-    if (!file.commit()) {
-        *error = writeFailureReason(file);
+    if (!syncFolderDescriptor(work.fd(), error))
         return false;
-    }
+    note(QStringLiteral("journal %1").arg(ProfileJournal::phaseName(newPhase)));
     return true;
 }
-
-namespace {
-
-// A file-system name from the journal: no control character (a zero character would cut it
-// short), and the text and the bytes it stands for map onto each other, so that what is
-// checked is what is acted on. Why not, in `error`.
-bool encodedName(const QJsonValue &value, QByteArray *bytes, QString *error)
-{
-    const QString text = value.toString();
-    if (hasControl(text)) {
-        *error = QObject::tr("the name %1 holds a control character").arg(quotedText(text));
-        return false;
-    }
-    *bytes = QFile::encodeName(text);
-    if (!value.isString() || QFile::decodeName(*bytes) != text) {
-        *error = QObject::tr("%1 is not a name of this system").arg(quotedText(text));
-        return false;
-    }
-    return true;
-}
-
-// Whether an object of the JSON text names one key twice. Qt's reader takes the last value of
-// such a key and loses the memory of the one before; no journal this program writes has one.
-// The text need not be valid JSON: what is not is refused by the reader afterwards.
-bool hasRepeatedKey(const QByteArray &json)
-{
-    // One set of keys for each object open, an empty optional for each array.
-    std::vector<std::unique_ptr<QSet<QString>>> open;
-    const char *c = json.constData();
-    const char *const end = c + json.size();
-    while (c < end) {
-        const char ch = *c++;
-        if (ch == '{') {
-            open.push_back(std::make_unique<QSet<QString>>());
-        } else if (ch == '[') {
-            open.push_back(nullptr);
-        } else if (ch == '}' || ch == ']') {
-            if (!open.empty())
-                open.pop_back();
-        } else if (ch == '"') {
-            QByteArray raw;
-            while (c < end && *c != '"') {
-                if (*c == '\\' && c + 1 < end)
-                    raw += *c++;
-                raw += *c++;
-            }
-            ++c;  // the closing quote
-            const char *next = c;
-            while (next < end && (*next == ' ' || *next == '\t' || *next == '\n' || *next == '\r'))
-                ++next;
-            if (next >= end || *next != ':' || open.empty() || !open.back())
-                continue;
-            // The key as the reader sees it, escapes and all.
-            QString text = QString::fromUtf8(raw);
-            if (raw.contains('\\')) {
-                const QJsonDocument key = QJsonDocument::fromJson("[\"" + raw + "\"]");
-                if (key.isArray())
-                    text = key.array().at(0).toString();
-            }
-            if (open.back()->contains(text))
-                return true;
-            open.back()->insert(text);
-        }
-    }
-    return false;
-}
-
-bool decimal(const QJsonValue &value, quint64 *number)
-{
-    static const QRegularExpression digits(QStringLiteral("\\A[0-9]{1,20}\\z"));
-    const QString text = value.toString();
-    bool ok = false;
-    *number = text.toULongLong(&ok);
-    return ok && digits.match(text).hasMatch();
-}
-
-} // namespace
 
 bool FileReplace::Private::readJournal(QString *error)
 {
-    QFile file(journalPath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = file.errorString();
+    if (work.kind(journalBytes()) == FolderHandle::Link) {
+        *error = QObject::tr("it is a link");
         return false;
     }
-    if (file.size() > kMaxJournalBytes) {
-        *error = QObject::tr("%1 bytes").arg(file.size());
+    QByteArray bytes;
+    if (readRegularFile(journalPath(), ProfileJournal::kMaxBytes, &bytes, error)
+        != RegularOpen::Opened)
         return false;
+    *error = journal.fromText(bytes, base, allowed);
+    return error->isEmpty();
+}
+
+// Every folder the replace moved a file into or out of is on the disk before the journal
+// goes: after a power cut, a journal gone means the files are where the replace left them.
+bool FileReplace::Private::removeJournal()
+{
+    QString why;
+    if (syncFolders(&why) && work.removeFile(journalBytes(), &why)) {
+        note(QStringLiteral("journal removed"));
+        syncFolderDescriptor(work.fd());
+        return true;
     }
-    const QByteArray bytes = file.readAll();
-    if (hasRepeatedKey(bytes)) {
-        *error = QObject::tr("an object names a key twice");
+    warn(QObject::tr("Failed to remove %1 (%2)").arg(quotedText(journalPath()), why));
+    return false;
+}
+
+bool FileReplace::Private::syncFile(int fd, const QString &shownPath, QString *error)
+{
+    if (!syncDescriptor(fd, error))
         return false;
-    }
-    QJsonParseError parse;
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parse);
-    if (doc.isNull()) {
-        *error = parse.errorString();
-        return false;
-    }
-    if (!doc.isObject()) {
-        *error = QObject::tr("it is not a JSON object");
-        return false;
-    }
-    const QJsonObject root = doc.object();
-    if (root.value(QStringLiteral("version")).toInt() != kJournalVersion) {
-        *error = QObject::tr("a journal of a form this version does not read");
-        return false;
-    }
-    const QString phaseText = root.value(QStringLiteral("phase")).toString();
-    bool known = false;
-    for (Phase p : {Reading, Prepared, Staged, RollingBack}) {
-        if (phaseText == QLatin1String(phaseName(p))) {
-            phase = p;
-            known = true;
-        }
-    }
-    if (!known) {
-        *error = QObject::tr("unknown phase %1").arg(quotedText(phaseText));
-        return false;
-    }
-    const QString malformed = QObject::tr("a malformed entry in %1");
-    token = root.value(QStringLiteral("token")).toString();
-    folders.clear();
-    for (const QJsonValue &v : root.value(QStringLiteral("folders")).toArray()) {
-        const QJsonObject o = v.toObject();
-        Folder f;
-        f.made = o.value(QStringLiteral("made")).toBool();
-        const bool hasId =
-            o.contains(QStringLiteral("device")) || o.contains(QStringLiteral("inode"));
-        if (!encodedName(o.value(QStringLiteral("path")), &f.path, error))
-            return false;
-        if (hasId && (!decimal(o.value(QStringLiteral("device")), &f.id.device)
-                      || !decimal(o.value(QStringLiteral("inode")), &f.id.inode))) {
-            *error = malformed.arg(QStringLiteral("folders"));
-            return false;
-        }
-        f.idKnown = hasId;
-        folders.push_back(std::move(f));
-    }
-    entries.clear();
-    for (const QJsonValue &v : root.value(QStringLiteral("files")).toArray()) {
-        const QJsonObject o = v.toObject();
-        Entry e;
-        e.folder = o.value(QStringLiteral("folder")).toInt(-1);
-        e.old = o.value(QStringLiteral("old")).toBool();
-        if (!encodedName(o.value(QStringLiteral("name")), &e.name, error))
-            return false;
-        entries.append(e);
-    }
-    const QString fault = nameFault();
-    if (!fault.isEmpty()) {
-        *error = fault;
-        return false;
-    }
+    note(QStringLiteral("sync %1").arg(shownPath));
     return true;
 }
 
-QString FileReplace::Private::nameFault() const
+bool FileReplace::Private::syncFolders(QString *error)
 {
-    static const QRegularExpression tokenForm(
-        QStringLiteral("\\A[a-z0-9]{%1}\\z").arg(kTokenLength));
-    if (!tokenForm.match(token).hasMatch())
-        return QObject::tr("%1 is not a token of a load").arg(quotedText(token));
-    const QString control = QObject::tr("the name %1 holds a control character");
-    for (const Folder &f : folders) {
-        if (hasControl(QFile::decodeName(f.path)))
-            return control.arg(quotedText(f.path));
-    }
-    for (const Entry &e : entries) {
-        if (hasControl(QFile::decodeName(e.name)))
-            return control.arg(quotedText(e.name));
-    }
-
-    QSet<QByteArray> named;
-    QSet<QByteArray> entryFolders;
-    for (const Entry &e : entries) {
-        const QString name = QFile::decodeName(e.name);
-        if (e.folder < 0 || e.folder >= int(folders.size()) || name.isEmpty()
-            || name.contains(QLatin1Char('/')) || name == QLatin1String(".")
-            || name == QLatin1String(".."))
-            return QObject::tr("%1 is not a file name").arg(quotedText(e.name));
-        const QByteArray full = joined(folders.at(e.folder).path, e.name);
-        const QString target = QFile::decodeName(full);
-        QString below = target;
-        bool mayHold = plainRelative(target) && !hasOwnComponent(target);
-        if (mayHold && !base.isEmpty()) {
-            mayHold = target.startsWith(base + QLatin1Char('/'));
-            below = target.mid(base.size() + 1);
-        }
-        mayHold = mayHold && std::any_of(allowed.cbegin(), allowed.cend(),
-                                         [&below](const QRegularExpression &re) {
-                                             return re.match(below).hasMatch();
-                                         });
-        if (!mayHold)
-            return QObject::tr("%1 is not a file the load may write").arg(quotedText(target));
-        if (named.contains(full))
-            return QObject::tr("it names %1 twice").arg(quotedText(target));
-        named.insert(full);
-        entryFolders.insert(folders.at(e.folder).path);
-    }
-
-    QSet<QByteArray> listed;
-    for (const Folder &f : folders) {
-        const QString path = QFile::decodeName(f.path);
-        const QString notOurs =
-            QObject::tr("%1 is not a folder the load makes").arg(quotedText(path));
-        if ((!path.isEmpty() && !plainRelative(path)) || hasOwnComponent(path)
-            || listed.contains(f.path))
-            return notOurs;
-        listed.insert(f.path);
-        // A folder made is on the way to a file or to the target folder, below a folder
-        // listed before it.
-        const QString below = path + QLatin1Char('/');
-        if (f.made) {
-            const bool onTheWay =
-                !path.isEmpty()
-                && (base == path || base.startsWith(below)
-                    || std::any_of(entryFolders.cbegin(), entryFolders.cend(),
-                                   [&](const QByteArray &folder) {
-                                       const QString p = QFile::decodeName(folder);
-                                       return p == path || p.startsWith(below);
-                                   }));
-            if (!onTheWay || !listed.contains(QFile::encodeName(folderOf(path))))
-                return notOurs;
+    for (size_t i = 0; i < handles.size(); ++i) {
+        if (!handles.at(i).valid())
             continue;
-        }
-        // A folder that stood before: one a file goes to, or the one above a folder made; its
-        // identity is known from the start.
-        const bool aboveMade = std::any_of(folders.cbegin(), folders.cend(), [&](const Folder &g) {
-            return g.made && QFile::encodeName(folderOf(QFile::decodeName(g.path))) == f.path;
-        });
-        if ((!entryFolders.contains(f.path) && !aboveMade) || !f.idKnown)
-            return notOurs;
+        if (!handles.at(i).sync(error))
+            return false;
+        note(QStringLiteral("sync folder %1").arg(shown(journal.folders.at(i).path)));
     }
-    return QString();
+    return true;
 }
 
 // Opens the folders of the journal. A live replace opens the folders that stand now,
@@ -636,29 +466,32 @@ QString FileReplace::Private::nameFault() const
 // when it is the very folder the replace worked in.
 bool FileReplace::Private::openFolders(bool forRecovery, QString *error)
 {
-    for (Folder &f : folders) {
+    handles.resize(journal.folders.size());
+    for (size_t i = 0; i < journal.folders.size(); ++i) {
+        ProfileJournal::Folder &f = journal.folders.at(i);
+        FolderHandle &h = handles.at(i);
         const QByteArray path = f.path.isEmpty() ? QByteArray(".") : f.path;
         if (f.made) {
-            const int parent = folderIndex(QFile::encodeName(folderOf(QFile::decodeName(f.path))));
-            if (parent < 0 || !folders.at(parent).handle.valid())
+            const int parent = parentOf(f.path);
+            if (parent < 0 || !handle(parent).valid())
                 continue;  // not made yet, or gone again
             const QByteArray name = f.path.mid(f.path.lastIndexOf('/') + 1);
-            f.handle = FolderHandle::openBelow(folders.at(parent).handle, name, false);
+            h = FolderHandle::openBelow(handle(parent), name, false);
         } else {
             QString why;
-            f.handle = FolderHandle::openBelow(work, path, true, &why);
-            if (!f.handle.valid() && !forRecovery) {
+            h = FolderHandle::openBelow(work, path, true, &why);
+            if (!h.valid() && !forRecovery) {
                 *error = QObject::tr("the folder %1 cannot be opened (%2)")
                              .arg(quotedText(shown(f.path)), why);
                 return false;
             }
         }
-        if (!f.handle.valid())
+        if (!h.valid())
             continue;
         if (!forRecovery) {
-            f.id = f.handle.id();
+            f.id = h.id();
             f.idKnown = true;
-        } else if (f.idKnown && f.handle.id() != f.id) {
+        } else if (f.idKnown && h.id() != f.id) {
             *error = QObject::tr("%1 is no longer the folder the load worked in")
                          .arg(quotedText(shown(f.path)));
             return false;
@@ -674,12 +507,12 @@ QString FileReplace::Private::fileFault()
     auto ours = [](FolderHandle::Kind kind) {
         return kind == FolderHandle::Nothing || kind == FolderHandle::PlainFile;
     };
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         const FolderHandle &h = handle(e.folder);
         if (!h.valid())
             continue;
-        for (const QByteArray &name : {freshName(i), oldName(i)}) {
+        for (const QByteArray &name : {journal.freshName(i), journal.oldName(i)}) {
             if (!ours(h.kind(name))) {
                 return QObject::tr("%1 is not a file of the load")
                     .arg(quotedText(shownIn(e.folder, name)));
@@ -688,18 +521,17 @@ QString FileReplace::Private::fileFault()
     }
     const QString notScratch =
         QObject::tr("%1 is not a scratch folder of a load")
-            .arg(quotedText(absolute(QFile::decodeName(scratchName()))));
-    const FolderHandle::Kind kind = work.kind(scratchName());
+            .arg(quotedText(absolute(QFile::decodeName(journal.scratchName()))));
+    const FolderHandle::Kind kind = work.kind(journal.scratchName());
     if (kind == FolderHandle::Nothing)
         return QString();
     if (kind != FolderHandle::Folder)
         return notScratch;
-    const FolderHandle scratch = FolderHandle::openBelow(work, scratchName(), false);
-    if (!scratch.valid())
+    const FolderHandle folder = FolderHandle::openBelow(work, journal.scratchName(), false);
+    if (!folder.valid())
         return notScratch;
-    static const QRegularExpression numbered(QStringLiteral("\\A[0-9]{1,9}\\z"));
-    for (const QByteArray &name : scratch.names()) {
-        if (!numbered.match(QString::fromLatin1(name)).hasMatch() || !ours(scratch.kind(name)))
+    for (const QByteArray &name : folder.names()) {
+        if (!ProfileJournal::scratchFileName(name) || !ours(folder.kind(name)))
             return notScratch;
     }
     return QString();
@@ -716,6 +548,8 @@ bool FileReplace::Private::move(int fromFolder, const QByteArray &from, int toFo
     QString why;
     bool ok = (!gate || gate(shownFrom, shownTo, &why))
               && handle(fromFolder).renameInto(from, handle(toFolder), to, &why);
+    if (ok)
+        note(QStringLiteral("move %1 %2").arg(shownFrom, shownTo));
     if (!ok && logged) {
         warn(QObject::tr("Failed to move %1 to %2 (%3)")
                  .arg(quotedText(shownFrom), quotedText(shownTo), why));
@@ -737,53 +571,52 @@ bool FileReplace::Private::removeLogged(int folder, const QByteArray &name)
 void FileReplace::Private::removeMadeFolders()
 {
     // Deepest first: a folder goes only when it is empty again.
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
-        Folder &f = *it;
-        if (!f.made || !f.handle.valid())
+    for (size_t i = journal.folders.size(); i-- > 0;) {
+        const ProfileJournal::Folder &f = journal.folders.at(i);
+        if (!f.made || !handles.at(i).valid())
             continue;
-        const int parent = folderIndex(QFile::encodeName(folderOf(QFile::decodeName(f.path))));
-        if (parent >= 0 && folders.at(parent).handle.valid()) {
+        const int parent = parentOf(f.path);
+        if (parent >= 0 && handle(parent).valid()) {
             const QByteArray name = f.path.mid(f.path.lastIndexOf('/') + 1);
             // Only the folder opened as the one made goes.
-            const FolderHandle now =
-                FolderHandle::openBelow(folders.at(parent).handle, name, false);
-            if (now.valid() && now.id() == f.handle.id())
-                folders.at(parent).handle.removeFolder(name);
+            const FolderHandle now = FolderHandle::openBelow(handle(parent), name, false);
+            if (now.valid() && now.id() == handles.at(i).id())
+                handle(parent).removeFolder(name);
         }
     }
 }
 
 bool FileReplace::Private::removeScratch()
 {
-    if (work.kind(scratchName()) == FolderHandle::Nothing)
+    const QByteArray name = journal.scratchName();
+    if (work.kind(name) == FolderHandle::Nothing)
         return true;
-    const FolderHandle scratch = FolderHandle::openBelow(work, scratchName(), false);
-    bool ok = scratch.valid();
-    static const QRegularExpression numbered(QStringLiteral("\\A[0-9]{1,9}\\z"));
+    const FolderHandle folder = FolderHandle::openBelow(work, name, false);
+    bool ok = folder.valid();
     if (ok) {
-        for (const QByteArray &name : scratch.names()) {
-            if (numbered.match(QString::fromLatin1(name)).hasMatch()
-                && scratch.kind(name) == FolderHandle::PlainFile)
-                ok = scratch.removeFile(name) && ok;
+        for (const QByteArray &file : folder.names()) {
+            if (ProfileJournal::scratchFileName(file)
+                && folder.kind(file) == FolderHandle::PlainFile)
+                ok = folder.removeFile(file) && ok;
         }
     }
     QString why;
-    if (ok && work.removeFolder(scratchName(), &why))
+    if (ok && work.removeFolder(name, &why))
         return true;
     warn(QObject::tr("Failed to remove %1 (%2)")
-             .arg(quotedText(absolute(QFile::decodeName(scratchName()))), why));
+             .arg(quotedText(absolute(QFile::decodeName(name))), why));
     return false;
 }
 
 bool FileReplace::Private::rollBackUnplaced()
 {
     bool ok = true;
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         if (!handle(e.folder).valid())
             continue;
-        ok = removeLogged(e.folder, freshName(i)) && ok;
-        ok = removeLogged(e.folder, oldName(i)) && ok;
+        ok = removeLogged(e.folder, journal.freshName(i)) && ok;
+        ok = removeLogged(e.folder, journal.oldName(i)) && ok;
     }
     removeMadeFolders();
     return removeScratch() && ok;
@@ -792,25 +625,27 @@ bool FileReplace::Private::rollBackUnplaced()
 bool FileReplace::Private::rollBackPlaced()
 {
     bool ok = true;
-    for (int i = entries.size() - 1; i >= 0; --i) {
-        const Entry &e = entries.at(i);
+    for (int i = journal.entries.size() - 1; i >= 0; --i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         const FolderHandle &h = handle(e.folder);
         if (!h.valid())
             continue;
-        const bool freshThere = h.kind(freshName(i)) != FolderHandle::Nothing;
-        const bool oldThere = e.old && h.kind(oldName(i)) != FolderHandle::Nothing;
+        const QByteArray fresh = journal.freshName(i);
+        const QByteArray old = journal.oldName(i);
+        const bool freshThere = h.kind(fresh) != FolderHandle::Nothing;
+        const bool oldThere = e.old && h.kind(old) != FolderHandle::Nothing;
         const bool targetThere = h.kind(e.name) != FolderHandle::Nothing;
         if (freshThere) {
             // Not moved in: the file from before is at its place, or already aside.
             if (oldThere && !targetThere)
-                ok = move(e.folder, oldName(i), e.folder, e.name, true, nullptr) && ok;
+                ok = move(e.folder, old, e.folder, e.name, true, nullptr) && ok;
             else if (oldThere)
-                ok = removeLogged(e.folder, oldName(i)) && ok;  // an unused reservation
-            ok = removeLogged(e.folder, freshName(i)) && ok;
+                ok = removeLogged(e.folder, old) && ok;  // an unused reservation
+            ok = removeLogged(e.folder, fresh) && ok;
         } else if (e.old) {
             // Moved in: the file from before comes back over it (unless that was done).
             if (oldThere)
-                ok = move(e.folder, oldName(i), e.folder, e.name, true, nullptr) && ok;
+                ok = move(e.folder, old, e.folder, e.name, true, nullptr) && ok;
         } else {
             // Moved in where there was no file before.
             ok = removeLogged(e.folder, e.name) && ok;
@@ -823,18 +658,18 @@ bool FileReplace::Private::rollBackPlaced()
 bool FileReplace::Private::finish()
 {
     bool ok = true;
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
-        if (handle(e.folder).kind(freshName(i)) != FolderHandle::Nothing)
-            ok = move(e.folder, freshName(i), e.folder, e.name, true, nullptr) && ok;
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
+        if (handle(e.folder).kind(journal.freshName(i)) != FolderHandle::Nothing)
+            ok = move(e.folder, journal.freshName(i), e.folder, e.name, true, nullptr) && ok;
     }
     // The files from before go only once every new file is in.
     if (!ok)
         return false;
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         if (e.old && handle(e.folder).valid())
-            ok = removeLogged(e.folder, oldName(i)) && ok;
+            ok = removeLogged(e.folder, journal.oldName(i)) && ok;
     }
     return removeScratch() && ok;
 }
@@ -848,7 +683,8 @@ void refuseJournal(const QString &path, const QString &why)
 {
     qCritical().noquote()
         << QObject::tr("Profile load interrupted, but its journal %1 is refused (%2); nothing "
-                       "was changed and the journal is left in place")
+                       "was changed and the journal is left in place: check the files it "
+                       "names, then remove it")
                .arg(quotedText(path), why);
 }
 
@@ -856,24 +692,24 @@ void refuseJournal(const QString &path, const QString &why)
 
 FileReplace::Outcome FileReplace::Private::recoverLocked()
 {
-    if (!present(journalPath()))
+    if (work.kind(journalBytes()) == FolderHandle::Nothing)
         return NothingToDo;
     const QString path = journalPath();
     QString error;
     if (!readJournal(&error) || !openFolders(true, &error)
         || !(error = fileFault()).isEmpty()) {
-        refuseJournal(path, error.left(2 * kQuotedChars));
+        refuseJournal(path, shortenedText(error, 2 * kQuotedChars));
         return Failed;
     }
-    const bool finishing = phase == Staged;
+    const bool finishing = journal.phase == ProfileJournal::Staged;
     bool done;
     if (finishing)
         done = finish();
-    else if (phase == RollingBack)
+    else if (journal.phase == ProfileJournal::RollingBack)
         done = rollBackPlaced();
     else
         done = rollBackUnplaced();
-    if (!done || !QFile::remove(path)) {
+    if (!done || !removeJournal()) {
         warn(QObject::tr("Profile load interrupted: it could not be %1; the journal %2 is kept "
                          "for the next start")
                  .arg(finishing ? QObject::tr("finished") : QObject::tr("rolled back"),
@@ -895,16 +731,19 @@ FileReplace::Outcome FileReplace::Private::recoverLocked()
 bool FileReplace::Private::stage()
 {
     // The folders outermost first, as the journal lists them.
-    std::stable_sort(folders.begin(), folders.end(), [](const Folder &a, const Folder &b) {
-        return a.path.count('/') + !a.path.isEmpty() < b.path.count('/') + !b.path.isEmpty();
-    });
-    for (Entry &e : entries)
-        e.folder = folderIndex(e.folderPath);
+    std::vector<ProfileJournal::Folder> &folders = journal.folders;
+    std::stable_sort(folders.begin(), folders.end(),
+                     [](const ProfileJournal::Folder &a, const ProfileJournal::Folder &b) {
+                         return a.path.count('/') + !a.path.isEmpty()
+                                < b.path.count('/') + !b.path.isEmpty();
+                     });
+    for (int i = 0; i < journal.entries.size(); ++i)
+        journal.entries[i].folder = journal.folderIndex(entryFolders.at(i));
     // Every place is checked before anything is made.
-    for (const Entry &e : qAsConst(entries)) {
+    for (const ProfileJournal::Entry &e : qAsConst(journal.entries)) {
         const QString destination = shownIn(e.folder, e.name);
-        const QString why =
-            obstacle(absolute(QFile::decodeName(joined(folders.at(e.folder).path, e.name))));
+        const QString why = obstacle(
+            absolute(QFile::decodeName(joined(folders.at(size_t(e.folder)).path, e.name))));
         if (!why.isEmpty()) {
             warn(writeFailure().arg(quotedText(destination), why));
             return false;
@@ -917,9 +756,9 @@ bool FileReplace::Private::stage()
         warn(writeFailure().arg(quotedText(prefix), error));
         return false;
     }
-    for (Entry &e : entries)
+    for (ProfileJournal::Entry &e : journal.entries)
         e.old = handle(e.folder).kind(e.name) != FolderHandle::Nothing;
-    if (!writeJournal(Prepared, &error)) {
+    if (!writeJournal(ProfileJournal::Prepared, &error)) {
         warn(writeFailure().arg(quotedText(journalPath()), error));
         return false;
     }
@@ -935,32 +774,33 @@ bool FileReplace::Private::stage()
     // The folders on the way, each opened as it is made and named in the journal by its
     // identity.
     bool madeAny = false;
-    for (Folder &f : folders) {
+    for (size_t i = 0; i < folders.size(); ++i) {
+        ProfileJournal::Folder &f = folders.at(i);
         if (!f.made)
             continue;
-        const int parent = folderIndex(QFile::encodeName(folderOf(QFile::decodeName(f.path))));
         const QByteArray name = f.path.mid(f.path.lastIndexOf('/') + 1);
-        const FolderHandle &above = folders.at(parent).handle;
-        if (!above.valid() || !above.makeFolder(name, &error)
-            || !(f.handle = FolderHandle::openBelow(above, name, false, &error)).valid()) {
+        const FolderHandle &above = handle(parentOf(f.path));
+        if (!above.valid() || !above.makeFolder(name, 0777, &error)
+            || !(handles.at(i) = FolderHandle::openBelow(above, name, false, &error)).valid()) {
             warn(QObject::tr("Failed to create folder %1 (%2)")
                      .arg(quotedText(shown(f.path)), error));
             return takeBack();
         }
-        f.id = f.handle.id();
+        f.id = handles.at(i).id();
         f.idKnown = true;
         madeAny = true;
     }
-    if (madeAny && !writeJournal(Prepared, &error)) {
+    if (madeAny && !writeJournal(ProfileJournal::Prepared, &error)) {
         warn(writeFailure().arg(quotedText(journalPath()), error));
         return takeBack();
     }
-    // Each new file next to its place, and the name for the file from before reserved there.
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
+    // Each new file next to its place, its content on the disk, and the name for the file
+    // from before reserved there.
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         const FolderHandle &h = handle(e.folder);
         const QString destination = quotedText(shownIn(e.folder, e.name));
-        const int fd = h.createFile(freshName(i), &error);
+        const int fd = h.createFile(journal.freshName(i), 0644, &error);
         if (fd < 0) {
             warn(writeFailure().arg(destination, error));
             return takeBack();
@@ -968,14 +808,18 @@ bool FileReplace::Private::stage()
         ::fchmod(fd, 0644);
         QFile file;
         bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
-                       && copyInto(e.source, file, &error);
-        file.close();
+                       && copyInto(sources.at(i), file, &error)
+                       && syncFile(fd, shownIn(e.folder, journal.freshName(i)), &error);
+        if (file.isOpen())
+            file.close();
+        else
+            ::close(fd);
         if (!written) {
             warn(writeFailure().arg(destination, error));
             return takeBack();
         }
         if (e.old) {
-            const int reserved = h.createFile(oldName(i), &error);
+            const int reserved = h.createFile(journal.oldName(i), 0644, &error);
             if (reserved < 0) {
                 warn(writeFailure().arg(destination, error));
                 return takeBack();
@@ -983,8 +827,9 @@ bool FileReplace::Private::stage()
             ::close(reserved);
         }
     }
-    // Every new file is complete: from here on a replace cut short is finished.
-    if (!writeJournal(Staged, &error)) {
+    // Every new file is complete, and named in its folder on the disk: from here on a replace
+    // cut short, even by a power cut, is finished.
+    if (!syncFolders(&error) || !writeJournal(ProfileJournal::Staged, &error)) {
         warn(writeFailure().arg(quotedText(journalPath()), error));
         return takeBack();
     }
@@ -995,15 +840,15 @@ bool FileReplace::Private::moveIn()
 {
     // The files from before aside and the new ones in, one place after the other. A failed
     // move takes everything back.
-    for (int i = 0; i < entries.size(); ++i) {
-        const Entry &e = entries.at(i);
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        const ProfileJournal::Entry &e = journal.entries.at(i);
         QString error;
-        if ((!e.old || move(e.folder, e.name, e.folder, oldName(i), false, &error))
-            && move(e.folder, freshName(i), e.folder, e.name, false, &error))
+        if ((!e.old || move(e.folder, e.name, e.folder, journal.oldName(i), false, &error))
+            && move(e.folder, journal.freshName(i), e.folder, e.name, false, &error))
             continue;
         warn(writeFailure().arg(quotedText(shownIn(e.folder, e.name)), error));
         QString journalError;
-        if (!writeJournal(RollingBack, &journalError))
+        if (!writeJournal(ProfileJournal::RollingBack, &journalError))
             warn(writeFailure().arg(quotedText(journalPath()), journalError));
         if (!rollBackPlaced()) {
             keep = true;
@@ -1013,9 +858,9 @@ bool FileReplace::Private::moveIn()
         return false;
     }
     // All in: the files from before go.
-    for (int i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).old)
-            removeLogged(entries.at(i).folder, oldName(i));
+    for (int i = 0; i < journal.entries.size(); ++i) {
+        if (journal.entries.at(i).old)
+            removeLogged(journal.entries.at(i).folder, journal.oldName(i));
     }
     return true;
 }
@@ -1041,26 +886,28 @@ FileReplace::~FileReplace()
 {
     if (!d->began)
         return;
+    d->scratch = FolderHandle();
     d->removeScratch();
     if (!d->keep)
-        QFile::remove(d->journalPath());
+        d->removeJournal();
     d->lock.reset();
 }
 
 QString FileReplace::journalName()
 {
-    return kOwnPrefix + QStringLiteral("load.journal");
+    return ProfileJournal::ownPrefix() + QStringLiteral("load.journal");
 }
 
 QString FileReplace::lockName()
 {
-    return kOwnPrefix + QStringLiteral("load.lock");
+    return ProfileJournal::ownPrefix() + QStringLiteral("load.lock");
 }
 
 bool FileReplace::begin(QString *why)
 {
     if (!d->openWork(why) || !d->takeLock(why))
         return false;
+    d->removeLeftovers();
     if (d->recoverLocked() == Failed) {
         *why = QObject::tr("an earlier load cut short could not be finished or taken back; its "
                            "journal %1 is kept until that succeeds")
@@ -1069,18 +916,22 @@ bool FileReplace::begin(QString *why)
     }
     // The journal names the scratch folder (by the token) before it is made; it goes when the
     // replace ends, after everything it names.
-    d->token = randomToken();
-    d->folders.clear();
-    d->entries.clear();
+    d->journal = ProfileJournal();
+    d->journal.token = ProfileJournal::randomToken();
+    d->handles.clear();
+    d->entryFolders.clear();
+    d->sources.clear();
     d->keep = false;
     QString error;
-    if (!d->writeJournal(Reading, &error)) {
+    if (!d->writeJournal(ProfileJournal::Reading, &error)) {
         *why = error;
-        QFile::remove(d->journalPath());
         return false;
     }
     d->began = true;
-    if (!d->work.makeFolder(d->scratchName(), &error)) {
+    // The scratch folder is the load's alone: no other user reads or writes in it.
+    const QByteArray scratch = d->journal.scratchName();
+    if (!d->work.makeFolder(scratch, 0700, &error)
+        || !(d->scratch = FolderHandle::openBelow(d->work, scratch, false, &error)).valid()) {
         *why = QObject::tr("%1 cannot be made (%2)").arg(quotedText(scratchPath()), error);
         return false;
     }
@@ -1089,28 +940,42 @@ bool FileReplace::begin(QString *why)
 
 QString FileReplace::scratchPath() const
 {
-    return d->absolute(QFile::decodeName(d->scratchName()));
+    return d->absolute(QFile::decodeName(d->journal.scratchName()));
+}
+
+bool FileReplace::createScratchFile(const QString &name, QFile &file, QString *error)
+{
+    const int fd = d->scratch.createFile(QFile::encodeName(name), 0600, error);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        *error = file.errorString();
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 void FileReplace::add(const QString &name, const QString &source)
 {
     const QString relative = joined(d->base, name);
-    Private::Entry e;
-    e.folderPath = QFile::encodeName(folderOf(relative));
+    ProfileJournal::Entry e;
+    const QByteArray folderPath = QFile::encodeName(folderOf(relative));
     e.name = QFile::encodeName(relative.mid(relative.lastIndexOf(QLatin1Char('/')) + 1));
-    e.source = source;
     // The folder of the file, and those above it up to one that stands (made by the replace).
-    for (QString f = folderOf(relative); d->folderIndex(QFile::encodeName(f)) < 0;) {
-        Private::Folder folder;
+    for (QString f = folderOf(relative); d->journal.folderIndex(QFile::encodeName(f)) < 0;) {
+        ProfileJournal::Folder folder;
         folder.path = QFile::encodeName(f);
         const QFileInfo info(d->absolute(f));
         folder.made = !info.exists() && !info.isSymLink();
-        d->folders.push_back(std::move(folder));
-        if (!d->folders.back().made || f.isEmpty())
+        d->journal.folders.push_back(folder);
+        if (!folder.made || f.isEmpty())
             break;
         f = folderOf(f);
     }
-    d->entries.append(e);
+    d->journal.entries.append(e);
+    d->entryFolders.append(folderPath);
+    d->sources.append(source);
 }
 
 bool FileReplace::commit()
@@ -1121,6 +986,11 @@ bool FileReplace::commit()
 void FileReplace::setGate(const Gate &gate)
 {
     d->gate = gate;
+}
+
+void FileReplace::setTrace(const Trace &trace)
+{
+    d->trace = trace;
 }
 
 FileReplace::Outcome FileReplace::recover(const QString &targetDir,
@@ -1137,5 +1007,6 @@ FileReplace::Outcome FileReplace::recover(const QString &targetDir,
         warn(QObject::tr("A profile load left behind is not looked at now (%1)").arg(why));
         return NothingToDo;
     }
+    p.removeLeftovers();
     return p.recoverLocked();
 }

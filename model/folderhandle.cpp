@@ -1,5 +1,7 @@
 #include "model/folderhandle.h"
 
+#include "model/filewrite.h"
+
 #include <QFile>
 #include <QList>
 
@@ -91,9 +93,12 @@ FolderHandle::Kind FolderHandle::kind(const QByteArray &name) const
     return Other;
 }
 
-bool FolderHandle::rename(const QByteArray &from, const QByteArray &to, QString *error) const
+FolderHandle::Id FolderHandle::idOf(const QByteArray &name) const
 {
-    return renameInto(from, *this, to, error);
+    struct stat st;
+    if (m_fd < 0 || ::fstatat(m_fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Id();
+    return Id{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
 bool FolderHandle::renameInto(const QByteArray &from, const FolderHandle &into,
@@ -112,18 +117,23 @@ bool FolderHandle::removeFolder(const QByteArray &name, QString *error) const
     return ::unlinkat(m_fd, name.constData(), AT_REMOVEDIR) == 0 || failed(error);
 }
 
-bool FolderHandle::makeFolder(const QByteArray &name, QString *error) const
+bool FolderHandle::makeFolder(const QByteArray &name, int mode, QString *error) const
 {
-    return ::mkdirat(m_fd, name.constData(), 0777) == 0 || failed(error);
+    return ::mkdirat(m_fd, name.constData(), mode_t(mode)) == 0 || failed(error);
 }
 
-int FolderHandle::createFile(const QByteArray &name, QString *error) const
+int FolderHandle::createFile(const QByteArray &name, int mode, QString *error) const
 {
     const int fd = ::openat(m_fd, name.constData(),
-                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         failed(error);
     return fd;
+}
+
+bool FolderHandle::sync(QString *error) const
+{
+    return syncFolderDescriptor(m_fd, error);
 }
 
 QList<QByteArray> FolderHandle::names() const

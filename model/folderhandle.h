@@ -42,19 +42,26 @@ public:
 
     // Nothing for a handle that holds no folder.
     Kind kind(const QByteArray &name) const;
-    // Renames `from` to `to` within this folder, or into the folder `into`, replacing what
-    // stands at the target (a link itself, never what it points to).
-    bool rename(const QByteArray &from, const QByteArray &to, QString *error) const;
+    // The identity of what stands at `name` (a link itself, not what it points to); none when
+    // nothing does.
+    Id idOf(const QByteArray &name) const;
+    // Renames `from` in this folder to `to` in the folder `into` (this one or another),
+    // replacing what stands at the target (a link itself, never what it points to).
     bool renameInto(const QByteArray &from, const FolderHandle &into, const QByteArray &to,
                     QString *error) const;
     // Removes the file or link `name`; true when nothing stands there any more.
     bool removeFile(const QByteArray &name, QString *error = nullptr) const;
     // Removes the empty folder `name`.
     bool removeFolder(const QByteArray &name, QString *error = nullptr) const;
-    // Makes the folder `name`.
-    bool makeFolder(const QByteArray &name, QString *error = nullptr) const;
-    // Makes the new file `name` (it must not exist yet) and returns its open descriptor, or -1.
-    int createFile(const QByteArray &name, QString *error = nullptr) const;
+    // Makes the folder `name` with the permissions `mode` (less the umask).
+    bool makeFolder(const QByteArray &name, int mode, QString *error = nullptr) const;
+    // Makes the new file `name` with the permissions `mode` (less the umask) and returns its
+    // open descriptor for writing, or -1: whatever stands at the name already (a link too) is
+    // neither opened nor followed.
+    int createFile(const QByteArray &name, int mode, QString *error = nullptr) const;
+    // Puts the folder on the disk: what was made in it, renamed into or out of it or removed
+    // from it stays so after a power cut.
+    bool sync(QString *error = nullptr) const;
     // The names in the folder, less "." and "..".
     QList<QByteArray> names() const;
 

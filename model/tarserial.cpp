@@ -281,9 +281,8 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
             return false;
         }
     }
-    const QString scratch = replace.scratchPath();
     QList<StagedMember> staged;
-    const bool read = readMembers(archive, archivePath, prefix, scratch, allowed, &staged);
+    const bool read = readMembers(archive, archivePath, prefix, replace, allowed, &staged);
     archive.close();
     if (!read)
         return false;
@@ -349,16 +348,19 @@ bool skipBlocks(QIODevice &archive, quint64 blocks)
 }
 
 // Copies the data of the member `memberName`, `size` bytes at the archive's position with the
-// padding passed over, into the new file `path` (for `destination`); false, having said why,
-// when the archive ends first or the file cannot be written.
+// padding passed over, into the new file `name` of the replace's scratch folder (for
+// `destination`); false, having said why, when the archive ends first or the file cannot be
+// made or written.
 bool copyMember(QIODevice &archive, const QString &archivePath, const QString &memberName,
-                quint64 size, const QString &path, const QString &destination)
+                quint64 size, FileReplace &replace, const QString &name,
+                const QString &destination)
 {
-    QFile file(path);
+    QFile file;
     const QString writeFailure = QObject::tr("Failed to write resource file %1 (%2)");
-    if (!file.open(QIODevice::WriteOnly)) {
+    QString why;
+    if (!replace.createScratchFile(name, file, &why)) {
         warn(QObject::tr("Failed to create resource file %1 (%2)")
-                 .arg(quotedText(destination), file.errorString()));
+                 .arg(quotedText(destination), why));
         return false;
     }
     for (quint64 remaining = size; remaining > 0;) {
@@ -385,7 +387,7 @@ bool copyMember(QIODevice &archive, const QString &archivePath, const QString &m
 } // namespace
 
 bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
-                                 const QString &prefix, const QString &scratch,
+                                 const QString &prefix, FileReplace &replace,
                                  const QList<QRegularExpression> &allowed,
                                  QList<StagedMember> *staged)
 {
@@ -490,8 +492,9 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         StagedMember member;
         member.name = name;
         member.destination = prefix + name;
-        member.stagedPath = scratch + QLatin1Char('/') + QString::number(staged->size());
-        if (!copyMember(archive, archivePath, memberName, size, member.stagedPath,
+        const QString copyName = QString::number(staged->size());
+        member.stagedPath = replace.scratchPath() + QLatin1Char('/') + copyName;
+        if (!copyMember(archive, archivePath, memberName, size, replace, copyName,
                         member.destination))
             return false;
         staged->append(member);

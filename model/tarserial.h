@@ -76,11 +76,11 @@ private:
         QString destination;
     };
 
-    // Reads the members of the open `archive` that `allowed` names into files in `scratch`,
-    // each to go to `prefix` and its name (FromTar); false, having said why, when the archive
-    // is damaged or cut short.
+    // Reads the members of the open `archive` that `allowed` names into new files in the
+    // scratch folder of `replace`, each to go to `prefix` and its name (FromTar); false, having
+    // said why, when the archive is damaged or cut short.
     bool readMembers(QIODevice &archive, const QString &archivePath, const QString &prefix,
-                     const QString &scratch, const QList<QRegularExpression> &allowed,
+                     FileReplace &replace, const QList<QRegularExpression> &allowed,
                      QList<StagedMember> *staged);
 
     // Puts the staged members in place through `replace`, all or none (FromTar); the last

@@ -2562,8 +2562,8 @@ Do you want to save changes?
     </message>
     <message>
         <location line="+130"/>
-        <source>Profile load interrupted, but its journal %1 is refused (%2); nothing was changed and the journal is left in place</source>
-        <translation>Загрузка профиля была прервана, но её журнал %1 отвергнут (%2); ничего не изменено, журнал оставлен на месте</translation>
+        <source>Profile load interrupted, but its journal %1 is refused (%2); nothing was changed and the journal is left in place: check the files it names, then remove it</source>
+        <translation>Загрузка профиля была прервана, но её журнал %1 отвергнут (%2); ничего не изменено, журнал оставлен на месте: проверьте названные в нём файлы, затем удалите его</translation>
     </message>
     <message>
         <location line="-531"/>
@@ -2616,6 +2616,26 @@ Do you want to save changes?
         <location line="+5"/>
         <source>a journal of a form this version does not read</source>
         <translation>журнал в формате, который эта версия не читает</translation>
+    </message>
+    <message>
+        <source>a journal of an earlier form, which this version does not read</source>
+        <translation>журнал в прежнем формате, который эта версия не читает</translation>
+    </message>
+    <message>
+        <source>it is a link</source>
+        <translation>это ссылка</translation>
+    </message>
+    <message>
+        <source>larger than %1 bytes</source>
+        <translation>больше %1 байт</translation>
+    </message>
+    <message>
+        <source>another profile load is under way: its lock %1 names no process yet; if no profile load runs in this folder, remove that file</source>
+        <translation>уже идёт другая загрузка профиля: её блокировка %1 ещё не называет процесс; если в этой папке никакая загрузка профиля не идёт, удалите этот файл</translation>
+    </message>
+    <message>
+        <source>another profile load is under way: the lock %1 is taken by another process as this one takes it over</source>
+        <translation>уже идёт другая загрузка профиля: блокировку %1 занял другой процесс, пока эта её перенимала</translation>
     </message>
     <message>
         <location line="+12"/>

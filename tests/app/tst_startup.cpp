@@ -75,6 +75,7 @@ private slots:
     void backquoteNeverReachesAWidget();
     void interruptedProfileLoadIsDealtWithFirst_data();
     void interruptedProfileLoadIsDealtWithFirst();
+    void aJournalThatIsNoPlainFileDoesNotHoldTheStart();
 };
 
 void TestStartup::initTestCase()
@@ -368,9 +369,13 @@ void TestStartup::interruptedProfileLoadIsDealtWithFirst_data()
 {
     QTest::addColumn<QString>("phase");
     QTest::addColumn<bool>("finished");
-    QTest::newRow("killed once the new files were all written") << "staged" << true;
-    QTest::newRow("killed while it wrote the new files") << "prepared" << false;
-    QTest::newRow("killed while it took a failed load back") << "rolling back" << false;
+    // Killed between making its lock and writing its name in it, a minute ago.
+    QTest::addColumn<bool>("lockLeftEmpty");
+    QTest::newRow("killed once the new files were all written") << "staged" << true << false;
+    QTest::newRow("killed while it wrote the new files") << "prepared" << false << false;
+    QTest::newRow("killed while it took a failed load back") << "rolling back" << false << false;
+    QTest::newRow("killed, its lock left empty, once the new files were all written")
+        << "staged" << true << true;
 }
 
 // A profile load killed half-way, as its journal and files stand: the start finishes or takes
@@ -379,6 +384,7 @@ void TestStartup::interruptedProfileLoadIsDealtWithFirst()
 {
     QFETCH(QString, phase);
     QFETCH(bool, finished);
+    QFETCH(bool, lockLeftEmpty);
     WorkDir wd;
     QVERIFY(testsupport::copySampleResources());
     const QString map = QStringLiteral("resources/maps/map.xml");
@@ -401,6 +407,12 @@ void TestStartup::interruptedProfileLoadIsDealtWithFirst()
             .arg(quint64(st.st_dev))
             .arg(quint64(st.st_ino))
             .toUtf8()));
+    if (lockLeftEmpty) {
+        QFile lock(QStringLiteral(".profile-load.lock"));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                 QFileDevice::FileModificationTime));
+    }
 
     Args args({"DisableGUI", "1", "ErrorLogFile", "err.log", "HistoryLog", "logs/h"});
     std::unique_ptr<Startup> s = start(args);
@@ -424,6 +436,25 @@ void TestStartup::interruptedProfileLoadIsDealtWithFirst()
                               : QStringLiteral(
                                   "Profile load interrupted: rolled back to the previous files")),
              qPrintable(log));
+    QCOMPARE(runAndQuit(*s), 0);
+}
+
+// A named pipe at the journal's name is not opened to be read: the start says in one line that
+// the journal is refused, and goes on with the files as they are.
+void TestStartup::aJournalThatIsNoPlainFileDoesNotHoldTheStart()
+{
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    QCOMPARE(::mkfifo(".profile-load.journal", 0600), 0);
+
+    Args args({"DisableGUI", "1", "ErrorLogFile", "err.log", "HistoryLog", "logs/h"});
+    std::unique_ptr<Startup> s = start(args);
+    const QString satellite =
+        s->treeModel()->data(s->treeModel()->index(0, 0), Qt::DisplayRole).toString();
+    QVERIFY2(satellite.contains(QLatin1String("SampleSat-1")), qPrintable(satellite));
+    const QString log = QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
+    QCOMPARE(log.count(QStringLiteral("Profile load interrupted")), 1);
+    QVERIFY2(log.contains(QStringLiteral("is refused (not a regular file)")), qPrintable(log));
     QCOMPARE(runAndQuit(*s), 0);
 }
 

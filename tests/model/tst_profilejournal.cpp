@@ -1,12 +1,18 @@
-// The profile-load journal as the start and the next load meet it: a journal that names what no
-// load makes is refused whole and changes nothing; a lock held elsewhere is named, one left by a
-// process of this very id is taken over; a recovery that fails keeps its journal, and no load
-// starts over it until the recovery succeeds.
+// The profile-load journal: its text as a load writes it and the judgement whether a load can
+// have written it; as the start and the next load meet it, a journal that names what no load
+// makes, or that is no plain file, is refused whole and changes nothing; a lock held elsewhere is
+// named, one left by a process of this very id or left without a name is taken over; a recovery
+// that fails keeps its journal (and the files from before), and no load starts over it until the
+// recovery succeeds. A load writes each step to the disk before the step that relies on it, in a
+// scratch folder of its own.
 #include "common/qtmessages.h"
 #include "common/tarpeers.h"
 #include "common/testsupport.h"
+#include "model/filereplace.h"
+#include "model/profilejournal.h"
 #include "model/tarserial.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -108,6 +114,9 @@ class TestProfileJournal : public QObject
     Q_OBJECT
 private slots:
     void init();
+    void judgement_data();
+    void judgement();
+    void textBothWays();
     void journalNamingOtherFilesIsRefused_data();
     void journalNamingOtherFilesIsRefused();
     void aLoadFollowsTheOperatorsLinks_data();
@@ -117,6 +126,15 @@ private slots:
     void anUnreadableLockIsNotRead_data();
     void anUnreadableLockIsNotRead();
     void aFailedRecoveryIsKeptUntilItSucceeds();
+    void aStagedRecoveryThatCannotMoveKeepsTheFilesFromBefore();
+    void aJournalThatIsNoPlainFileIsRefused_data();
+    void aJournalThatIsNoPlainFileIsRefused();
+    void aLockLeftWithoutAName_data();
+    void aLockLeftWithoutAName();
+    void leftoversOfTheLoadsOwnStepsGo();
+    void theScratchFolderIsTheLoadsOwn();
+    void theWriteAheadOrder_data();
+    void theWriteAheadOrder();
 
 private:
     // The working folder of the profile (the target of every load here) and a folder beside
@@ -165,6 +183,154 @@ bool TestProfileJournal::makeProfile(const QString &archive)
     return made;
 }
 
+void TestProfileJournal::judgement_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    // The target folder below the working folder ("" for the working folder itself).
+    QTest::addColumn<QString>("base");
+    // What the refusal says; empty for a journal accepted.
+    QTest::addColumn<QString>("why");
+    const QByteArray head = R"({"version":2,"phase":"staged","token":"tok12345",)";
+    const QByteArray devices =
+        R"("folders":[{"path":"resources/devices","device":"2049","inode":"77"}],)";
+    auto file = [](const QByteArray &name) {
+        return R"("files":[{"folder":0,"name":")" + name + R"(","old":true}]})";
+    };
+
+    QTest::newRow("a load of one device file") << head + devices + file("A.xml") << QString()
+                                               << QString();
+    QTest::newRow("a load into a folder it made, below the target folder")
+        << QByteArray(R"({"version":2,"phase":"prepared","token":"tok12345","folders":[)"
+                      R"({"path":"p","device":"1","inode":"2"},)"
+                      R"({"path":"p/resources","made":true,"device":"1","inode":"3"},)"
+                      R"({"path":"p/resources/maps","made":true}],)"
+                      R"("files":[{"folder":2,"name":"map.xml","old":false}]})")
+        << QStringLiteral("p") << QString();
+    QTest::newRow("a name in Cyrillic") << head + devices + file("Камера.xml") << QString()
+                                        << QString();
+    QTest::newRow("just begun: nothing named yet")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"a1b2c3d4"})") << QString()
+        << QString();
+
+    QTest::newRow("not JSON") << QByteArray("{\"version\":2,") << QString()
+                              << QStringLiteral("unterminated object");
+    QTest::newRow("not an object") << QByteArray("[]") << QString()
+                                   << QStringLiteral("it is not a JSON object");
+    QTest::newRow("a journal of the earlier form, without a version")
+        << QByteArray(R"({"phase":"rolling back","scratch":".profile-k","folders":[],"files":)"
+                      R"([["resources/devices/A.xml","resources/devices/.profile-k-0",""]]})")
+        << QString() << QStringLiteral("a journal of an earlier form");
+    QTest::newRow("a journal of a later form")
+        << QByteArray(R"({"version":3,"phase":"reading","token":"tok12345"})") << QString()
+        << QStringLiteral("a journal of a form this version does not read");
+    QTest::newRow("a key named twice")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
+                      + R"("files":[{"folder":0,"name":"A.xml"}],)"
+                        R"("files":[{"folder":0,"name":"B.xml"}]})")
+        << QString() << QStringLiteral("an object names a key twice");
+    QTest::newRow("an unknown phase")
+        << QByteArray(R"({"version":2,"phase":"done","token":"tok12345"})") << QString()
+        << QStringLiteral("unknown phase");
+    QTest::newRow("a token no load makes")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"../x1234"})") << QString()
+        << QStringLiteral("../x1234 is not a token of a load");
+    QTest::newRow("rolling back an operator file")
+        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)"
+                      R"("folders":[{"path":"resources","device":"1","inode":"2"}],)"
+                      R"("files":[{"folder":0,"name":"config.xml"}]})")
+        << QString() << QStringLiteral("resources/config.xml is not a file the load may write");
+    QTest::newRow("a file outside the target folder")
+        << head + devices + file("A.xml") << QStringLiteral("p")
+        << QStringLiteral("resources/devices/A.xml is not a file the load may write");
+    QTest::newRow("a line feed in a folder")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345",)"
+                      R"("folders":[{"path":"resources/devices\nx","made":true}]})")
+        << QString() << QStringLiteral("holds a control character");
+    QTest::newRow("a C1 control character in a name")
+        << head + devices + file(R"(A\u0085.xml)") << QString()
+        << QStringLiteral("holds a control character");
+    QTest::newRow("DEL in a name") << head + devices + file(R"(A\u007f.xml)") << QString()
+                                   << QStringLiteral("holds a control character");
+    QTest::newRow("a name in Cyrillic holding a slash, quoted as it reads")
+        << head + R"("folders":[{"path":"resources","device":"1","inode":"2"}],)"
+               + file("devices/Кам.xml")
+        << QString() << QStringLiteral("devices/Кам.xml is not a file name");
+    QTest::newRow("a C1 control character in a Cyrillic name, quoted as it reads")
+        << head + devices + file(R"(Кам\u009bера.xml)") << QString()
+        << QStringLiteral("the name Кам\\");
+    QTest::newRow("a name up the tree") << head + devices + file("..") << QString()
+                                        << QStringLiteral("is not a file name");
+    QTest::newRow("a file named twice")
+        << QByteArray(head + devices + R"("files":[{"folder":0,"name":"A.xml"},)"
+                                       R"({"folder":0,"name":"A.xml"}]})")
+        << QString() << QStringLiteral("it names resources/devices/A.xml twice");
+    QTest::newRow("a folder the journal does not list")
+        << QByteArray(head + devices + R"("files":[{"folder":1,"name":"A.xml"}]})") << QString()
+        << QStringLiteral("is not a file name");
+    QTest::newRow("a folder named without its identity")
+        << QByteArray(head + R"("folders":[{"path":"resources/devices"}],)" + file("A.xml"))
+        << QString() << QStringLiteral("resources/devices is not a folder the load makes");
+    QTest::newRow("a folder identity that is no number")
+        << QByteArray(head + R"("folders":[{"path":"resources/devices","device":"-1",)"
+                             R"("inode":"2"}],)" + file("A.xml"))
+        << QString() << QStringLiteral("a malformed entry in folders");
+    QTest::newRow("an empty operator folder")
+        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345","folders":)"
+                      R"([{"path":"resources","device":"1","inode":"2"},)"
+                      R"({"path":"resources/extra","made":true}]})")
+        << QString() << QStringLiteral("resources/extra is not a folder the load makes");
+    QTest::newRow("a folder made below none listed")
+        << QByteArray(R"({"version":2,"phase":"prepared","token":"tok12345","folders":[)"
+                      R"({"path":"resources/devices","made":true}],)"
+                      R"("files":[{"folder":0,"name":"A.xml"}]})")
+        << QString() << QStringLiteral("resources/devices is not a folder the load makes");
+    QTest::newRow("a folder of the load's own naming")
+        << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345","folders":[)"
+                      R"({"path":".profile-tok12345","device":"1","inode":"2"}],)"
+                      R"("files":[{"folder":0,"name":"0"}]})")
+        << QString() << QStringLiteral("is not a file the load may write");
+}
+
+// A journal's text is taken, or refused with the reason, by what it says alone.
+void TestProfileJournal::judgement()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(QString, base);
+    QFETCH(QString, why);
+    ProfileJournal read;
+    const QString said = read.fromText(journal, base, profileFiles());
+    if (why.isEmpty())
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    else
+        QVERIFY2(said.contains(why), qPrintable(said));
+}
+
+// What a load writes it reads back the same, names in any script included.
+void TestProfileJournal::textBothWays()
+{
+    ProfileJournal written;
+    written.phase = ProfileJournal::RollingBack;
+    written.token = ProfileJournal::randomToken();
+    written.folders.push_back({QByteArray("resources"), false, true, {2049, 12}});
+    written.folders.push_back({QByteArray("resources/devices"), true, true, {2049, 99}});
+    written.entries.append({1, QStringLiteral("Камера.xml").toUtf8(), false});
+    written.entries.append({1, QByteArray("A.xml"), true});
+    QVERIFY2(written.fault(QString(), profileFiles()).isEmpty(),
+             qPrintable(written.fault(QString(), profileFiles())));
+    const QByteArray text = written.toText();
+
+    ProfileJournal read;
+    QCOMPARE(read.fromText(text, QString(), profileFiles()), QString());
+    QCOMPARE(read.toText(), text);
+    QCOMPARE(read.phase, written.phase);
+    QCOMPARE(read.token, written.token);
+    QCOMPARE(int(read.folders.size()), 2);
+    QVERIFY(read.folders.at(1).made && read.folders.at(1).id.inode == 99);
+    QCOMPARE(read.entries.size(), 2);
+    QCOMPARE(read.entries.at(0).name, QStringLiteral("Камера.xml").toUtf8());
+    QVERIFY(read.entries.at(1).old);
+}
+
 void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
 {
     QTest::addColumn<QByteArray>("journal");
@@ -176,24 +342,11 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
     QTest::addColumn<QString>("why");
     const QByteArray devices = R"("folders":[{"path":"resources/devices",ID(resources/devices)}],)";
 
-    QTest::newRow("not an object") << QByteArray("[]") << QStringList() << QStringList()
-                                   << QStringLiteral("it is not a JSON object");
     QTest::newRow("a journal of the older form")
         << QByteArray(R"({"phase":"rolling back","scratch":".profile-k","folders":[],"files":)"
                       R"([["resources/devices/A.xml","resources/devices/.profile-k-0",""]]})")
         << QStringList{QStringLiteral("resources/devices/.profile-k-0=new A")} << QStringList()
-        << QStringLiteral("a journal of a form this version does not read");
-    QTest::newRow("a key named twice")
-        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)" + devices
-                      + R"("files":[{"folder":0,"name":"A.xml"}],)"
-                        R"("files":[{"folder":0,"name":"B.xml"}]})")
-        << QStringList() << QStringList() << QStringLiteral("an object names a key twice");
-    QTest::newRow("rolling back an operator file")
-        << QByteArray(R"({"version":2,"phase":"rolling back","token":"tok12345",)"
-                      R"("folders":[{"path":"resources",ID(resources)}],)"
-                      R"("files":[{"folder":0,"name":"config.xml"}]})")
-        << QStringList() << QStringList()
-        << QStringLiteral("resources/config.xml is not a file the load may write");
+        << QStringLiteral("a journal of an earlier form, which this version does not read");
     QTest::newRow("a zero character cuts a name short of the operator's file")
         << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)" + devices
                       + R"("files":[{"folder":0,"name":"notes\u0000.xml"}]})")
@@ -206,10 +359,6 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
                         R"({"folder":0,"name":"a\u0000y.xml"}]})")
         << QStringList{QStringLiteral("resources/devices/a=operator a")} << QStringList()
         << QStringLiteral("holds a control character");
-    QTest::newRow("a line feed in a folder")
-        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345",)"
-                      R"("folders":[{"path":"resources/devices\nx","made":true}]})")
-        << QStringList() << QStringList() << QStringLiteral("holds a control character");
     QTest::newRow("staged: the new file is a link to an outside file")
         << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)" + devices
                       + R"("files":[{"folder":0,"name":"A.xml","old":true}]})")
@@ -230,23 +379,18 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused_data()
                       + R"("files":[{"folder":0,"name":"victim.xml"}]})")
         << QStringList() << QStringList{QStringLiteral("resources/devices=")}
         << QStringLiteral("resources/devices is no longer the folder the load worked in");
-    QTest::newRow("a folder named without its identity")
-        << QByteArray(R"({"version":2,"phase":"staged","token":"tok12345",)"
-                      R"("folders":[{"path":"resources/devices"}],)"
-                      R"("files":[{"folder":0,"name":"A.xml","old":true}]})")
-        << QStringList() << QStringList()
-        << QStringLiteral("resources/devices is not a folder the load makes");
     QTest::newRow("an empty outside folder through a link")
         << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345","folders":)"
                       R"([{"path":"lnk","made":true},{"path":"lnk/empty","made":true}]})")
         << QStringList() << QStringList{QStringLiteral("lnk=")}
         << QStringLiteral("lnk is not a folder the load makes");
-    QTest::newRow("an empty operator folder")
-        << QByteArray(R"({"version":2,"phase":"reading","token":"tok12345","folders":)"
-                      R"([{"path":"resources",ID(resources)},)"
-                      R"({"path":"resources/extra","made":true}]})")
-        << QStringList() << QStringList()
-        << QStringLiteral("resources/extra is not a folder the load makes");
+    QTest::newRow("a link at the journal's name to a journal outside")
+        << QByteArray("{}")
+        << QStringList{QStringLiteral("../outside/journal.txt=")
+                           + QLatin1String(R"({"version":2,"phase":"reading","token":"tok12345"})"),
+                       kScratch + QStringLiteral("/0=new B")}
+        << QStringList{kJournal + QStringLiteral("=journal.txt")}
+        << QStringLiteral("it is a link");
 }
 
 // A journal that names anything a load cannot have made: nothing changes anywhere, the journal
@@ -274,7 +418,8 @@ void TestProfileJournal::journalNamingOtherFilesIsRefused()
     QCOMPARE(entriesBelow(m_dir->path()), before);
     QCOMPARE(capture.size(), 1);
     const QString said = capture.texts(QtCriticalMsg).value(0);
-    QVERIFY2(said.contains(QDir::cleanPath(work(kJournal))) && said.contains(why),
+    QVERIFY2(said.contains(QDir::cleanPath(work(kJournal))) && said.contains(why)
+                 && said.contains(QStringLiteral("check the files it names, then remove it")),
              qPrintable(capture.tagged().join(QLatin1Char('\n'))));
 }
 
@@ -488,6 +633,319 @@ void TestProfileJournal::aFailedRecoveryIsKeptUntilItSucceeds()
                           QStringLiteral("resources/extra/"),
                           QStringLiteral("resources/maps/"),
                           QStringLiteral("resources/maps/map.xml=old map")}));
+}
+
+// A load killed once it had written every new file, then moved in the map but not yet A.xml:
+// at the start a folder stands where A.xml goes. The recovery cannot finish, says so and keeps
+// the journal and both files from before; once the folder is gone it finishes.
+void TestProfileJournal::aStagedRecoveryThatCannotMoveKeepsTheFilesFromBefore()
+{
+    QVERIFY(writeFile(work("resources/maps/map.xml"), "new map"));
+    QVERIFY(writeFile(work("resources/maps/") + kOld0, "old map"));
+    QVERIFY(QFile::rename(work("resources/devices/A.xml"),
+                          work("resources/devices/.profile-old-tok12345-1")));
+    QVERIFY(writeFile(work("resources/devices/.profile-tok12345-1"), "new A"));
+    QVERIFY(writeFile(work("resources/devices/A.xml/in the way"), "operator"));
+    QVERIFY(writeFile(
+        work(kJournal),
+        withIds(R"({"version":2,"phase":"staged","token":"tok12345","folders":[)"
+                R"({"path":"resources/maps",ID(resources/maps)},)"
+                R"({"path":"resources/devices",ID(resources/devices)}],)"
+                R"("files":[{"folder":0,"name":"map.xml","old":true},)"
+                R"({"folder":1,"name":"A.xml","old":true}]})",
+                work())));
+    {
+        QtMessages capture;
+        recover(work());
+        QCOMPARE(capture.countContaining(QtWarningMsg, QStringLiteral("could not be finished")),
+                 1);
+    }
+    QVERIFY(QFileInfo::exists(work(kJournal)));
+    QCOMPARE(readFile(work("resources/maps/") + kOld0), QByteArray("old map"));
+    QCOMPARE(readFile(work("resources/devices/.profile-old-tok12345-1")), QByteArray("old A"));
+
+    QVERIFY(QDir(work("resources/devices/A.xml")).removeRecursively());
+    QtMessages capture;
+    recover(work());
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("Profile load interrupted: finished")),
+             1);
+    QCOMPARE(entriesBelow(work()),
+             QStringList({QStringLiteral("resources/"),
+                          QStringLiteral("resources/config.xml=operator config"),
+                          QStringLiteral("resources/devices/"),
+                          QStringLiteral("resources/devices/A.xml=new A"),
+                          QStringLiteral("resources/extra/"),
+                          QStringLiteral("resources/maps/"),
+                          QStringLiteral("resources/maps/map.xml=new map")}));
+}
+
+void TestProfileJournal::aJournalThatIsNoPlainFileIsRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a named pipe") << QStringLiteral("pipe")
+                                  << QStringLiteral("not a regular file");
+    QTest::newRow("a link to an endless device") << QStringLiteral("zero")
+                                                 << QStringLiteral("it is a link");
+    QTest::newRow("a folder") << QStringLiteral("folder")
+                              << QStringLiteral("not a regular file");
+}
+
+// What stands at the journal's name and is no plain file is not read: the start and a load
+// each say at once, in one line, that the journal is refused and why, and go on.
+void TestProfileJournal::aJournalThatIsNoPlainFileIsRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, why);
+    const QByteArray journal = QFile::encodeName(work(kJournal));
+    if (kind == QLatin1String("pipe"))
+        QCOMPARE(::mkfifo(journal.constData(), 0600), 0);
+    else if (kind == QLatin1String("zero"))
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), work(kJournal)));
+    else
+        QVERIFY(QDir().mkpath(work(kJournal)));
+    QVERIFY(makeProfile(m_dir->filePath(QStringLiteral("p.tar"))));
+    // (Only what can be read: the pipe would hold the reading.)
+    const QStringList before = entriesBelow(work("resources"));
+    struct stat journalBefore;
+    QCOMPARE(::lstat(journal.constData(), &journalBefore), 0);
+
+    QtMessages capture;
+    QElapsedTimer took;
+    took.start();
+    recover(work());
+    QCOMPARE(capture.size(), 1);
+    QVERIFY(!load(m_dir->filePath(QStringLiteral("p.tar")), work()));
+    QVERIFY2(took.elapsed() < 5000, qPrintable(QString::number(took.elapsed())));
+    QCOMPARE(capture.countContaining(QtCriticalMsg,
+                                     QStringLiteral("its journal %1 is refused (%2)")
+                                         .arg(QDir::cleanPath(work(kJournal)), why)),
+             2);
+    QCOMPARE(entriesBelow(work("resources")), before);
+    struct stat journalAfter;
+    QCOMPARE(::lstat(journal.constData(), &journalAfter), 0);
+    QCOMPARE(journalAfter.st_ino, journalBefore.st_ino);
+    QCOMPARE(journalAfter.st_mode, journalBefore.st_mode);
+}
+
+void TestProfileJournal::aLockLeftWithoutAName_data()
+{
+    QTest::addColumn<int>("age");
+    QTest::addColumn<bool>("takenOver");
+    QTest::newRow("made a minute ago") << 60 << true;
+    QTest::newRow("made a moment ago") << 0 << false;
+}
+
+// A process stopped between making the lock and writing its name in it leaves an empty lock.
+// Once it is older than a holder takes to write its name, the start takes it over and deals
+// with the load left behind; a newer one may be another load's in the making: it is named,
+// and nothing changes.
+void TestProfileJournal::aLockLeftWithoutAName()
+{
+    QFETCH(int, age);
+    QFETCH(bool, takenOver);
+    QVERIFY(writeFile(work(kJournal), withIds(kPreparedJournal, work())));
+    QVERIFY(writeFile(work("resources/devices/") + kFresh0, "new B"));
+    QVERIFY(writeFile(work(kScratch + QStringLiteral("/0")), "new B"));
+    QVERIFY(writeFile(work(kLock), QByteArray()));
+    {
+        QFile lock(work(kLock));
+        QVERIFY(lock.open(QIODevice::ReadWrite));
+        QVERIFY(lock.setFileTime(QDateTime::currentDateTime().addSecs(-age),
+                                 QFileDevice::FileModificationTime));
+    }
+    const QStringList before = entriesBelow(work());
+
+    QtMessages capture;
+    recover(work());
+    if (takenOver) {
+        QCOMPARE(capture.countContaining(QtWarningMsg,
+                                         QStringLiteral("Profile load interrupted: rolled back")),
+                 1);
+        QCOMPARE(capture.size(), 1);
+        QVERIFY(!QFileInfo::exists(work(kJournal)));
+        QVERIFY(!QFileInfo::exists(work(kLock)));
+        QVERIFY(!QFileInfo::exists(work("resources/devices/") + kFresh0));
+        return;
+    }
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("its lock %1 names no process yet")
+                                         .arg(QDir::cleanPath(work(kLock)))),
+             1);
+    QCOMPARE(capture.size(), 1);
+    QCOMPARE(entriesBelow(work()), before);
+}
+
+// What a process stopped inside Qt's own steps leaves of the load's files (the temporary of a
+// journal being saved, the guard of a lock's removal) goes once the lock is held; nothing
+// else goes, not even a name of the same pattern that is a folder or a link, or one a letter
+// longer or shorter.
+void TestProfileJournal::leftoversOfTheLoadsOwnStepsGo()
+{
+    QVERIFY(writeFile(work(kJournal), withIds(kPreparedJournal, work())));
+    QVERIFY(writeFile(work(kJournal + QStringLiteral(".a1B2c3")), "{\"version\":2"));
+    QVERIFY(writeFile(work(kLock + QStringLiteral(".rmlock")), "4242\nx\nhost\n"));
+    {
+        QFile rmlock(work(kLock + QStringLiteral(".rmlock")));
+        QVERIFY(rmlock.open(QIODevice::ReadWrite));
+        QVERIFY(rmlock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                                   QFileDevice::FileModificationTime));
+    }
+    const QStringList kept{kJournal + QStringLiteral(".a1B2c"),
+                           kJournal + QStringLiteral(".a1B2c3d"),
+                           kJournal + QStringLiteral(".a1B-c3")};
+    for (const QString &name : kept)
+        QVERIFY(writeFile(work(name), "operator"));
+    QVERIFY(QDir().mkpath(work(kJournal + QStringLiteral(".Folder"))));
+    QVERIFY(QFile::link(outside("victim.xml"), work(kJournal + QStringLiteral(".LinkTo"))));
+
+    QtMessages capture;
+    recover(work());
+    QCOMPARE(capture.countContaining(QtWarningMsg,
+                                     QStringLiteral("Profile load interrupted: rolled back")),
+             1);
+    QStringList left = QDir(work()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                              | QDir::NoDotAndDotDot);
+    left.sort();
+    QStringList expected = kept;
+    expected << kJournal + QStringLiteral(".Folder") << kJournal + QStringLiteral(".LinkTo")
+             << QStringLiteral("resources");
+    expected.sort();
+    QCOMPARE(left, expected);
+    QCOMPARE(readFile(outside("victim.xml")), QByteArray("outside file"));
+}
+
+// The scratch folder is the load's alone, whatever the umask, and a copy goes into it only as
+// a new file: a link planted there under the copy's name is neither followed nor replaced.
+void TestProfileJournal::theScratchFolderIsTheLoadsOwn()
+{
+    const mode_t umaskBefore = ::umask(0);
+    const auto restore = qScopeGuard([&] { ::umask(umaskBefore); });
+    FileReplace replace(work(), profileFiles());
+    QString why;
+    QVERIFY2(replace.begin(&why), qPrintable(why));
+    struct stat st;
+    QCOMPARE(::lstat(QFile::encodeName(replace.scratchPath()).constData(), &st), 0);
+    QVERIFY(S_ISDIR(st.st_mode));
+    QCOMPARE(st.st_mode & 07777, mode_t(0700));
+
+    QVERIFY(QFile::link(outside("victim.xml"), replace.scratchPath() + QStringLiteral("/0")));
+    QFile file;
+    QVERIFY(!replace.createScratchFile(QStringLiteral("0"), file, &why));
+    QVERIFY(!file.isOpen());
+    QCOMPARE(readFile(outside("victim.xml")), QByteArray("outside file"));
+
+    QVERIFY(replace.createScratchFile(QStringLiteral("1"), file, &why));
+    QCOMPARE(file.write("new B"), qint64(5));
+    file.close();
+    QCOMPARE(::lstat(QFile::encodeName(replace.scratchPath() + QStringLiteral("/1")).constData(),
+                     &st),
+             0);
+    QCOMPARE(st.st_mode & 07777, mode_t(0600));
+}
+
+void TestProfileJournal::theWriteAheadOrder_data()
+{
+    // The move the test fails (0: none): the moves are the map aside and in, A.xml aside and
+    // in, B.xml in, C.xml (in a folder the load makes) in.
+    QTest::addColumn<int>("failAt");
+    QTest::newRow("a load") << 0;
+    QTest::newRow("a load taken back at its fourth move") << 4;
+}
+
+// No power cut can be pulled here; what can be seen is the order in which a load makes its
+// steps last: every new file's content and its name in its folder on the disk before the
+// journal says staged, that journal on the disk before the first move, a switch to taking
+// back before the first move back, and every folder a file went into or out of on the disk
+// before the journal goes.
+void TestProfileJournal::theWriteAheadOrder()
+{
+    QFETCH(int, failAt);
+    const QStringList names{QStringLiteral("resources/maps/map.xml"),
+                            QStringLiteral("resources/devices/A.xml"),
+                            QStringLiteral("resources/devices/B.xml"),
+                            QStringLiteral("resources/made/C.xml")};
+    QStringList steps;
+    int moves = 0;
+    {
+        FileReplace replace(work(), {QRegularExpression(QStringLiteral("\\Aresources/.*\\z"))});
+        replace.setTrace([&](const QString &step) { steps << step; });
+        replace.setGate([&](const QString &, const QString &, QString *why) {
+            if (++moves != failAt)
+                return true;
+            *why = QStringLiteral("refused by the test");
+            return false;
+        });
+        QString why;
+        QVERIFY2(replace.begin(&why), qPrintable(why));
+        for (int i = 0; i < names.size(); ++i) {
+            QFile file;
+            QVERIFY2(replace.createScratchFile(QString::number(i), file, &why), qPrintable(why));
+            QVERIFY(file.write("new " + names.at(i).toUtf8()) > 0);
+            file.close();
+            replace.add(names.at(i), replace.scratchPath() + QLatin1Char('/') + QString::number(i));
+        }
+        QtMessages capture;
+        QCOMPARE(replace.commit(), failAt == 0);
+    }
+    const QString all = steps.join(QLatin1Char('\n'));
+    auto first = [&](const QString &start, int from = 0) {
+        for (int i = from; i < steps.size(); ++i) {
+            if (steps.at(i).startsWith(start))
+                return i;
+        }
+        return -1;
+    };
+    auto last = [&](const QString &start) {
+        for (int i = steps.size() - 1; i >= 0; --i) {
+            if (steps.at(i).startsWith(start))
+                return i;
+        }
+        return -1;
+    };
+    // Each folder's sync after `from` and before `to`.
+    auto foldersSynced = [&](int from, int to) {
+        for (const QString &folder : {QStringLiteral("resources/maps"),
+                                      QStringLiteral("resources/devices"),
+                                      QStringLiteral("resources/made")}) {
+            bool synced = false;
+            for (int i = from + 1; i < to; ++i) {
+                synced = synced
+                         || (steps.at(i).startsWith(QLatin1String("sync folder "))
+                             && steps.at(i).endsWith(folder));
+            }
+            if (!synced)
+                return false;
+        }
+        return true;
+    };
+    const int staged = steps.indexOf(QStringLiteral("journal staged"));
+    const int firstMove = first(QStringLiteral("move "));
+    const int lastMove = last(QStringLiteral("move "));
+    const int removed = steps.indexOf(QStringLiteral("journal removed"));
+    QVERIFY2(staged > 0 && firstMove > staged && removed > lastMove, qPrintable(all));
+    // The new files' contents: "sync <file>", a folder's "sync folder <folder>".
+    int newFiles = 0;
+    int lastNewFile = -1;
+    for (int i = 0; i < staged; ++i) {
+        if (steps.at(i).startsWith(QLatin1String("sync "))
+            && !steps.at(i).startsWith(QLatin1String("sync folder "))) {
+            ++newFiles;
+            lastNewFile = i;
+        }
+    }
+    QVERIFY2(newFiles == names.size(), qPrintable(all));
+    QVERIFY2(foldersSynced(lastNewFile, staged), qPrintable(all));
+    QVERIFY2(foldersSynced(lastMove, removed), qPrintable(all));
+    if (failAt > 0) {
+        const int takingBack = steps.indexOf(QStringLiteral("journal rolling back"));
+        QVERIFY2(takingBack > firstMove && first(QStringLiteral("move "), takingBack) > takingBack,
+                 qPrintable(all));
+        QCOMPARE(readFile(work("resources/maps/map.xml")), QByteArray("old map"));
+    } else {
+        QCOMPARE(readFile(work("resources/made/C.xml")), QByteArray("new resources/made/C.xml"));
+    }
 }
 
 int main(int argc, char **argv)
