@@ -2363,10 +2363,6 @@ Do you want to save changes?
         <translation>не обычный файл</translation>
     </message>
     <message>
-        <source>larger than %1 bytes</source>
-        <translation>больше %1 байт</translation>
-    </message>
-    <message>
         <location line="+5"/>
         <source>not part of a device profile</source>
         <translation>не входит в профиль устройств</translation>
