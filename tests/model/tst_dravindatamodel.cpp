@@ -335,7 +335,8 @@ void TestDravinDataModel::fileErrors_data()
     QTest::newRow("missing") << "nothere.xml" << QByteArray() << -20
                              << "File nothere.xml does not exist.\n" << QStringList();
     QTest::newRow("directory") << "adir.xml" << QByteArray() << -20
-                               << "Failed to open file adir.xml.\n" << QStringList();
+                               << "Failed to open file adir.xml. Not a regular file.\n"
+                               << QStringList();
     QTest::newRow("empty file") << "empty.xml" << QByteArray("") << -30
                                 << "Error: Premature end of document. in file empty.xml at line 1, "
                                    "column 0.\n"
