@@ -8,6 +8,7 @@
 #include "log/dravinlog.h"
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/regularfile.h"
 #include "tables/dravinhistorydock.h"
 #include "tables/dravintablemodel.h"
 #include "transport/ax25_connector.h"
@@ -34,18 +35,20 @@ bool sameFile(const QString &a, const QString &b)
     return !canonicalA.isEmpty() && canonicalA == QFileInfo(b).canonicalFilePath();
 }
 
-// Opens the reception log at `path` for the operation named `operation` (the caption of its
-// file dialog). A file that does not open is said in a box; a file that opens but is of
-// neither kind is said in a warning. Either gives Kind::Unknown, and `opened` tells which.
-receptionlog::Kind openReceptionLog(QFile &file, const QString &operation, MainWindow *window,
-                                    bool &opened)
+// Opens the reception log at `path` into `file` for the operation named `operation` (the
+// caption of its file dialog). A file that does not open is said in a box; a file that opens
+// but is of neither kind is said in a warning. Either gives Kind::Unknown, and `opened` tells
+// which.
+receptionlog::Kind openReceptionLog(QFile &file, const QString &path, const QString &operation,
+                                    MainWindow *window, bool &opened)
 {
-    const QString path = file.fileName();
-    opened = file.open(QIODevice::ReadOnly);
+    // A regular file only: a named pipe or a device would hold the window or never end. The
+    // log is read frame by frame.
+    QString why;
+    opened = openRegularFile(file, path, kUnboundedFile, &why) == RegularOpen::Opened;
     if (!opened) {
         showNoticeBox(window, QMessageBox::Warning, MainWindow::tr("Error"),
-                      MainWindow::tr("Failed to open %1\n%2")
-                          .arg(quotedText(path), file.errorString()),
+                      MainWindow::tr("Failed to open %1\n%2").arg(quotedText(path), why),
                       window->isHeadless());
         return receptionlog::Kind::Unknown;
     }
@@ -98,10 +101,9 @@ bool MainWindow::saveLogTo(const QString &path)
             return false;
         }
     }
-    if (!flushAll(file) || !file.commit()) {
-        qWarning().noquote()
-            << tr("Failed to save log: %1 (%2)")
-                   .arg(quotedText(path), writeFailureReason(file));
+    QString why;
+    if (!commitSaveFile(file, &why)) {
+        qWarning().noquote() << tr("Failed to save log: %1 (%2)").arg(quotedText(path), why);
         return false;
     }
     return true;
@@ -123,9 +125,9 @@ int MainWindow::openLogFrom(const QString &path)
                       tr("You are trying to open log file from current session!"), m_headless);
         return -1;
     }
-    QFile file(path);
+    QFile file;
     bool opened = false;
-    const receptionlog::Kind kind = openReceptionLog(file, tr("Open log"), this, opened);
+    const receptionlog::Kind kind = openReceptionLog(file, path, tr("Open log"), this, opened);
     if (kind == receptionlog::Kind::Unknown)
         return opened ? 0 : -1;
     DravinHistoryDockWidget *history = historyDock();
@@ -199,10 +201,10 @@ int MainWindow::submitLogFrom(const QString &path)
                       m_headless);
         return -1;
     }
-    QFile file(path);
+    QFile file;
     bool opened = false;
     const receptionlog::Kind kind =
-        openReceptionLog(file, tr("Submit telemetry from log"), this, opened);
+        openReceptionLog(file, path, tr("Submit telemetry from log"), this, opened);
     if (kind == receptionlog::Kind::Unknown)
         return opened ? 0 : -1;
 

@@ -11,6 +11,8 @@
 #include "model/dravinpacketrecord.h"
 #include "model/dravintablerecord.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/treeitem.h"
 #include "model/treemodel.h"
 #include "model/treeproxymodel.h"
@@ -19,7 +21,6 @@
 #include <QComboBox>
 #include <QDebug>
 #include <QDialog>
-#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -212,14 +213,17 @@ void DravinFWManager::slotHandleFileDialog()
 
 bool DravinFWManager::m_showSizeAndCrc(const QString &name)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name));
+    // A regular file no larger than a transfer takes: a named pipe or a device would hold the
+    // dialog or never end.
+    QByteArray data;
+    QString why;
+    if (readRegularFile(name, FwTransferEngine::kMaxFirmwareBytes, &data, &why)
+        != RegularOpen::Opened) {
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name))
+                                     + QLatin1Char('.') + reasonSentence(why);
         return false;
     }
-    m_pFwSizeEdit->setText(QString::number(file.size()));
-    const QByteArray data = file.readAll();
-    file.close();
+    m_pFwSizeEdit->setText(QString::number(data.size()));
     m_pFwCrcEdit->setText(QString::asprintf("0x%08x", FwTransferEngine::calcCrc32(data)));
     return true;
 }

@@ -8,7 +8,10 @@
 #include "firmware/fwtransferengine.h"
 
 #include "model/dravintablerecord.h"
+#include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/treeitem.h"
 
 #include <QCoreApplication>
@@ -131,28 +134,37 @@ void FwTransferEngine::m_abortAction(const QString &why)
 
 bool FwTransferEngine::m_openFirmware(QFile &file)
 {
-    file.setFileName(m_settings.filePath);
-    if (file.open(QIODevice::ReadOnly))
+    // A regular file within the bound only: a named pipe or a device would hold the window or
+    // never end.
+    QString why;
+    if (openRegularFile(file, m_settings.filePath, kMaxFirmwareBytes, &why)
+        == RegularOpen::Opened)
         return true;
+    m_firmwareUnreadable(why);
+    return false;
+}
+
+void FwTransferEngine::m_firmwareUnreadable(const QString &why)
+{
     const QString text = QCoreApplication::translate("DravinFWManager", "Can't open file %1")
-                             .arg(quotedText(m_settings.filePath));
+                             .arg(quotedText(m_settings.filePath))
+                         + QLatin1Char('.') + reasonSentence(why);
     qCritical().noquote() << text;
     m_setStatus(text);
-    return false;
 }
 
 bool FwTransferEngine::m_readFirmwareForBlocks(QByteArray &data)
 {
     if (m_settings.filePath.isEmpty())
         return false;
-    QFile file;
-    if (!m_openFirmware(file)) {
+    QString why;
+    if (readRegularFile(m_settings.filePath, kMaxFirmwareBytes, &data, &why)
+        != RegularOpen::Opened) {
+        m_firmwareUnreadable(why);
         m_abortAction(m_status);
         return false;
     }
     m_pending.clear();
-    data = file.readAll();
-    file.close();
     return true;
 }
 
@@ -238,8 +250,8 @@ void FwTransferEngine::sendFileDirectly()
 
         QSaveFile blockFile(name);
         bool written = blockFile.open(QIODevice::WriteOnly);
-        written = written && blockFile.write(data.constData() + offset, length) == qint64(length);
-        written = written && blockFile.flush() && blockFile.commit();
+        written = written && writeAll(blockFile, data.constData() + offset, qint64(length));
+        written = written && commitSaveFile(blockFile);
         if (!written) {
             blockFile.cancelWriting();
             const QString text =

@@ -46,6 +46,9 @@ public:
     static constexpr int kFixedBlockSize = 64;
     // Resend period of the boot-loader entry and the firmware update.
     static constexpr quint32 kCommandIntervalMs = 5000;
+    // The largest firmware file taken: the whole file is held in memory and cut into its
+    // blocks' records before the first goes out. Far more than the flash of a unit.
+    static constexpr qint64 kMaxFirmwareBytes = 16 * 1024 * 1024;
 
     // Records are resolved against `tree`, which must outlive the engine.
     explicit FwTransferEngine(TreeModel *tree, QObject *parent = nullptr);
@@ -123,6 +126,8 @@ private:
     // Opens the firmware file for reading; false (reported, also on the status line) when it
     // cannot be opened.
     bool m_openFirmware(QFile &file);
+    // Reports, also on the status line, that the firmware file cannot be opened and `why`.
+    void m_firmwareUnreadable(const QString &why);
     // Ends the action that failed: nothing pending, nothing sent any more, block files
     // removed, `why` on the status line, finished.
     void m_abortAction(const QString &why);

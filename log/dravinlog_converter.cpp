@@ -2,6 +2,8 @@
 
 #include "log/dravinlog.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -21,12 +23,16 @@ QList<QByteArray> splitLine(QByteArray line)
     return line.split(';');
 }
 
-bool openForReading(QFile &file)
+// Opens the regular log at `path`: a regular file only (a named pipe or a device there would
+// hold the conversion or never end), read line by line.
+bool openForReading(QFile &file, const QString &path)
 {
-    if (file.open(QIODevice::ReadOnly | QIODevice::Text))
+    QString why;
+    if (openRegularFile(file, path, kUnboundedFile, &why, QIODevice::Text)
+        == RegularOpen::Opened)
         return true;
     qCritical().noquote() << QStringLiteral("DravinLog: Can't open log file on reading: ")
-                                 + quotedText(file.fileName());
+                                 + quotedText(path) + QLatin1Char('.') + reasonSentence(why);
     return false;
 }
 
@@ -88,8 +94,8 @@ QMultiMap<QString, QString> DravinLog::buildMsgIdsTree()
     // The file is read as far as it was logged.
     m_flushLogs();
     QMultiMap<QString, QString> pairs;
-    QFile file(regularLogPath);
-    if (!openForReading(file))
+    QFile file;
+    if (!openForReading(file, regularLogPath))
         return pairs;
     skipLines(file, convertedLines);
     while (!file.atEnd()) {
@@ -121,8 +127,8 @@ void DravinLog::startLogsConverter()
     const QMultiMap<QString, QString> pairs = buildMsgIdsTree();
     const uint taken = convertedLines - before;
 
-    QFile file(regularLogPath);
-    if (!pairs.isEmpty() && openForReading(file)) {
+    QFile file;
+    if (!pairs.isEmpty() && openForReading(file, regularLogPath)) {
         skipLines(file, before);
         // Each line taken by this conversion is written once, under the pair of its device
         // address and message id.

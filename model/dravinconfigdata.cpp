@@ -1,4 +1,8 @@
 #include "model/dravinconfigdata.h"
+#include "model/filebounds.h"
+#include "model/filewrite.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/textnumbers.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
@@ -7,7 +11,6 @@
 #include <QDateTime>
 #include <QDebug>
 #include <QDialog>
-#include <QFile>
 #include <QSaveFile>
 #include <QTableWidget>
 #include <QTextStream>
@@ -57,17 +60,23 @@ int DravinConfigData::fromXMLFile(const QString &path)
         out << "Usage: xmlstreamlint <path to XML file>\n";
         return -10;
     }
-    QFile file(path);
-    if (!file.exists()) {
+    // Read whole, and only when it is a regular file: a named pipe or a device at the path
+    // would hold the start for good.
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(path, kMaxXmlFileBytes, &bytes, &why)) {
+    case RegularOpen::Opened:
+        break;
+    case RegularOpen::Missing:
         out << QStringLiteral("File %1 does not exist.\n").arg(quotedText(path));
         return -20;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        out << QStringLiteral("Failed to open file %1.\n").arg(quotedText(path));
+    default:
+        out << QStringLiteral("Failed to open file %1.%2\n")
+                   .arg(quotedText(path), reasonSentence(why));
         return -20;
     }
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     // A value is the token right after its start tag: a comment there leaves the value empty.
     XmlTokenReader reader(xml, XmlTokenReader::NextToken);
     ConfigTexts texts;
@@ -101,7 +110,7 @@ int DravinConfigData::fromXMLFile(const QString &path)
 
     if (xml.hasError()) {
         out << QStringLiteral("Error: %1 in file %2 at line %3, column %4.\n")
-                   .arg(xml.errorString(), path)
+                   .arg(xml.errorString(), quotedText(path))
                    .arg(xml.lineNumber())
                    .arg(xml.columnNumber());
         return -30;
@@ -205,9 +214,7 @@ void DravinConfigData::saveToFile(const QString &path)
         }
         xml.writeEndElement();
         xml.writeEndDocument();
-        // The file buffers small writes: a failed write shows only when the buffer is
-        // flushed, which commit() alone does not report.
-        if (!xml.hasError() && file.flush() && file.commit())
+        if (!xml.hasError() && commitSaveFile(file))
             return;
     }
     qCritical() << QStringLiteral("Can't create file %1").arg(quotedText(path));

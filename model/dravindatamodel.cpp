@@ -1,12 +1,13 @@
 #include "model/dravindatamodel.h"
+#include "model/filebounds.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
 
@@ -428,21 +429,28 @@ int DravinDataModel::fromXMLFile(QString *path)
         writeStdout(QStringLiteral("Usage: xmlstreamlint <path to XML file>\n"));
         return -10;
     }
-    if (!QFileInfo::exists(*path)) {
+    // Read whole, and only when it is a regular file: a named pipe or a device at the path
+    // would hold the start for good.
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(*path, kMaxXmlFileBytes, &bytes, &why)) {
+    case RegularOpen::Opened:
+        break;
+    case RegularOpen::Missing:
         writeStdout(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
         return -20;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        writeStdout(QStringLiteral("Failed to open file %1.\n").arg(quotedText(*path)));
+    default:
+        writeStdout(QStringLiteral("Failed to open file %1.%2\n")
+                        .arg(quotedText(*path), reasonSentence(why)));
         return -20;
     }
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     DeviceFileReader reader(this, &xml);
     if (!reader.run()) {
         writeStdout(QStringLiteral("Error: %1 in file %2 at line %3, column %4.\n")
-                        .arg(xml.errorString(), *path, QString::number(xml.lineNumber()),
+                        .arg(xml.errorString(), quotedText(*path),
+                             QString::number(xml.lineNumber()),
                              QString::number(xml.columnNumber())));
         return -30;
     }

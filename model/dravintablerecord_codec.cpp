@@ -16,9 +16,10 @@
 
 #include "model/dravinfieldrecord.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -271,13 +272,14 @@ bool DravinTableRecord::composeDravinMessage()
             break;
         case DravinFieldRecord::FILE: {
             const QString name = value.toString();
-            QFile file(name);
+            // No more than the message's 16-bit length leaves room for: a regular file only,
+            // never a named pipe or a device, which would hold the compose or never end.
+            const qint64 room = 0xFFFF - qint64(quint16(header.DataLen));
             QByteArray content;
-            if (file.open(QIODevice::ReadOnly)) {
-                content = file.readAll();
-                file.close();
-            } else {
-                qCritical() << tr("Can't open file %1").arg(quotedText(name));
+            QString why;
+            if (readRegularFile(name, room, &content, &why) != RegularOpen::Opened) {
+                qCritical() << tr("Can't open file %1").arg(quotedText(name)) + QLatin1Char('.')
+                                   + reasonSentence(why);
             }
             writer.append(content, qint64(content.size()) * 8, false);
             message.length = quint16(header.DataLen + quint32(content.size()));

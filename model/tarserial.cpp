@@ -3,6 +3,7 @@
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
 #include "model/filereplace.h"
+#include "model/regularfile.h"
 #include "model/tarpax.h"
 
 #include <QDateTime>
@@ -183,16 +184,20 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
                             .arg(kMaxNameBytes));
         }
         const QString source = readFrom.value(path, path);
-        QFile file(source);
-        if (!file.open(QIODevice::ReadOnly)) {
-            return fail(QObject::tr("Failed to open resource file %1 (%2)")
-                            .arg(quotedText(source), file.errorString()));
-        }
-        const quint64 size = quint64(file.size());
-        if (size >= kOctal11Limit) {
+        // A regular file only: a named pipe or a device would hold the save or never end.
+        QFile file;
+        QString why;
+        const RegularOpen opened =
+            openRegularFile(file, source, qint64(kOctal11Limit - 1), &why);
+        if (opened == RegularOpen::TooLarge) {
             return fail(QObject::tr("Resource file %1 is too large for a device profile")
                             .arg(quotedText(source)));
         }
+        if (opened != RegularOpen::Opened) {
+            return fail(QObject::tr("Failed to open resource file %1 (%2)")
+                            .arg(quotedText(source), why));
+        }
+        const quint64 size = quint64(file.size());
         const quint32 mtime =
             quint32(QFileInfo(source).lastModified().toSecsSinceEpoch());
 
@@ -240,9 +245,9 @@ bool CTarSerializer::ToTar(QString &archivePath, QList<QString> &files,
         }
     }
 
-    if (!flushAll(archive) || !archive.commit()) {
-        warn(QObject::tr("Failed to write profile %1 (%2)")
-                 .arg(quotedText(archivePath), writeFailureReason(archive)));
+    QString why;
+    if (!commitSaveFile(archive, &why)) {
+        warn(QObject::tr("Failed to write profile %1 (%2)").arg(quotedText(archivePath), why));
         return false;
     }
     qInfo().noquote() << QObject::tr("Device profile saved successfully to %1")
@@ -258,11 +263,16 @@ bool CTarSerializer::FromTar(QString &archivePath, QString &targetDir,
     if (!prefix.isEmpty() && !prefix.endsWith(QLatin1Char('/')))
         prefix += QLatin1Char('/');
 
-    QFile archive(archivePath);
-    if (!archive.open(QIODevice::ReadOnly)) {
-        warn(QObject::tr("Failed to open device profile %1 (%2)")
-                 .arg(quotedText(archivePath), archive.errorString()));
-        return false;
+    // A regular file only: a named pipe or a device would hold the load or never end. Its
+    // members are bounded as they are read.
+    QFile archive;
+    {
+        QString why;
+        if (openRegularFile(archive, archivePath, kUnboundedFile, &why) != RegularOpen::Opened) {
+            warn(QObject::tr("Failed to open device profile %1 (%2)")
+                     .arg(quotedText(archivePath), why));
+            return false;
+        }
     }
 
     // One load at a time in a folder; what an earlier one killed half-way left is dealt with
@@ -480,7 +490,7 @@ bool CTarSerializer::readMembers(QIODevice &archive, const QString &archivePath,
         if (!reason.isEmpty()) {
             if (type != 'L') {
                 warn(QObject::tr("Skipped member %1 of device profile %2 (%3)")
-                         .arg(quotedText(memberName), archivePath, reason));
+                         .arg(quotedText(memberName), quotedText(archivePath), reason));
             }
             if (!skipBlocks(archive, blocks)) {
                 warn(cutShort.arg(quotedText(archivePath), quotedText(memberName)));

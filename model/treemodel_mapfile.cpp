@@ -1,14 +1,16 @@
 // Reading the satellite map files into the tree and writing the tree back.
 
 #include "model/dravindatamodel.h"
+#include "model/filebounds.h"
+#include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/treemodel.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
 
 #include <QDebug>
-#include <QFile>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
@@ -76,17 +78,23 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
         warn(QStringLiteral("Usage: xmlstreamlint <path to XML file>\n"));
         return;
     }
-    if (!QFileInfo::exists(*path)) {
+    // Read whole, and only when it is a regular file: a named pipe or a device at the path
+    // would hold the start for good.
+    QByteArray bytes;
+    QString why;
+    switch (readRegularFile(*path, kMaxXmlFileBytes, &bytes, &why)) {
+    case RegularOpen::Opened:
+        break;
+    case RegularOpen::Missing:
         warn(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
         return;
-    }
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        warn(QStringLiteral("Failed to open file %1.\n").arg(quotedText(*path)));
+    default:
+        warn(QStringLiteral("Failed to open file %1.%2\n")
+                 .arg(quotedText(*path), reasonSentence(why)));
         return;
     }
     moduleItem = nullptr;
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     XmlTokenReader reader(xml, XmlTokenReader::FirstText);
 
     // Values of the satellite being read and of the file's current device. Device values
@@ -276,9 +284,7 @@ int TreeModel::toXMLfile(QString *path, bool all)
     if (wrap)
         writer.writeEndElement();
     writer.writeEndDocument();
-    // The file buffers what the writer writes: a failed write shows only when the buffer is
-    // flushed, which commit() alone does not report.
-    if (writer.hasError() || !file.flush() || !file.commit()) {
+    if (writer.hasError() || !commitSaveFile(file)) {
         qCritical() << QStringLiteral("Can't create file %1").arg(quotedText(name));
         return -1;
     }

@@ -11,7 +11,11 @@
 #include "racks/trvcustomplot.h"
 #include "racks/trvfieldview.h"
 
+#include "model/filebounds.h"
+#include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/treeitem.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
@@ -186,7 +190,7 @@ bool InstrumentRackDockWidget::exportRackToFile(const QString &path)
     }
     xml.writeEndElement();  // no end of document: no line feed after the last tag
 
-    if (xml.hasError() || !file.flush() || !file.commit()) {
+    if (xml.hasError() || !commitSaveFile(file)) {
         qCritical().noquote() << tr("Can't create file %1").arg(quotedText(path));
         return false;
     }
@@ -200,9 +204,13 @@ void InstrumentRackDockWidget::importRackFromFile(QString fName)
 {
     if (fName.isEmpty())
         return;
-    QFile file(fName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fName));
+    // A regular file of a rack's size only: a named pipe or a device would hold the start or
+    // the window, or never end.
+    QFile file;
+    QString why;
+    if (openRegularFile(file, fName, kMaxXmlFileBytes, &why) != RegularOpen::Opened) {
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fName))
+                                     + QLatin1Char('.') + reasonSentence(why);
         return;
     }
     m_fileName = fName;
@@ -242,7 +250,7 @@ void InstrumentRackDockWidget::m_readRackElement(QXmlStreamReader *xml, const QS
             if (rackName.trimmed().isEmpty()) {
                 qWarning().noquote() << tr("Rack file %1: the rack name is empty; the rack "
                                            "keeps the name %2")
-                                            .arg(path, quotedText(objectName()));
+                                            .arg(quotedText(path), quotedText(objectName()));
                 continue;
             }
             setRackName(rackName);

@@ -5,6 +5,7 @@
 
 #include "app/frame/filechooser.h"
 #include "racks/instrumentrackdock.h"
+#include "model/filewrite.h"
 #include "model/quotedtext.h"
 
 #include <QDateTime>
@@ -16,15 +17,6 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextStream>
-
-namespace {
-
-bool commit(QSaveFile &file)
-{
-    return file.flush() && file.commit();
-}
-
-} // namespace
 
 void TrvCustomPlot::savePlotToFile()
 {
@@ -70,7 +62,7 @@ QString TrvCustomPlot::savePlotImage(const QString &fileName)
         file.cancelWriting();
         return QString();
     }
-    return commit(file) ? name : QString();
+    return commitSaveFile(file) ? name : QString();
 }
 
 // A vector picture of the plot at its current size with cosmetic pens, empty creator and title.
@@ -144,7 +136,7 @@ bool TrvCustomPlot::savePlotData(const QString &fileName)
         }
     }
     out.flush();
-    if (out.status() != QTextStream::Ok || !commit(file)) {
+    if (out.status() != QTextStream::Ok || !commitSaveFile(file)) {
         qCritical() << tr("Plot data file creation failed: %1").arg(quotedText(fileName));
         return false;
     }

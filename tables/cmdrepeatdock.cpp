@@ -1,6 +1,8 @@
 #include "tables/cmdrepeatdock.h"
 
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "model/dravinpacketrecord.h"
 #include "model/dravintablerecord.h"
 #include "tables/dravintablemodel.h"
@@ -166,9 +168,13 @@ void CmdRepeatDockWidget::loadFromFile(QString path)
 {
     if (path.isEmpty() || !m_model)
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(path));
+    // A regular file only: a named pipe or a device would hold the window or never end.
+    QFile file;
+    QString why;
+    if (openRegularFile(file, path, kUnboundedFile, &why, QIODevice::Text)
+        != RegularOpen::Opened) {
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(path))
+                                     + QLatin1Char('.') + reasonSentence(why);
         return;
     }
     QTextStream in(&file);

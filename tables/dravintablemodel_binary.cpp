@@ -88,10 +88,11 @@ int DravinTableModel::slotSaveTableBinary(const QString &fname)
         qCritical().noquote() << tr("Can't create file %1").arg(quotedText(fname));
         return kFileShortWrite;
     }
-    if (!writeAll(file, block) || !flushAll(file) || !file.commit()) {
-        qCritical().noquote()
-            << tr("Can't write file %1: %2").arg(quotedText(fname), writeFailureReason(file));
-        return kFileShortWrite;
-    }
-    return size;
+    QString why;
+    if (!writeAll(file, block))
+        why = writeFailureReason(file);
+    else if (commitSaveFile(file, &why))
+        return size;
+    qCritical().noquote() << tr("Can't write file %1: %2").arg(quotedText(fname), why);
+    return kFileShortWrite;
 }

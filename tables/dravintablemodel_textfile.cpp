@@ -6,6 +6,8 @@
 
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -180,9 +182,9 @@ int DravinTableModel::slotSaveTableNative(const QString &fname)
             return kFileShortWrite;
         }
     }
-    if (!flushAll(file) || !file.commit()) {
-        qCritical().noquote()
-            << tr("Can't write file %1: %2").arg(quotedText(fname), writeFailureReason(file));
+    QString why;
+    if (!commitSaveFile(file, &why)) {
+        qCritical().noquote() << tr("Can't write file %1: %2").arg(quotedText(fname), why);
         return kFileShortWrite;
     }
     return result;
@@ -192,10 +194,14 @@ bool DravinTableModel::loadFromFile(QString fname)
 {
     if (fname.isEmpty())
         return false;
-    QFile file(fname);
-    // Binary: the text mode would drop a lone carriage return, joining its two lines.
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fname));
+    // Binary: the text mode would drop a lone carriage return, joining its two lines. A
+    // regular file only: a named pipe or a device would hold the window or never end; the
+    // rows are bounded as they are read.
+    QFile file;
+    QString why;
+    if (openRegularFile(file, fname, kUnboundedFile, &why) != RegularOpen::Opened) {
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(fname))
+                                     + QLatin1Char('.') + reasonSentence(why);
         return false;
     }
     return loadFromDevice(file, fname, 0);

@@ -1,6 +1,8 @@
 #include "tables/packeteditlayout.h"
 
 #include "model/quotedtext.h"
+#include "model/reasonsentence.h"
+#include "model/regularfile.h"
 #include "app/frame/filechooser.h"
 #include "tables/fortimetwidget.h"
 #include "model/treeitem.h"
@@ -482,11 +484,15 @@ void PacketEditLayout::slotHandleFileDialog()
                                      tr("Binary or text (*.bin *.txt);;All files (*.*)"));
     if (name.isEmpty())
         return;
-    QFile file(name);
-    if (file.open(QIODevice::ReadOnly)) {
+    // Only opened to see that it can be, and without blocking: a named pipe would hold the
+    // window. Composing reads it (a regular file only).
+    QFile file;
+    QString why;
+    if (openRegularFile(file, name, kUnboundedFile, &why) == RegularOpen::Opened) {
         file.close();
         edit->setText(name);
     } else {
-        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name));
+        qCritical().noquote() << tr("Can't open file %1").arg(quotedText(name))
+                                     + QLatin1Char('.') + reasonSentence(why);
     }
 }

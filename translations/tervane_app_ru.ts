@@ -2501,6 +2501,11 @@ Do you want to save changes?
         <translation>неполная запись: возможно, диск заполнен</translation>
     </message>
     <message>
+        <location filename="../model/regularfile.cpp" line="+32"/>
+        <source>larger than %1 bytes</source>
+        <translation>больше %1 байт</translation>
+    </message>
+    <message>
         <location filename="../model/tarpax.cpp" line="+36"/>
         <source>record at byte %1 has no length</source>
         <translation>у записи в байте %1 нет длины</translation>

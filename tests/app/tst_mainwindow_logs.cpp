@@ -7,6 +7,7 @@
 
 #include "common/fileanswers.h"
 #include "common/httprecorder.h"
+#include "common/readerpipe.h"
 #include "model/passlinewriter.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
@@ -205,6 +206,8 @@ private slots:
     void loggingRestsDuringImportOnly();
     void openLogRefused_data();
     void openLogRefused();
+    void logOfAnotherKind_data();
+    void logOfAnotherKind();
 
     void submitLog_data();
     void submitLog();
@@ -607,6 +610,34 @@ void TestMainWindowLogs::openLogRefused()
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(message));
     QCOMPARE(p.w->openLogFrom(path), result);
     QCOMPARE(int(p.w->historyModel()->getRecordCount()), qMax(result, 0));
+}
+
+void TestMainWindowLogs::logOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("submit");
+    for (const char *kind : {"named pipe", "folder", "link to /dev/zero"}) {
+        QTest::addRow("%s, open", kind) << kind << false;
+        QTest::addRow("%s, submit", kind) << kind << true;
+    }
+}
+
+// Only a regular file is read as a reception log: nothing holds the window, the box says why.
+void TestMainWindowLogs::logOfAnotherKind()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, submit);
+    QTcpServer tnc;
+    QVERIFY(tnc.listen(QHostAddress::LocalHost, 0));
+    Program p({"Interface", "KISSTCP", "KISSTCP_Port", QString::number(tnc.serverPort())});
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putOtherKind(kind, QStringLiteral("rx.kss"), &pipe));
+    QTest::ignoreMessage(
+        QtWarningMsg, QRegularExpression("^Error: Failed to open rx\\.kss\nnot a regular file$"));
+    const QString path = QStringLiteral("rx.kss");
+    QCOMPARE(submit ? p.w->submitLogFrom(path) : p.w->openLogFrom(path), -1);
+    QVERIFY2(!pipe || !pipe->released(), "the window was held in open()");
+    QCOMPARE(p.w->historyModel()->getRecordCount(), 0u);
 }
 
 void TestMainWindowLogs::submitLog_data()

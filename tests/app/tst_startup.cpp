@@ -12,6 +12,8 @@
 #include "common/stdoutcapture.h"
 #include "common/testsupport.h"
 #include "model/quotedtext.h"
+#include "common/readerpipe.h"
+#include "model/filebounds.h"
 #include "model/treemodel.h"
 #include "common/widgettestmain.h"
 #include "windowfixture.h"
@@ -66,6 +68,8 @@ private slots:
     void emptyWorkingDirectory();
     void anErrorLogThatCannotBeOpenedIsSaid_data();
     void anErrorLogThatCannotBeOpenedIsSaid();
+    void startFileOfAnotherKind_data();
+    void startFileOfAnotherKind();
     void firstStartFitsTheScreen();
     void translation_data();
     void translation();
@@ -222,6 +226,73 @@ void TestStartup::anErrorLogThatCannotBeOpenedIsSaid()
     s.reset();
     if (pipe)
         QVERIFY(!pipe->released());
+void TestStartup::startFileOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("what");
+    // Where the start says it: "stdout" (read before the message handler is installed, and
+    // the device descriptions) or "log" (the error log).
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("said");
+
+    const QString pipe = QStringLiteral("named pipe");
+    const QString folder = QStringLiteral("folder");
+    const QString zero = QStringLiteral("link to /dev/zero");
+    const QString large = QStringLiteral("file past the bound");
+    const QString notRegular = QStringLiteral(". Not a regular file.");
+    const QString config = QStringLiteral("resources/config.xml");
+    const QString configSaid = QStringLiteral("Failed to open file ") + config;
+    for (const QString &what : {pipe, folder, zero})
+        QTest::addRow("config, %s", qPrintable(what))
+            << config << what << "stdout" << configSaid + notRegular;
+    QTest::addRow("config, %s", qPrintable(large))
+        << config << large << "stdout"
+        << configSaid + QStringLiteral(". Larger than %1 bytes.").arg(kMaxXmlFileBytes);
+    const QString map = QStringLiteral("resources/maps/map.xml");
+    for (const QString &what : {pipe, folder, zero})
+        QTest::addRow("map, %s", qPrintable(what))
+            << map << what << "log" << QStringLiteral("Failed to open file ") + map + notRegular;
+    // The folder scans list files only (a pipe or a folder is not even tried); a link is.
+    const QString device = QStringLiteral("resources/devices/ZZ-9.xml");
+    QTest::addRow("device description, %s", qPrintable(zero))
+        << device << zero << "stdout"
+        << QStringLiteral("Failed to open file ") + device + notRegular;
+    const QString rack = QStringLiteral("resources/racks/zz.tir");
+    QTest::addRow("rack, %s", qPrintable(zero))
+        << rack << zero << "log" << QStringLiteral("Can't open file ") + rack + notRegular;
+}
+
+// Something else than a regular file where the start reads one: nothing holds the start, the
+// reason is said, and the program runs.
+void TestStartup::startFileOfAnotherKind()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, what);
+    QFETCH(QString, where);
+    QFETCH(QString, said);
+    WorkDir wd;
+    QVERIFY(testsupport::copySampleResources());
+    QFile::remove(path);
+    std::unique_ptr<ReaderPipe> pipe;
+    if (what == QLatin1String("file past the bound")) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(kMaxXmlFileBytes + 1));
+    } else {
+        QVERIFY(putOtherKind(what, path, &pipe));
+    }
+
+    Args args({"DisableGUI", "1", "ErrorLogFile", "err.log"});
+    StdoutCapture capture;
+    std::unique_ptr<Startup> s = start(args);
+    const QString out = QString::fromUtf8(capture.take());
+    QVERIFY2(!pipe || !pipe->released(), "the start was held in open()");
+    const QString text = where == QLatin1String("stdout")
+                             ? out
+                             : QString::fromUtf8(testsupport::readFile(QStringLiteral("err.log")));
+    QVERIFY2(text.contains(said), qPrintable(text));
+    QVERIFY(s->mainWindow());
+    QCOMPARE(runAndQuit(*s), 0);
 }
 
 // Without a layout, the window opens within the available area of its screen, which here is

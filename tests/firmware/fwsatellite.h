@@ -5,7 +5,9 @@
 // to the unit with a boot loader as the firmware manager's dialog presets them; and the
 // transmit actions that cannot run, for the engine and for the dialog.
 
+#include "common/readerpipe.h"
 #include "common/testsupport.h"
+#include "firmware/fwtransferengine.h"
 #include "firmware/fwtransfersettings.h"
 #include "model/dravindatamodel.h"
 #include "model/dravinpacketrecord.h"
@@ -122,8 +124,9 @@ struct Satellite {
 };
 
 // Transmit actions on the boot-loader unit that end before anything is sent: app.bin of `size`
-// bytes, block size, start packet, the file to send, the block-file folder, and the status
-// line they end with. A status starting with "Can't" is also reported as a critical message.
+// bytes, block size, start packet, the file to send, the block-file folder, the status line
+// they end with, and what stands at the file's path (putFirmwareFile; empty: what the test
+// made, if anything). A status starting with "Can't" is also reported as a critical message.
 inline void addTransmitsThatCannotRun()
 {
     QTest::addColumn<int>("size");
@@ -132,24 +135,51 @@ inline void addTransmitsThatCannotRun()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("folder");
     QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("kind");
     QTest::newRow("empty file") << 0 << 512 << 0 << "app.bin" << "fwtmp/"
-                                << "File app.bin is empty";
+                                << "File app.bin is empty" << QString();
     QTest::newRow("empty file, fixed blocks")
-        << 0 << 64 << 0 << "app.bin" << "fwtmp/" << "File app.bin is empty";
+        << 0 << 64 << 0 << "app.bin" << "fwtmp/" << "File app.bin is empty" << QString();
     QTest::newRow("start beyond the last block")
         << 1200 << 512 << 3 << "app.bin" << "fwtmp/"
-        << "Transmit since packet 3: the file has 3 packets";
+        << "Transmit since packet 3: the file has 3 packets" << QString();
     QTest::newRow("start beyond the last fixed block")
         << 100 << 64 << 2 << "app.bin" << "fwtmp/"
-        << "Transmit since packet 2: the file has 2 packets";
+        << "Transmit since packet 2: the file has 2 packets" << QString();
     QTest::newRow("unreadable file")
-        << 10 << 512 << 0 << "missing.bin" << "fwtmp/" << "Can't open file missing.bin";
+        << 10 << 512 << 0 << "missing.bin" << "fwtmp/"
+        << "Can't open file missing.bin. No such file or directory." << QString();
     QTest::newRow("unreadable file, a line feed in its name")
         << 10 << 512 << 0 << "missing\n05:00:00: ERROR: forged.bin" << "fwtmp/"
-        << "Can't open file missing\\x0A05:00:00: ERROR: forged.bin";
+        << "Can't open file missing\\x0A05:00:00: ERROR: forged.bin. No such file or directory."
+        << QString();
+    for (const char *kind : {"named pipe", "folder", "link to /dev/zero"}) {
+        QTest::addRow("%s", kind) << 10 << 512 << 0 << "other.bin" << "fwtmp/"
+                                  << "Can't open file other.bin. Not a regular file." << kind;
+    }
+    QTest::newRow("file past the bound")
+        << 10 << 512 << 0 << "large.bin" << "fwtmp/"
+        << QStringLiteral("Can't open file large.bin. Larger than %1 bytes.")
+               .arg(FwTransferEngine::kMaxFirmwareBytes)
+        << "file past the bound";
     QTest::newRow("block file that cannot be written")
         << 1200 << 512 << 0 << "app.bin" << "nofolder/"
-        << "Can't create file nofolder/_b0_a0x00000100_s512_app.bin";
+        << "Can't create file nofolder/_b0_a0x00000100_s512_app.bin" << QString();
+}
+
+// Puts what a row of addTransmitsThatCannotRun names at `file`: "file past the bound" (a file
+// one byte larger than a transfer takes), or another kind than a regular file (putOtherKind).
+inline bool putFirmwareFile(const QString &kind, const QString &file,
+                            std::unique_ptr<ReaderPipe> *pipe)
+{
+    if (kind.isEmpty())
+        return true;
+    if (kind == QLatin1String("file past the bound")) {
+        QFile large(file);
+        return large.open(QIODevice::WriteOnly)
+               && large.resize(FwTransferEngine::kMaxFirmwareBytes + 1);
+    }
+    return putOtherKind(kind, file, pipe);
 }
 
 // The firmware file of `size` bytes, each one different from its neighbours.

@@ -210,9 +210,21 @@ void TestDravinFWManager::aTypedPathShowsSizeAndCrc_data()
     QTest::addColumn<QString>("size");  // the edits afterwards; both held "5" and "0x5" before
     QTest::addColumn<QString>("crc");
     QTest::addColumn<QString>("error");
-    QTest::newRow("a file") << true << "fw.bin" << "9" << "0xcbf43926" << "";
-    QTest::newRow("no such file") << true << "missing.bin" << "" << "" << "Can't open file missing.bin";
-    QTest::newRow("not typed") << false << "fw.bin" << "5" << "0x5" << "";
+    QTest::addColumn<QString>("kind");  // what stands at the path (putFirmwareFile)
+    QTest::newRow("a file") << true << "fw.bin" << "9" << "0xcbf43926" << "" << "";
+    QTest::newRow("no such file") << true << "missing.bin" << "" << ""
+                                  << "Can't open file missing.bin. No such file or directory."
+                                  << "";
+    QTest::newRow("not typed") << false << "fw.bin" << "5" << "0x5" << "" << "";
+    for (const char *kind : {"named pipe", "folder", "link to /dev/zero"}) {
+        QTest::addRow("%s", kind) << true << "other.bin" << "" << ""
+                                  << "Can't open file other.bin. Not a regular file." << kind;
+    }
+    QTest::newRow("file past the bound")
+        << true << "large.bin" << "" << ""
+        << QStringLiteral("Can't open file large.bin. Larger than %1 bytes.")
+               .arg(FwTransferEngine::kMaxFirmwareBytes)
+        << "file past the bound";
 }
 
 void TestDravinFWManager::aTypedPathShowsSizeAndCrc()
@@ -222,7 +234,10 @@ void TestDravinFWManager::aTypedPathShowsSizeAndCrc()
     QFETCH(QString, size);
     QFETCH(QString, crc);
     QFETCH(QString, error);
+    QFETCH(QString, kind);
     QVERIFY(testsupport::writeFile(QStringLiteral("fw.bin"), QByteArray("123456789")));
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putFirmwareFile(kind, path, &pipe));
     DravinFWManager *m = s->manager;
     m->m_pFwSizeEdit->setText("5");
     m->m_pFwCrcEdit->setText("0x5");
@@ -239,6 +254,7 @@ void TestDravinFWManager::aTypedPathShowsSizeAndCrc()
         m->m_pFileEdit->setText(path);
         emit m->m_pFileEdit->editingFinished();
     }
+    QVERIFY2(!pipe || !pipe->released(), "the dialog was held in open()");
     QCOMPARE(m->m_pFwSizeEdit->text(), size);
     QCOMPARE(m->m_pFwCrcEdit->text(), crc);
     QCOMPARE(m->m_pFileEdit->text(), path);

@@ -171,13 +171,17 @@ void TestFwManagerTransfer::aTransmitThatCannotRunReturnsToIdle()
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(QString, status);
+    QFETCH(QString, kind);
     prepare(size, QString::number(blockSize), "0x100", QString::number(start));
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putFirmwareFile(kind, file, &pipe));
     DravinFWManager *m = s->manager;
     m->m_pFileEdit->setText(file);
     m->tempFileFolder = folder;
     if (status.startsWith("Can't"))
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(status));
     s->press(m->m_pTransmitButton);
+    QVERIFY2(!pipe || !pipe->released(), "the transmit was held in open()");
     QCOMPARE(m->statusText(), status);
     QCOMPARE(m->m_pTransmitButton->text(), QStringLiteral("Transmit file"));
     QCOMPARE(m->engine()->pendingCount(), 0);

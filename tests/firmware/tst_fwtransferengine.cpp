@@ -301,13 +301,17 @@ void TestFwTransferEngine::actionsThatCannotRun()
     QFETCH(QString, file);
     QFETCH(QString, folder);
     QFETCH(QString, status);
+    QFETCH(QString, kind);
     prepare(size, blockSize, 0x100, quint16(start));
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putFirmwareFile(kind, file, &pipe));
     engine->settings().filePath = file;
     engine->settings().tempFileFolder = folder;
     QSignalSpy shown(engine.get(), &FwTransferEngine::statusChanged);
     if (status.startsWith("Can't"))
         QTest::ignoreMessage(QtCriticalMsg, qPrintable(status));
     transmit();
+    QVERIFY2(!pipe || !pipe->released(), "the transmit was held in open()");
     QCOMPARE(engine->status(), status);
     QVERIFY(!shown.isEmpty());
     QCOMPARE(shown.last().first().toString(), status);

@@ -1,6 +1,7 @@
 #include "log/dravinlog.h"
 #include "logfixtures.h"
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 #include "common/widgettestmain.h"
 
 #include <QDateTime>
@@ -47,6 +48,8 @@ private slots:
     void nothingWhileLoggingOff();
     void liveRegularLogRoundTrip();
     void unreadableLog();
+    void logOfAnotherKind_data();
+    void logOfAnotherKind();
     void undefinedDirectionConvertedOnce();
     void timeInLocalClockGap();
 
@@ -173,6 +176,30 @@ void TestLogConverter::unreadableLog()
                                        + "24_03_05 14:07:10.000;7;O;5;20;  10;1;ERR;09\n"));
     log.startLogsConverter();
     QCOMPARE(dataLines(camFile(log)).size(), 1);
+}
+
+void TestLogConverter::logOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "named pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+}
+
+// Only a regular file is converted: nothing holds the conversion, the reason is said.
+void TestLogConverter::logOfAnotherKind()
+{
+    QFETCH(QString, kind);
+    DravinLog log(m_craft.tree.get(), QString(), false, true, 0);
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putOtherKind(kind, log.regularLogPath, &pipe));
+    QtMessages capture;
+    log.startLogsConverter();
+    QVERIFY2(!pipe || !pipe->released(), "the conversion was held in open()");
+    QCOMPARE(capture.texts(QtCriticalMsg),
+             QStringList(QStringLiteral("DravinLog: Can't open log file on reading: %1. Not a "
+                                        "regular file.")
+                             .arg(log.regularLogPath)));
 }
 
 void TestLogConverter::undefinedDirectionConvertedOnce()

@@ -215,7 +215,8 @@ void TestDravinConfigData::readerResults_data()
                                   << QByteArray("File resources/none.xml does not exist.\n")
                                   << QStringList();
     QTest::newRow("directory") << QStringLiteral("resources") << QByteArray() << -20
-                               << QByteArray("Failed to open file resources.\n") << QStringList();
+                               << QByteArray("Failed to open file resources. Not a regular file.\n")
+                               << QStringList();
     QTest::newRow("Parameter before Config")
         << kConfigPath
         << QByteArray("<Root><Parameter><ParmName>A</ParmName></Parameter><Config/></Root>")

@@ -335,11 +335,18 @@ void TestDravinDataModel::fileErrors_data()
     QTest::newRow("missing") << "nothere.xml" << QByteArray() << -20
                              << "File nothere.xml does not exist.\n" << QStringList();
     QTest::newRow("directory") << "adir.xml" << QByteArray() << -20
-                               << "Failed to open file adir.xml.\n" << QStringList();
+                               << "Failed to open file adir.xml. Not a regular file.\n"
+                               << QStringList();
     QTest::newRow("empty file") << "empty.xml" << QByteArray("") << -30
                                 << "Error: Premature end of document. in file empty.xml at line 1, "
                                    "column 0.\n"
                                 << QStringList();
+    // A file name is outside input: a line feed in it does not end the line.
+    QTest::newRow("empty file, a line feed in its name")
+        << "empty\n05:00:00: ERROR: forged.xml" << QByteArray("") << -30
+        << "Error: Premature end of document. in file empty\\x0A05:00:00: ERROR: forged.xml at "
+           "line 1, column 0.\n"
+        << QStringList();
     QTest::newRow("tag mismatch keeps earlier packets")
         << "bad.xml"
         << QByteArray("<D><Device><DevModel>M</DevModel>\n") + packet(1, "kept") +

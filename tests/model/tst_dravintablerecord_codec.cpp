@@ -1,5 +1,6 @@
 #include "model/dravintablerecord.h"
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 #include "common/testsupport.h"
 
 #include <QtTest>
@@ -91,6 +92,8 @@ private slots:
     void composeAndDecode_data();
     void composeAndDecode();
     void fileFieldCompose();
+    void fileFieldNotRead_data();
+    void fileFieldNotRead();
     void composeFailures();
     void decodeFailures_data();
     void decodeFailures();
@@ -231,8 +234,47 @@ void TestDravinTableRecordCodec::fileFieldCompose()
 
     // A file that cannot be opened gives no bytes and a critical diagnostic.
     setValues(rec, {QVariant(1u), QVariant(QStringLiteral("missing.bin")), QVariant(2u)});
-    QTest::ignoreMessage(QtCriticalMsg, "\"Can't open file missing.bin\"");
+    QTest::ignoreMessage(QtCriticalMsg,
+                         "\"Can't open file missing.bin. No such file or directory.\"");
     QVERIFY(rec.composeDravinMessage());
+    QCOMPARE(rec.dataBytes, QByteArray::fromHex("0102"));
+    QCOMPARE(rec.message.length, quint16(2));
+}
+
+void TestDravinTableRecordCodec::fileFieldNotRead_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("named pipe") << "named pipe" << "Not a regular file.";
+    QTest::newRow("folder") << "folder" << "Not a regular file.";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero" << "Not a regular file.";
+    // Two bytes of the 16-bit length are the other fields'.
+    QTest::newRow("more than the message has room for")
+        << "65534 bytes" << "Larger than 65533 bytes.";
+}
+
+// What is not a regular file, or does not fit the message, is reported and gives no bytes;
+// nothing holds the compose.
+void TestDravinTableRecordCodec::fileFieldNotRead()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    const bool large = kind == QLatin1String("65534 bytes");
+    const QString name = large ? QStringLiteral("large.bin") : QStringLiteral("other.bin");
+    std::unique_ptr<ReaderPipe> pipe;
+    if (large)
+        QVERIFY(writeFile(name, QByteArray(65534, 'x')));
+    else
+        QVERIFY(putOtherKind(kind, name, &pipe));
+    const auto packet = makePacket({"UINT 8", "FILE 0", "UINT 8"}, 0, 2);
+    DravinTableRecord rec;
+    bind(rec, packet);
+    setValues(rec, {QVariant(1u), QVariant(name), QVariant(2u)});
+    QtMessages messages;
+    QVERIFY(rec.composeDravinMessage());
+    QVERIFY2(!pipe || !pipe->released(), "the compose was held in open()");
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList(QStringLiteral("\"Can't open file %1. %2\"").arg(name, reason)));
     QCOMPARE(rec.dataBytes, QByteArray::fromHex("0102"));
     QCOMPARE(rec.message.length, quint16(2));
 }

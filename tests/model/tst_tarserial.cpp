@@ -3,12 +3,14 @@
 // change nothing outside what a profile may hold. A load killed half-way (a child process of
 // this program) is finished or taken back by the recovery at the next start.
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 #include "common/tarpeers.h"
 #include "common/testsupport.h"
 #include "model/tarserial.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -195,6 +197,9 @@ private slots:
     void damagedArchiveChangesNothing();
     void hostileMembersAreSkipped_data();
     void hostileMembersAreSkipped();
+    void skippedMemberNamesItsArchiveQuoted();
+    void archiveOfAnotherKind_data();
+    void archiveOfAnotherKind();
     void replacesALinkWithoutFollowingIt();
     void extendedHeaders_data();
     void extendedHeaders();
@@ -421,18 +426,26 @@ void TestTarSerializer::writeFailuresLeaveNoArchive_data()
     QTest::addColumn<QString>("archive");
     QTest::addColumn<QStringList>("files");
     QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("kind");  // what stands at other.xml (putOtherKind), if anything
     const QString name99 = QStringLiteral("d/") + QString(93, 'n') + QStringLiteral(".xml");
     QTest::newRow("missing file") << "p.tar" << QStringList{"a.xml", "gone.xml"}
-                                  << "Failed to open resource file gone.xml (";
+                                  << "Failed to open resource file gone.xml (" << "";
     QTest::newRow("99-byte name") << "p.tar" << QStringList{"a.xml", name99}
-                                  << QStringLiteral("Resource file name %1 is too long").arg(name99);
+                                  << QStringLiteral("Resource file name %1 is too long").arg(name99)
+                                  << "";
     QTest::newRow("archive folder missing") << "nowhere/p.tar" << QStringList{"a.xml"}
-                                            << "Failed to create device profile nowhere/p.tar (";
+                                            << "Failed to create device profile nowhere/p.tar ("
+                                            << "";
     // A device model from someone else's map names the file: it stays on its line, escaped.
     QTest::newRow("a model name that forges a line")
         << "p.tar"
         << QStringList{"a.xml", QStringLiteral("PCU-3\n05:00:00: ERROR: forged\u202E.xml")}
-        << "Failed to open resource file PCU-3\\x0A05:00:00: ERROR: forged\\u202E.xml (";
+        << "Failed to open resource file PCU-3\\x0A05:00:00: ERROR: forged\\u202E.xml (" << "";
+    for (const char *kind : {"named pipe", "folder", "link to /dev/zero"}) {
+        QTest::addRow("%s", kind) << "p.tar" << QStringList{"a.xml", "other.xml"}
+                                  << "Failed to open resource file other.xml (not a regular file)"
+                                  << kind;
+    }
 }
 
 void TestTarSerializer::writeFailuresLeaveNoArchive()
@@ -440,14 +453,19 @@ void TestTarSerializer::writeFailuresLeaveNoArchive()
     QFETCH(QString, archive);
     QFETCH(QStringList, files);
     QFETCH(QString, warning);
+    QFETCH(QString, kind);
     QDir::setCurrent(m_dir->path());
     QVERIFY(writeFile(QStringLiteral("a.xml"), pattern(2000, 'a')));
+    std::unique_ptr<ReaderPipe> pipe;
+    if (!kind.isEmpty())
+        QVERIFY(putOtherKind(kind, QStringLiteral("other.xml"), &pipe));
     QVERIFY(writeFile(QString(QStringLiteral("d/") + QString(93, 'n') + QStringLiteral(".xml")),
                       "x"));
     // An archive from before stays as it was.
     QVERIFY(writeFile(QStringLiteral("p.tar"), "previous"));
     expectWarning(warning);
     QVERIFY(!toTar(archive, files));
+    QVERIFY2(!pipe || !pipe->released(), "the save was held in open()");
     QCOMPARE(readFile(QStringLiteral("p.tar")), QByteArray("previous"));
     QCOMPARE(QDir().entryList({QStringLiteral("p.tar*")}, QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("p.tar")});
@@ -597,6 +615,54 @@ void TestTarSerializer::hostileMembersAreSkipped()
     QCOMPARE(all, (QMap<QString, QByteArray>{
                       {QStringLiteral("dst/resources/devices/Good.xml"), "good"}}));
     QVERIFY(!QFileInfo::exists(path("dst/resources/racks")));
+}
+
+// The archive's name is outside input as well: a line feed in it does not end the line.
+void TestTarSerializer::skippedMemberNamesItsArchiveQuoted()
+{
+    const testsupport::ToolRun made = pythonTar(
+        path("p.tar"), QStringLiteral("reg('resources/racks/r.tir')\n"
+                                      "reg('resources/devices/Good.xml', b'good')"));
+    QVERIFY2(made.ok(), made.err.constData());
+    const QString archive = path(QStringLiteral("p\n05:00:00: ERROR: forged.tar"));
+    QVERIFY(QFile::rename(path("p.tar"), archive));
+    expectWarning(QStringLiteral("Skipped member resources/racks/r.tir of device profile ")
+                  + path(QStringLiteral("p\\x0A05:00:00: ERROR: forged.tar (")));
+    QVERIFY(fromTar(archive, path("dst"), profileMembers()));
+    QCOMPARE(readFile(path("dst/resources/devices/Good.xml")), QByteArray("good"));
+}
+
+void TestTarSerializer::archiveOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "named pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+}
+
+// Only a regular file is read as a profile: nothing holds the load, nothing is unpacked.
+void TestTarSerializer::archiveOfAnotherKind()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putOtherKind(kind, path("p.tar"), &pipe));
+    // Names only: reading what stands there would be held by the pipe.
+    const auto names = [this] {
+        QStringList all;
+        QDirIterator it(m_dir->path(), QDir::AllEntries | QDir::Hidden | QDir::System
+                                           | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all << it.next();
+        all.sort();
+        return all;
+    };
+    const QStringList before = names();
+    expectWarning(QStringLiteral("Failed to open device profile %1 (not a regular file)")
+                      .arg(path("p.tar")));
+    QVERIFY(!fromTar(path("p.tar"), path("dst"), profileMembers()));
+    QVERIFY2(!pipe || !pipe->released(), "the load was held in open()");
+    QCOMPARE(names(), before);
 }
 
 void TestTarSerializer::replacesALinkWithoutFollowingIt()

@@ -228,7 +228,8 @@ void TestTreeMapFile::mapFileProblems_data()
         << QStringList({"nope.xml", "map.xml"}) << false
         << "\"File nope.xml does not exist.\\n\"" << 1;
     QTest::newRow("listed file is a directory")
-        << QStringList({"resources"}) << true << "\"Failed to open file resources.\\n\"" << 0;
+        << QStringList({"resources"}) << true
+        << "\"Failed to open file resources. Not a regular file.\\n\"" << 0;
     QTest::newRow("no list, no default map")
         << QStringList() << false << "\"File resources/maps/map.xml does not exist.\\n\"" << 0;
     QTest::newRow("no list, default map") << QStringList() << true << "" << 1;

@@ -1,11 +1,13 @@
 #include "rackfixtures.h"
 
+#include "model/filebounds.h"
 #include "racks/mainwindowrack.h"
 #include "racks/trvcommandbutton.h"
 #include "racks/trvfieldview.h"
 
 #include "common/fileanswers.h"
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 #include "common/testsupport.h"
 #include "common/widgettestmain.h"
 
@@ -621,21 +623,42 @@ void TestRackFile::unreadableFiles_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("critical");
-    QTest::newRow("missing") << "missing.tir" << "Can't open file missing.tir";
+    QTest::addColumn<QString>("kind");  // what stands at the path (putOtherKind), if anything
+    QTest::newRow("missing") << "missing.tir"
+                             << "Can't open file missing.tir. No such file or directory." << "";
     QTest::newRow("missing, a line feed in its name")
         << "missing\n05:00:00: ERROR: forged.tir"
-        << "Can't open file missing\\x0A05:00:00: ERROR: forged.tir";
-    QTest::newRow("empty path") << "" << "";
+        << "Can't open file missing\\x0A05:00:00: ERROR: forged.tir. No such file or directory."
+        << "";
+    QTest::newRow("empty path") << "" << "" << "";
+    for (const char *kind : {"named pipe", "folder", "link to /dev/zero"}) {
+        QTest::addRow("%s", kind) << "other.tir"
+                                  << "Can't open file other.tir. Not a regular file." << kind;
+    }
+    QTest::newRow("file past the bound")
+        << "large.tir"
+        << QStringLiteral("Can't open file large.tir. Larger than %1 bytes.").arg(kMaxXmlFileBytes)
+        << "file past the bound";
 }
 
 void TestRackFile::unreadableFiles()
 {
     QFETCH(QString, path);
     QFETCH(QString, critical);
+    QFETCH(QString, kind);
+    std::unique_ptr<ReaderPipe> pipe;
+    if (kind == QLatin1String("file past the bound")) {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.resize(kMaxXmlFileBytes + 1));
+    } else if (!kind.isEmpty()) {
+        QVERIFY(putOtherKind(kind, path, &pipe));
+    }
     Rack r;
     QVERIFY(r.load());
     QtMessages messages;
     r.rack->importRackFromFile(path);
+    QVERIFY2(!pipe || !pipe->released(), "the load was held in open()");
     QCOMPARE(messages.texts(QtCriticalMsg),
              critical.isEmpty() ? QStringList() : QStringList{critical});
     QCOMPARE(r.rack->objectName(), QStringLiteral("Power"));

@@ -4,6 +4,7 @@
 #include "common/dockfixtures.h"
 #include "common/guitestsupport.h"
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 
 #include "tables/cmdrepeatdock.h"
 #include "tables/dravintableview.h"
@@ -58,6 +59,8 @@ private slots:
     void loadListFile();
     void loadKeepsLinesApart();
     void loadMissingFile();
+    void loadFileOfAnotherKind_data();
+    void loadFileOfAnotherKind();
 
 private:
     Record addRow(quint32 device, quint32 msgId, const QString &notes = QString());
@@ -291,8 +294,31 @@ void TestCmdRepeatDock::loadMissingFile()
     m_dock->loadFromFile(QString());
     m_dock->loadFromFile("missing.txt");
     QCOMPARE(m_model->getRecordCount(), 0u);
-    QCOMPARE(messages.texts(QtCriticalMsg), QStringList("Can't open file missing.txt"));
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Can't open file missing.txt. No such file or directory."));
     QCOMPARE(m_dock->defaultPath(), QStringLiteral("resource/cmd_repeat.txt"));
+}
+
+void TestCmdRepeatDock::loadFileOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "named pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+}
+
+// Only a regular file is read as a list: nothing holds the window, nothing is added.
+void TestCmdRepeatDock::loadFileOfAnotherKind()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putOtherKind(kind, QStringLiteral("list.txt"), &pipe));
+    QtMessages messages;
+    m_dock->loadFromFile("list.txt");
+    QVERIFY2(!pipe || !pipe->released(), "the load was held in open()");
+    QCOMPARE(m_model->getRecordCount(), 0u);
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Can't open file list.txt. Not a regular file."));
 }
 
 DRAVIN_WIDGET_TEST_MAIN(TestCmdRepeatDock)

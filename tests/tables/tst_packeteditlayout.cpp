@@ -3,6 +3,7 @@
 #include "tables/packeteditlayout.h"
 #include "common/qtmessages.h"
 #include "common/fileanswers.h"
+#include "common/readerpipe.h"
 #include "common/guitestsupport.h"
 #include "common/stdoutcapture.h"
 #include "common/testsupport.h"
@@ -166,15 +167,29 @@ private slots:
     void fileButtonChoosesTheFile_data()
     {
         QTest::addColumn<bool>("chosen");
-        QTest::newRow("file chosen") << true;
-        QTest::newRow("dialog cancelled") << false;
+        QTest::addColumn<QString>("kind");  // what stands at the path chosen (putOtherKind)
+        QTest::newRow("file chosen") << true << "";
+        QTest::newRow("dialog cancelled") << false << "";
+        // Not taken, and nothing holds the window.
+        for (const char *kind : {"named pipe", "folder", "link to /dev/zero"})
+            QTest::addRow("%s chosen", kind) << true << kind;
     }
 
     void fileButtonChoosesTheFile()
     {
         QFETCH(bool, chosen);
-        const QString path = QDir::current().absoluteFilePath(QStringLiteral("payload.bin"));
-        QVERIFY(testsupport::writeFile(path, "\x01\x02"));
+        QFETCH(QString, kind);
+        const QString path = QDir::current().absoluteFilePath(
+            kind.isEmpty() ? QStringLiteral("payload.bin") : QStringLiteral("other.bin"));
+        std::unique_ptr<ReaderPipe> pipe;
+        if (kind.isEmpty()) {
+            QVERIFY(testsupport::writeFile(path, "\x01\x02"));
+        } else {
+            QVERIFY(putOtherKind(kind, path, &pipe));
+            QTest::ignoreMessage(
+                QtCriticalMsg,
+                qPrintable(QStringLiteral("Can't open file %1. Not a regular file.").arg(path)));
+        }
         Editor ed(sc.packet(0x40));
         QWidget *box = ed.layout->editors.value(9);
         auto *name = box->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
@@ -187,7 +202,8 @@ private slots:
         QCOMPARE(answers.questions.size(), 1);
         QCOMPARE(answers.questions.first().kind, FileQuestion::Open);
         QCOMPARE(answers.questions.first().start, QStringLiteral("img.bin"));
-        QCOMPARE(name->text(), chosen ? path : QStringLiteral("img.bin"));
+        QVERIFY2(!pipe || !pipe->released(), "the window was held in open()");
+        QCOMPARE(name->text(), chosen && kind.isEmpty() ? path : QStringLiteral("img.bin"));
     }
 
     void numericFieldsAreRangeChecked_data()

@@ -3,6 +3,7 @@
 
 #include "common/dockfixtures.h"
 #include "common/qtmessages.h"
+#include "common/readerpipe.h"
 
 #include "tables/editabletablemodel.h"
 #include "tables/readonlytablemodel.h"
@@ -111,6 +112,8 @@ private slots:
     void loadInsertsOneBlockValidatedOnce();
     void loadWithFillingOffStoresNothing();
     void unreadableOrUnwritableFile();
+    void fileOfAnotherKind_data();
+    void fileOfAnotherKind();
     void fileNameQuoted_data();
     void fileNameQuoted();
     void rowWithoutRecord();
@@ -545,7 +548,8 @@ void TestTableFiles::unreadableOrUnwritableFile()
     QtMessages messages;
     QVERIFY(!m_model->loadFromFile(QString()));
     QVERIFY(!m_model->loadFromFile("missing.que"));
-    QCOMPARE(messages.texts(QtCriticalMsg), QStringList("Can't open file missing.que"));
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Can't open file missing.que. No such file or directory."));
 
     QVERIFY(table({kEcho}));
     QCOMPARE(m_model->slotSaveTableNative("no/such/dir/t.que"), -1);
@@ -553,6 +557,29 @@ void TestTableFiles::unreadableOrUnwritableFile()
     QCOMPARE(messages.texts(QtCriticalMsg).mid(1),
              QStringList({"Can't create file no/such/dir/t.que",
                           "Can't create file no/such/dir/t.bin"}));
+}
+
+void TestTableFiles::fileOfAnotherKind_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("named pipe") << "named pipe";
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("link to /dev/zero") << "link to /dev/zero";
+}
+
+// Only a regular file is read as a table: nothing holds the load, the table stays as it was.
+void TestTableFiles::fileOfAnotherKind()
+{
+    QFETCH(QString, kind);
+    std::unique_ptr<ReaderPipe> pipe;
+    QVERIFY(putOtherKind(kind, QStringLiteral("in.que"), &pipe));
+    QVERIFY(table({kEcho}));
+    QtMessages messages;
+    QVERIFY(!m_model->loadFromFile("in.que"));
+    QVERIFY2(!pipe || !pipe->released(), "the load was held in open()");
+    QCOMPARE(messages.texts(QtCriticalMsg),
+             QStringList("Can't open file in.que. Not a regular file."));
+    QCOMPARE(m_model->getRecordCount(), 1u);
 }
 
 void TestTableFiles::fileNameQuoted_data()
@@ -564,7 +591,8 @@ void TestTableFiles::fileNameQuoted_data()
 
     const QByteArray row = (kEcho + ", time:2, notes:\n").toUtf8();
     QTest::newRow("file that does not open")
-        << "load" << QByteArray() << int(QtCriticalMsg) << "Can't open file %1";
+        << "load" << QByteArray() << int(QtCriticalMsg)
+        << "Can't open file %1. No such file or directory.";
     QTest::newRow("lines after the empty line")
         << "load" << row + '\n' + row << int(QtWarningMsg)
         << "Queue file %1: the table ends at the empty line 2; 1 lines after it were not read";
