@@ -96,7 +96,7 @@ private:
     // Reports a failed write of a reception log once per episode, and after it how many frames
     // the episode lost.
     static void m_logWritten(FailureEpisode &episode, bool written, const char *failure,
-                             const QFile &file);
+                             const QString &path);
 
     std::unique_ptr<AX25_interface> m_interface;
     ReceivePacer m_pacer;
@@ -112,6 +112,9 @@ private:
     QString m_urlReserve;
     std::unique_ptr<QFile> m_csvLog;
     std::unique_ptr<QFile> m_kissLog;
+    // Their paths (a log file is opened from its descriptor and holds no name).
+    QString m_csvLogPath;
+    QString m_kissLogPath;
     FailureEpisode m_csvEpisode;
     FailureEpisode m_kissEpisode;
 };

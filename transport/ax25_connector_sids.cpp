@@ -6,6 +6,7 @@
 #include "transport/kiss.h"
 #include "model/logappend.h"
 #include "transport/receptionlog.h"
+#include "model/logfileopen.h"
 #include "model/quotedtext.h"
 
 #include <QDebug>
@@ -95,21 +96,23 @@ void AX25_connector::m_openReceptionLogs()
                                      .arg(quotedText(QDir().absoluteFilePath(kLogDir)));
         return;
     }
-    auto open = [](const QString &path, QIODevice::OpenMode mode) {
-        auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Append | mode)) {
+    // Only a regular file becomes a reception log (what else may stand at the name is left
+    // alone); unbuffered, so that each frame's records reach the file whole or not at all.
+    auto open = [](const QString &path) {
+        auto file = std::make_unique<QFile>();
+        QString error;
+        if (openLogFile(*file, path, LogOpenMode::Append, &error) != LogFileOpen::Opened) {
             qCritical().noquote() << QStringLiteral("AX25_connector: cannot open the reception "
                                                     "log %1: %2")
-                                         .arg(quotedText(QDir().absoluteFilePath(path)),
-                                              file->errorString());
+                                         .arg(quotedText(QDir().absoluteFilePath(path)), error);
             file.reset();
         }
         return file;
     };
-    // Unbuffered: each frame's records reach the file whole or not at all (a full disk).
-    m_csvLog = open(base + QLatin1String(receptionlog::kCsvSuffix),
-                    QIODevice::Text | QIODevice::Unbuffered);
-    m_kissLog = open(base + QLatin1String(receptionlog::kKissSuffix), QIODevice::Unbuffered);
+    m_csvLogPath = base + QLatin1String(receptionlog::kCsvSuffix);
+    m_kissLogPath = base + QLatin1String(receptionlog::kKissSuffix);
+    m_csvLog = open(m_csvLogPath);
+    m_kissLog = open(m_kissLogPath);
 }
 
 bool AX25_connector::SiDS_submit(const QByteArray &frame, const QDateTime &time)
@@ -190,7 +193,7 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
         const QByteArray line = utc.toString(QLatin1String(receptionlog::kCsvTimeFormat)).toLatin1()
                                 + '|' + ax25.toHex().toUpper() + '\n';
         m_logWritten(m_csvEpisode, appendWholeLine(*m_csvLog, line),
-                     "AX25_connector: error while writing CSV log!", *m_csvLog);
+                     "AX25_connector: error while writing CSV log!", m_csvLogPath);
     }
     if (m_kissLog) {
         QByteArray records;
@@ -207,12 +210,12 @@ void AX25_connector::m_writeReceptionLogs(const QByteArray &frame, const QDateTi
         KISS::escape(records, static_cast<quint16>(start));
         records += KISS::FEND;
         m_logWritten(m_kissEpisode, appendWholeLine(*m_kissLog, records),
-                     "AX25_connector: error while writing KSS log!", *m_kissLog);
+                     "AX25_connector: error while writing KSS log!", m_kissLogPath);
     }
 }
 
 void AX25_connector::m_logWritten(FailureEpisode &episode, bool written, const char *failure,
-                                  const QFile &file)
+                                  const QString &path)
 {
     // A full disk fails every frame: the first failure is reported, the count after recovery.
     if (!written) {
@@ -222,6 +225,6 @@ void AX25_connector::m_logWritten(FailureEpisode &episode, bool written, const c
         qWarning().noquote() << QStringLiteral("AX25_connector: %1 frame(s) could not be written "
                                                "to %2")
                                     .arg(lost)
-                                    .arg(quotedText(file.fileName()));
+                                    .arg(quotedText(path));
     }
 }

@@ -226,6 +226,8 @@ void TestStartup::anErrorLogThatCannotBeOpenedIsSaid()
     s.reset();
     if (pipe)
         QVERIFY(!pipe->released());
+}
+
 void TestStartup::startFileOfAnotherKind_data()
 {
     QTest::addColumn<QString>("path");

@@ -14,12 +14,15 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +101,7 @@ private slots:
     void offWithoutStation_data();
     void offWithoutStation();
     void logDirectoryUnusable();
+    void logOfAnotherKindIsLeftAlone();
     void postGivesUpOnSilentService();
     void sslErrorsAreReported();
 
@@ -443,6 +447,41 @@ void TestSidsForwarding::logDirectoryUnusable()
     QVERIFY(m_http.waitFor(before + 2));
     QCOMPARE(log.countStartingWith(QStringLiteral("AX25_connector:")), 1);
     QCOMPARE(testsupport::readFile("logs"), QByteArray("not a directory"));
+}
+
+// A named pipe nobody reads at a reception log's name would hold the link in open() for good:
+// it is left alone, said once, and reception goes on.
+void TestSidsForwarding::logOfAnotherKindIsLeftAlone()
+{
+    QVERIFY(QDir().mkdir("logs"));
+    // The names the logs take in the next seconds.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int s = 0; s < 30; ++s) {
+        const QString base = "logs/" + now.addSecs(s).toString("yyyy-MM-dd'T'hh-mm-ss");
+        for (const char *suffix : {receptionlog::kCsvSuffix, receptionlog::kKissSuffix})
+            QCOMPARE(::mkfifo(QFile::encodeName(base + QLatin1String(suffix)).constData(), 0600), 0);
+    }
+    QtMessages log(QtMessages::PassOn);
+    TcpPeer peer;
+    auto connector = makeConnector(peer);
+    AbstractConnectorParms parms;
+    parms.sidsSatCallSign[0] = QStringLiteral("SAT1A");
+    parms.sidsNoradId[0] = QStringLiteral("11111");
+    parms.sidsUrlMain = m_http.url("/main");
+    QElapsedTimer timer;
+    timer.start();
+    connector->SiDS_init(station(parms));
+    QVERIFY(timer.elapsed() < 25000);
+
+    QCOMPARE(log.countStartingWith(QStringLiteral("AX25_connector: cannot open the reception log ")),
+             2);
+    QCOMPARE(log.countContaining(QtCriticalMsg, QStringLiteral(": not a regular file")), 2);
+    const int before = m_http.requests().size();
+    connector->OnPacketArrived(frameFrom("SAT1A", QByteArray::fromHex("0100 0200 0300 0000")));
+    QCOMPARE(int(rxCalls().size()), 1);
+    QVERIFY(m_http.waitFor(before + 1));
+    for (const QFileInfo &entry : QDir("logs").entryInfoList(QDir::System | QDir::Files))
+        QVERIFY2(!entry.isFile(), qPrintable(entry.fileName()));
 }
 
 void TestSidsForwarding::postGivesUpOnSilentService()
