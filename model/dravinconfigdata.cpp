@@ -1,8 +1,6 @@
 #include "model/dravinconfigdata.h"
-#include "model/filebounds.h"
+#include "model/xmldocumentfile.h"
 #include "model/filewrite.h"
-#include "model/reasonsentence.h"
-#include "model/regularfile.h"
 #include "model/textnumbers.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
@@ -60,19 +58,10 @@ int DravinConfigData::fromXMLFile(const QString &path)
         out << "Usage: xmlstreamlint <path to XML file>\n";
         return -10;
     }
-    // Read whole, and only when it is a regular file: a named pipe or a device at the path
-    // would hold the start for good.
     QByteArray bytes;
-    QString why;
-    switch (readRegularFile(path, kMaxXmlFileBytes, &bytes, &why)) {
-    case RegularOpen::Opened:
-        break;
-    case RegularOpen::Missing:
-        out << QStringLiteral("File %1 does not exist.\n").arg(quotedText(path));
-        return -20;
-    default:
-        out << QStringLiteral("Failed to open file %1.%2\n")
-                   .arg(quotedText(path), reasonSentence(why));
+    QString failure;
+    if (!readXmlDocument(path, &bytes, &failure)) {
+        out << failure;
         return -20;
     }
 

@@ -1,8 +1,6 @@
 #include "model/dravindatamodel.h"
-#include "model/filebounds.h"
+#include "model/xmldocumentfile.h"
 #include "model/quotedtext.h"
-#include "model/reasonsentence.h"
-#include "model/regularfile.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
 
@@ -429,19 +427,10 @@ int DravinDataModel::fromXMLFile(QString *path)
         writeStdout(QStringLiteral("Usage: xmlstreamlint <path to XML file>\n"));
         return -10;
     }
-    // Read whole, and only when it is a regular file: a named pipe or a device at the path
-    // would hold the start for good.
     QByteArray bytes;
-    QString why;
-    switch (readRegularFile(*path, kMaxXmlFileBytes, &bytes, &why)) {
-    case RegularOpen::Opened:
-        break;
-    case RegularOpen::Missing:
-        writeStdout(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
-        return -20;
-    default:
-        writeStdout(QStringLiteral("Failed to open file %1.%2\n")
-                        .arg(quotedText(*path), reasonSentence(why)));
+    QString failure;
+    if (!readXmlDocument(*path, &bytes, &failure)) {
+        writeStdout(failure);
         return -20;
     }
 

@@ -1,11 +1,9 @@
 // Reading the satellite map files into the tree and writing the tree back.
 
 #include "model/dravindatamodel.h"
-#include "model/filebounds.h"
+#include "model/xmldocumentfile.h"
 #include "model/filewrite.h"
 #include "model/quotedtext.h"
-#include "model/reasonsentence.h"
-#include "model/regularfile.h"
 #include "model/treemodel.h"
 #include "model/xmltextmember.h"
 #include "model/xmltokenreader.h"
@@ -78,19 +76,10 @@ void TreeModel::fromXMLfile(QString *path, TreeItem *root, const QStringList *di
         warn(QStringLiteral("Usage: xmlstreamlint <path to XML file>\n"));
         return;
     }
-    // Read whole, and only when it is a regular file: a named pipe or a device at the path
-    // would hold the start for good.
     QByteArray bytes;
-    QString why;
-    switch (readRegularFile(*path, kMaxXmlFileBytes, &bytes, &why)) {
-    case RegularOpen::Opened:
-        break;
-    case RegularOpen::Missing:
-        warn(QStringLiteral("File %1 does not exist.\n").arg(quotedText(*path)));
-        return;
-    default:
-        warn(QStringLiteral("Failed to open file %1.%2\n")
-                 .arg(quotedText(*path), reasonSentence(why)));
+    QString failure;
+    if (!readXmlDocument(*path, &bytes, &failure)) {
+        warn(failure);
         return;
     }
     moduleItem = nullptr;
