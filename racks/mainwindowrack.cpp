@@ -1,5 +1,7 @@
 #include "racks/mainwindowrack.h"
 
+#include "app/frame/scrollareaguard.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -50,6 +52,7 @@ void Ui_MainWindowRack::setupUi(QMainWindow *window)
     scrollArea = new QScrollArea(centralwidget);
     scrollArea->setObjectName(QStringLiteral("scrollArea"));
     scrollArea->setWidgetResizable(true);
+    new ScrollAreaGuard(scrollArea);
     scrollAreaWidgetContents = new QWidget();
     scrollAreaWidgetContents->setObjectName(QStringLiteral("scrollAreaWidgetContents"));
     scrollAreaWidgetContents->setGeometry(QRect(0, 0, 779, 536));

@@ -1,6 +1,6 @@
 #include "tables/dravinfieldsdock.h"
 
-#include "app/frame/scrollwheelguard.h"
+#include "app/frame/scrollareaguard.h"
 
 #include "model/quotedtext.h"
 #include "tables/packeteditlayout.h"
@@ -103,7 +103,7 @@ DravinFieldsTADockWidget::DravinFieldsTADockWidget(const QString &name, QWidget 
     m_headerArea->setFrameShape(QFrame::NoFrame);
     m_headerArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_headerArea->setWidget(m_headerBox);
-    new ScrollWheelGuard(m_headerArea);
+    new ScrollAreaGuard(m_headerArea);
     m_headerArea->setMaximumWidth(m_headerBox->maximumWidth()
                                   + style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     // Out of the content box's layout until a packet is shown.
@@ -117,7 +117,7 @@ DravinFieldsTADockWidget::DravinFieldsTADockWidget(const QString &name, QWidget 
     m_fieldArea->setWidgetResizable(true);
     m_fieldArea->setFrameShape(QFrame::NoFrame);
     m_fieldArea->setWidget(m_fieldsBox);
-    new ScrollWheelGuard(m_fieldArea);
+    new ScrollAreaGuard(m_fieldArea);
     contentLayout->addWidget(m_fieldArea);
 
     setWidget(m_contentBox);
@@ -159,7 +159,7 @@ void DravinFieldsTADockWidget::m_installFieldLayout()
     m_fieldArea->setWidgetResizable(true);
     m_fieldArea->setFrameShape(QFrame::NoFrame);
     m_fieldArea->setWidget(m_fieldsBox);
-    new ScrollWheelGuard(m_fieldArea);
+    new ScrollAreaGuard(m_fieldArea);
     m_fieldsBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_fieldsBox, &QWidget::customContextMenuRequested, this,
             &DravinFieldsTADockWidget::slotHandleContextMenu);

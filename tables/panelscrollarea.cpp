@@ -1,6 +1,6 @@
 #include "tables/panelscrollarea.h"
 
-#include "app/frame/scrollwheelguard.h"
+#include "app/frame/scrollareaguard.h"
 
 #include <QLayout>
 #include <QScrollBar>
@@ -13,7 +13,7 @@ PanelScrollArea::PanelScrollArea(QWidget *parent) : QScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    new ScrollWheelGuard(this);
+    new ScrollAreaGuard(this);
 }
 
 int PanelScrollArea::m_barWidth() const

@@ -5,7 +5,7 @@
 // panel's first item: a dock in a crowded column shrinks to its first button and scrolls the
 // rest of the panel, instead of raising the window's minimum height beyond the screen.
 //
-// The wheel scrolls the panel, past its spin boxes and combo boxes (app/frame/scrollwheelguard.h).
+// The wheel scrolls the panel, past its spin boxes and combo boxes (app/frame/scrollareaguard.h).
 
 #include <QScrollArea>
 

@@ -30,6 +30,8 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QtTest>
 
 namespace {
@@ -485,10 +487,29 @@ void TestRacks::tabReachesOnlyDocksInSight()
 
     QLineEdit *filter = f.window->treeDock()->findChild<QLineEdit *>();
     QVERIFY(filter);
-    const QList<QWidget *> stops = testsupport::tabStops(f.window.get(), filter);
+    // The rack scrolled to its top: its command button lies below what the rack shows.
+    if (inSight.contains(rack)) {
+        QScrollArea *area = rack->findChild<QScrollArea *>();
+        QVERIFY(area);
+        area->verticalScrollBar()->setValue(0);
+        QTRY_VERIFY(!testsupport::shownInItsWindow(rack->buttonList.first()));
+    }
+    QList<QWidget *> unseen;
+    const QList<QWidget *> stops = testsupport::tabStops(f.window.get(), filter, &unseen);
     const QString seen = testsupport::describeStops(stops);
     for (QWidget *w : stops)
         QVERIFY2(w && !testsupport::inDockOutOfSight(w), qPrintable(seen));
+    // A stop scrolled out of its scroll area's view comes into view as it takes the focus.
+    QList<QWidget *> scrolledAway;
+    for (QWidget *w : unseen) {
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<QScrollArea *>(p)) {
+                scrolledAway << w;
+                break;
+            }
+        }
+    }
+    QVERIFY2(scrolledAway.isEmpty(), qPrintable(testsupport::describeStops(scrolledAway)));
     // The table of each dock in sight is among the stops.
     for (QDockWidget *dock : inSight) {
         bool reached = false;

@@ -77,9 +77,23 @@ inline bool inDockOutOfSight(const QWidget *w)
     return false;
 }
 
+// Whether some of `w` shows in its window: its rectangle, clipped by every widget it lies in
+// (a scroll area's viewport among them), is not empty.
+inline bool shownInItsWindow(const QWidget *w)
+{
+    QRect r = w->rect();
+    for (const QWidget *c = w; !c->isWindow(); c = c->parentWidget()) {
+        r.translate(c->pos());
+        r = r.intersected(c->parentWidget()->rect());
+    }
+    return !r.isEmpty();
+}
+
 // The widgets the Tab key visits in `window`, starting from `start`, until it comes back;
-// a null entry where the focus got lost.
-inline QList<QWidget *> tabStops(QWidget *window, QWidget *start)
+// a null entry where the focus got lost. `unseen` (when given) gets the stops that held the
+// focus while nothing of them showed in the window.
+inline QList<QWidget *> tabStops(QWidget *window, QWidget *start,
+                                 QList<QWidget *> *unseen = nullptr)
 {
     start->setFocus(Qt::TabFocusReason);
     QList<QWidget *> stops{window->focusWidget()};
@@ -88,9 +102,12 @@ inline QList<QWidget *> tabStops(QWidget *window, QWidget *start)
         if (!from)
             break;
         QTest::keyClick(from, Qt::Key_Tab);
-        if (window->focusWidget() == stops.first())
+        QWidget *to = window->focusWidget();
+        if (unseen && to && !shownInItsWindow(to))
+            *unseen << to;
+        if (to == stops.first())
             break;
-        stops << window->focusWidget();
+        stops << to;
     }
     return stops;
 }

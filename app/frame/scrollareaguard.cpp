@@ -1,9 +1,10 @@
-#include "app/frame/scrollwheelguard.h"
+#include "app/frame/scrollareaguard.h"
 
 #include <QAbstractSpinBox>
 #include <QChildEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFocusEvent>
 #include <QScrollArea>
 #include <QWheelEvent>
 
@@ -24,7 +25,7 @@ void keepWheelFocusOff(QWidget *widget)
 
 } // namespace
 
-ScrollWheelGuard::ScrollWheelGuard(QScrollArea *area) : QObject(area), m_area(area)
+ScrollAreaGuard::ScrollAreaGuard(QScrollArea *area) : QObject(area), m_area(area)
 {
     // What the area scrolls becomes the viewport's child (setWidget): from there on it is
     // watched, and so is every widget below it.
@@ -33,7 +34,7 @@ ScrollWheelGuard::ScrollWheelGuard(QScrollArea *area) : QObject(area), m_area(ar
         m_watch(content);
 }
 
-void ScrollWheelGuard::m_watch(QWidget *widget)
+void ScrollAreaGuard::m_watch(QWidget *widget)
 {
     widget->installEventFilter(this);  // once, however often it is asked
     keepWheelFocusOff(widget);
@@ -44,7 +45,7 @@ void ScrollWheelGuard::m_watch(QWidget *widget)
     }
 }
 
-bool ScrollWheelGuard::eventFilter(QObject *watched, QEvent *event)
+bool ScrollAreaGuard::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
     case QEvent::ChildAdded: {
@@ -59,6 +60,16 @@ bool ScrollWheelGuard::eventFilter(QObject *watched, QEvent *event)
         if (m_area->viewport()->isAncestorOf(static_cast<QWidget *>(watched)))
             keepWheelFocusOff(static_cast<QWidget *>(watched));
         break;
+    case QEvent::FocusIn: {
+        // The keyboard's focus only: a click lands on what is in sight already, and a large
+        // control (a plot) clicked must not make the area jump to its corner.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        auto *control = static_cast<QWidget *>(watched);
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)
+            && m_area->viewport()->isAncestorOf(control))
+            m_area->ensureWidgetVisible(control);
+        break;
+    }
     case QEvent::Wheel: {
         // A control moved out of the area keeps the filter but is left alone.
         auto *control = static_cast<QWidget *>(watched);
