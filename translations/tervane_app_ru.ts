@@ -2627,10 +2627,6 @@ Do you want to save changes?
         <translation>это ссылка</translation>
     </message>
     <message>
-        <source>larger than %1 bytes</source>
-        <translation>больше %1 байт</translation>
-    </message>
-    <message>
         <source>another profile load is under way: its lock %1 names no process yet; if no profile load runs in this folder, remove that file</source>
         <translation>уже идёт другая загрузка профиля: её блокировка %1 ещё не называет процесс; если в этой папке никакая загрузка профиля не идёт, удалите этот файл</translation>
     </message>
